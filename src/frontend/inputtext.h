@@ -1,0 +1,24 @@
+// The loaded design: one buffer holding the whole input file.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct InputText {
+    int16_t input_length = 0;        // characters in the buffer; 0: nothing loaded
+    std::vector<uint8_t> buffer = {};  // code page 437, LF line ends, a 0 behind the last character
+    uint16_t capacity = 0;           // the size the loader allocated (the buffer may grow past it)
+    int16_t edit_start = 0;          // the prettifier's edit range
+    int16_t edit_end = 0;
+};
+
+inline uint8_t* input_text(InputText& t) { return t.buffer.data(); }
+
+extern InputText input;
+void reset(InputText& t);
+
+// Reads app.input_name into input; afterwards input.input_length is 0 when
+// nothing could be loaded (the reason has been reported).
+void load_input();
+
+// Buffer capacity for a file of size bytes; 0 when the file is refused.
+uint16_t input_capacity(int32_t size);

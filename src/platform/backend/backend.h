@@ -1,0 +1,27 @@
+// How a person sees the virtual PC: a backend presents its screen and feeds
+// it keys. Only files under platform/backend/ know about terminals, images
+// or scripts.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+struct Backend {
+    virtual ~Backend() = default;
+    // Shows the virtual PC's screen. before_key_wait is true when the program
+    // is about to wait for a key: everything must be visible then; otherwise
+    // a backend may throttle.
+    virtual void present(bool before_key_wait) = 0;
+    // Waits up to timeout_ms (-1: for ever) for input and pushes what arrives
+    // into the key queue. Returns false when no key can ever arrive again.
+    virtual bool wait_input(int timeout_ms) = 0;
+    // Milliseconds on this backend's clock.
+    virtual int64_t now_ms() = 0;
+    // Gives the terminal back; called once at every end.
+    virtual void stop() {}
+};
+
+// The backend in use; null when the program runs without one (qxtool).
+extern std::unique_ptr<Backend> backend;
+
+std::unique_ptr<Backend> make_headless_backend();
+std::unique_ptr<Backend> make_tty_backend();   // null when no terminal can be used

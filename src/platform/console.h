@@ -1,0 +1,27 @@
+// The console: the program's "standard output". In text mode every byte goes
+// through the ANSI interpreter onto the 80 x 25 text screen; in colour
+// graphics mode characters are drawn into graphics memory at the cursor, as
+// the BIOS does in mode 6. Nothing written here ever reaches the real
+// terminal: backends draw the resulting screen.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+void con_write(const char* bytes, size_t n);
+void con_putc(int ch);
+void con_puts(const char* text);                       // no newline added
+void con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The console text primitives; positions are (column, row) from 1.
+void clear_screen();                    // ESC [2J
+void cursor_pos(int16_t col, int16_t row);  // ESC [row;colH
+void blink_video();                     // ESC [5m
+void reverse_video();                   // ESC [7m
+void blink_reverse_video();             // ESC [5;7m
+void normal_video();                    // ESC [0m
+void save_cursor();                     // ESC [s
+void restore_cursor();                  // ESC [u
+
+// The standard dialog frame, columns 15 to 64, rows 6 to 19, on a cleared
+// text screen; it blinks when the flag is nonzero.
+void draw_frame(int16_t blink);

@@ -1,0 +1,63 @@
+// DOS file services on Linux. Names are used as Linux paths, except the
+// scratch names beginning with a backslash ("\qx.tok", "\qx.tmp"), which live
+// in a private directory made for the run (mode 0700) and removed at every exit.
+// Text mode ("r" without "b") turns CR LF into LF and stops at Ctrl-Z.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DosFile {
+    std::FILE* fp = nullptr;
+    bool text = false;       // text-mode reading
+    bool ended = false;      // a Ctrl-Z or the end was reached in text mode
+    int pending = -1;        // a character read ahead while looking for LF after CR
+};
+
+struct DosFileCloser { void operator()(DosFile* f) const; };
+using DosFilePtr = std::unique_ptr<DosFile, DosFileCloser>;
+
+// The Linux path a DOS name stands for.
+std::string dos_path(const std::string& name);
+
+// fopen modes as DOS knew them: "r", "rb", "r+b", "w", "wb", "w+b".
+DosFilePtr dos_open(const std::string& name, const char* mode);
+void dos_close(DosFilePtr& f);                 // flushes and closes; f becomes empty
+int dos_getc(DosFile& f);                      // EOF at the end
+size_t dos_read(DosFile& f, void* buffer, size_t n);
+size_t dos_write(DosFile& f, const void* data, size_t n);
+int dos_seek(DosFile& f, int32_t offset);      // from the start; 0 on success
+int32_t dos_tell(DosFile& f);
+int32_t dos_length(DosFile& f);                // length of the open file in bytes
+int dos_remove(const std::string& name);       // 0 on success
+
+// Replaces a file with new text without ever losing the old one: the text
+// goes to a temporary file in the same directory, which is renamed over the
+// original, keeping its permissions. LF becomes CR LF when the old file had
+// CR LF line ends. Result 1 on success, 0 when nothing was changed.
+int dos_replace_text(const std::string& name, const char* text, size_t n);
+
+// The directory search: normal files only, DOS masks (case blind, * and ?).
+struct FindData {
+    std::string name;        // the file's name (no directory)
+    int32_t size = 0;        // its size in bytes
+};
+struct FindState {
+    std::vector<FindData> matches = {};
+    size_t next = 0;
+};
+int dos_find_first(const std::string& pattern, FindState& state, FindData& found);  // 0 when found
+int dos_find_next(FindState& state, FindData& found);                                // 0 when found
+bool dos_mask_matches(const std::string& mask, const std::string& name);
+
+// Current directory.
+std::string dos_getcwd();
+int dos_chdir(const std::string& path);        // 0 on success
+
+// The environment (read once at start by the platform).
+const char* dos_getenv(const char* name);
+
+// The private scratch directory; created on first use, removed by platform_shutdown.
+const std::string& scratch_dir();

@@ -1,0 +1,26 @@
+// The printer port: the byte stream that was LPT1. TESSARY_PRINTER names a
+// device or file written byte for byte (opened once, truncated); a name ending
+// in ".png" selects the virtual printer, which decodes the stream as an
+// Epson printer would and writes every page as NAME-1.png, NAME-2.png, ...
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct PrinterState {
+    bool open = false;
+    std::string path = {};        // where the stream goes
+    bool to_stderr = false;       // qxtool: batch messages go to standard error
+    bool png = false;             // the virtual printer
+};
+
+extern PrinterState printer;
+
+void printer_open();                      // from the setting; a failure is not reported
+void printer_open_stderr();               // qxtool's sink
+void printer_write(const void* data, size_t n);
+void printer_puts(const char* text);
+void printer_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printer_flush();
+void printer_close();                     // flushes; the virtual printer writes its pages
+bool printer_is_open();

@@ -1,0 +1,36 @@
+// Start and end of the program on the virtual PC.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Everything read from the environment, once, at start.
+struct Settings {
+    std::string display = {};     // TESSARY_DISPLAY: "tty", "headless" or empty (choose)
+    bool adapter_mono = false;    // TESSARY_ADAPTER=mono
+    std::string printer = {};     // TESSARY_PRINTER
+    std::string graphics = {};    // TESSARY_GRAPHICS
+    std::string keys = {};        // TESSARY_KEYS (a key script); empty: standard input
+    bool keys_set = false;
+    std::string screen_log = {};  // TESSARY_SCREEN_LOG
+};
+
+extern Settings settings;
+
+// Reads the settings, sets the BIOS equipment word, starts the chosen backend.
+void platform_start();
+// Starts the platform with no backend at all (qxtool, tests): reading a key ends the program.
+void platform_start_batch();
+
+// The BIOS equipment word at 0040:0010.
+uint16_t bios_equipment_word();
+
+// Ends the program from anywhere: unwinds to main, which cleans up (scratch
+// files removed, printer closed, terminal restored) and exits with status.
+[[noreturn]] void end_program(int status);
+struct ProgramEnd { int status; };
+
+// The clean-up run at every end; safe to call twice.
+void platform_shutdown();
+
+// The directory the build or the installation keeps fonts and help files in.
+std::string builtin_data_dir();

@@ -1,0 +1,72 @@
+// The virtual PC: the state that stands in for the text screen, the graphics
+// memories, the keyboard buffer and the clock of the PC the program was drawn
+// for. Program logic changes it only through the services of platform/;
+// backends read it to show it to a person and push keys into it.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+constexpr int text_cols = 80;
+constexpr int text_rows = 25;
+constexpr int spare_text_pages = 4;  // 16 KB of text memory, 4000 bytes a page
+
+// Text attributes as bit flags: blink and reverse may be combined.
+enum : uint8_t { attr_normal = 0, attr_reverse = 1, attr_blink = 2 };
+
+struct TextCell {
+    uint8_t ch = ' ';    // code page 437
+    uint8_t attr = attr_normal;
+};
+
+enum class VideoMode : uint8_t { text, cga_graphics, herc_graphics };
+
+// One key as the BIOS keyboard service hands it over.
+struct Key {
+    uint8_t ch = 0;    // 0 marks an extended key
+    uint8_t scan = 0;  // PC scan code
+};
+
+// Bytes of the two graphics memories, laid out as on the cards.
+constexpr int cga_width = 640, cga_height = 200;
+constexpr int cga_bytes = 0x4000;    // B800:0000 even rows, B800:2000 (BA00) odd rows
+constexpr int herc_width = 720, herc_height = 348;
+constexpr int herc_bytes = 0x8000;   // four banks of 0x2000 from B000:0000
+
+// The state of the ANSI interpreter between bytes.
+struct AnsiParser {
+    uint8_t state = 0;               // 0 plain, 1 after ESC, 2 inside ESC [
+    std::string params = {};         // parameter bytes of the sequence being read
+};
+
+struct VirtualPc {
+    TextCell cells[text_rows][text_cols] = {};
+    TextCell spare[spare_text_pages][text_rows][text_cols] = {};  // page 0 unused: it is the screen
+    int16_t cursor_row = 0;          // 0-based
+    int16_t cursor_col = 0;          // 0-based
+    int16_t saved_row = 0;           // ESC [s
+    int16_t saved_col = 0;
+    uint8_t cur_attr = attr_normal;  // attribute for the next character written
+    AnsiParser ansi = {};
+
+    bool monochrome = false;         // the BIOS equipment word says monochrome
+    VideoMode mode = VideoMode::text;
+    uint8_t cga[cga_bytes] = {};
+    uint8_t herc[herc_bytes] = {};
+    std::vector<std::pair<uint16_t, uint8_t>> port_writes = {};  // Hercules ports, recorded
+    uint8_t bios_font[1024] = {};    // glyphs for text written in colour graphics mode
+    const uint8_t* loaded_font = nullptr;  // the chart font loaded last (Hercules text)
+
+    std::deque<Key> keys = {};       // the keyboard buffer
+    bool screen_dirty = true;        // something changed since the backend last presented
+    uint64_t generation = 0;         // bumped on every change; backends compare it
+};
+
+extern VirtualPc vpc;
+
+// Back to the state at power-on (for tests).
+void reset(VirtualPc& pc);
+
+// Called by every writer of the screen or the graphics memory.
+inline void mark_dirty() { vpc.screen_dirty = true; ++vpc.generation; }

@@ -1,0 +1,59 @@
+// The page and chart options, kept in printer dots, and the line geometry
+// derived from the line width.
+#pragma once
+#include <cstdint>
+
+struct Options {
+    int16_t paper_width = 1016;      // dots across the paper
+    int16_t paper_length = 792;      // dots along the paper
+    int16_t left_margin = 0;         // dots across the chart
+    int16_t top_margin = 0;          // dots down the chart
+    int16_t chart_width = 629;       // 703 on the monochrome adapter
+    int16_t chart_length = 182;      // 323 on the monochrome adapter
+    int16_t line_width = 2;          // 1..16
+    int16_t print_sideways = 0;
+    int16_t print_file_name = 0;
+};
+
+// Derived from line_width and print_sideways by derive_geometry.
+struct Geometry {
+    uint16_t x_pad = 4;
+    uint16_t x_inset = 10;
+    uint16_t x_bar = 10;
+    uint16_t min_box_width = 12;
+    uint16_t y_line = 1;
+    uint16_t y_pad = 2;
+    uint16_t y_inset = 5;
+    uint16_t y_bar = 8;
+    uint16_t x_branch = 19;
+    uint16_t y_branch = 11;
+};
+
+extern Options options;
+extern Geometry geometry;
+void reset(Options& o);
+void reset(Geometry& g);
+
+constexpr int option_count = 9;
+
+// The nine fields in menu and file order.
+int16_t* option_field(int index);
+
+// Menu texts of the nine options.
+extern const char* const option_names[option_count];
+
+// dots_per_inch[option][print_sideways] for options 0..5.
+constexpr int16_t dots_per_inch[6][2] = {
+    {120, 60},  // paper width
+    {72, 72},   // paper length
+    {120, 72},  // left margin
+    {72, 60},   // top margin
+    {120, 72},  // chart width
+    {72, 60},   // chart length
+};
+
+void derive_geometry();
+
+// The defaults file "qx.dfl": results 1 on success, 0 on failure.
+int16_t read_defaults();
+int16_t write_defaults();

@@ -1,0 +1,25 @@
+// The four chart fonts and the text metrics shared by layout and rendering.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct FontState {
+    uint8_t glyphs[1024] = {};       // 128 glyphs of 8 rows, bit 7 leftmost
+    int16_t ascent = 7;
+    int16_t cell_height = 8;
+    double char_advance = 10.0;      // 10 / ratio while a pass runs
+};
+
+extern FontState font;
+void reset(FontState& f);
+
+constexpr int16_t line_pitch = 8;
+
+// Finds "qxfont8.dvc" and sets app.data_dir; ends the program if it is nowhere.
+void locate_fonts();
+// Loads the font for a reduction ratio; ends the program if it cannot.
+void load_font(double ratio);
+// The file name for a ratio.
+const char* font_file_for(double ratio);
+// Width in dots of n characters at the ratio in use.
+int32_t text_width(int32_t count);

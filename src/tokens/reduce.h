@@ -1,0 +1,17 @@
+// Reduced views: the table of reduction ratios and the scaled token file.
+#pragma once
+#include <cstdint>
+
+struct ReductionState {
+    double reduction_ratio[10] = {1.0};
+    int16_t fit_index = 0;
+    int16_t cur_red_index = 0;
+    int32_t chart_w = 0;             // full-size chart extent in dots
+    int32_t chart_h = 0;
+};
+
+extern ReductionState red;
+void reset(ReductionState& r);
+
+void build_ratio_table();
+void reduce(double ratio);

@@ -1,0 +1,19 @@
+// Placeholder until this subcommand group is built.
+#include <cstdio>
+#include "tools/qxtool.h"
+
+int qx_ratios(const std::vector<std::string>& args) {
+    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
+    return 2;
+}
+
+int qx_render(const std::vector<std::string>& args) {
+    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
+    return 2;
+}
+
+int qx_prn2png(const std::vector<std::string>& args) {
+    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
+    return 2;
+}
+
