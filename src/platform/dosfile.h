@@ -60,4 +60,7 @@ int dos_chdir(const std::string& path);        // 0 on success
 const char* dos_getenv(const char* name);
 
 // The private scratch directory; created on first use, removed by platform_shutdown.
+// Empty when it could not be made (the scratch files then cannot be opened).
 const std::string& scratch_dir();
+// Removes the scratch directory with everything in it; the next use makes a new one.
+void scratch_remove();

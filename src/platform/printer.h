@@ -24,3 +24,5 @@ void printer_printf(const char* format, ...) __attribute__((format(printf, 1, 2)
 void printer_flush();
 void printer_close();                     // flushes; the virtual printer writes its pages
 bool printer_is_open();
+// The printer's "ready" status: the sink is open and can still be written.
+bool printer_writable();

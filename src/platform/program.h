@@ -16,6 +16,9 @@ struct Settings {
 
 extern Settings settings;
 
+// Reads the settings from the environment (platform_start does it once).
+void read_settings();
+
 // Reads the settings, sets the BIOS equipment word, starts the chosen backend.
 void platform_start();
 // Starts the platform with no backend at all (qxtool, tests): reading a key ends the program.

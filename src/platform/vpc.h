@@ -38,6 +38,7 @@ constexpr int herc_bytes = 0x8000;   // four banks of 0x2000 from B000:0000
 struct AnsiParser {
     uint8_t state = 0;               // 0 plain, 1 after ESC, 2 inside ESC [
     std::string params = {};         // parameter bytes of the sequence being read
+    bool overlong = false;           // too many parameter bytes: the sequence is dropped unrun
 };
 
 struct VirtualPc {

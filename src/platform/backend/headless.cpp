@@ -1,0 +1,228 @@
+// The headless backend: keys come from a key script (TESSARY_KEYS, else all
+// of standard input), the clock is virtual, and every screen shown before a
+// key wait can be written to a log (TESSARY_SCREEN_LOG), text screens as
+// rows of characters and attributes, graphics screens as PNG files beside
+// the log. Nothing is ever written to the terminal.
+#include "platform/backend/headless.h"
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+#include "platform/backend/backend.h"
+#include "platform/backend/png.h"
+#include "platform/backend/snapshot.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+
+namespace {
+
+constexpr int64_t ms_per_key = 100;
+constexpr size_t max_script_bytes = 16u << 20;   // a script from standard input is read up to here
+constexpr size_t max_key_name = 16;
+
+struct NamedKey {
+    const char* name;
+    uint8_t ch;
+    uint8_t scan;
+};
+
+// The named keys of the script with their BIOS (character, scan code) pairs.
+constexpr NamedKey named_keys[] = {
+    {"Enter", 13, 28},     {"Esc", 27, 1},        {"BS", 8, 14},         {"Tab", 9, 15},
+    {"C-U", 21, 22},       {"F1", 0, 59},         {"F2", 0, 60},         {"F3", 0, 61},
+    {"F4", 0, 62},         {"F5", 0, 63},         {"F6", 0, 64},         {"F7", 0, 65},
+    {"F8", 0, 66},         {"F9", 0, 67},         {"F10", 0, 68},        {"Up", 0, 72},
+    {"Down", 0, 80},       {"Left", 0, 75},       {"Right", 0, 77},      {"PgUp", 0, 73},
+    {"PgDn", 0, 81},       {"Home", 0, 71},       {"End", 0, 79},        {"Ins", 0, 82},
+    {"Del", 0, 83},        {"C-Left", 0, 115},    {"C-Right", 0, 116},   {"C-Home", 0, 119},
+    {"C-End", 0, 117},
+};
+
+// Scan codes of the US keyboard for the characters 0..127.
+constexpr std::array<uint8_t, 128> make_scan_table() {
+    std::array<uint8_t, 128> t{};
+    constexpr uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (int i = 0; i < 26; ++i) {
+        t['a' + i] = letters[i];
+        t['A' + i] = letters[i];
+        t[1 + i] = letters[i];  // Ctrl + letter
+    }
+    constexpr uint8_t digits[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) t['0' + i] = digits[i];
+    constexpr struct { char ch; uint8_t scan; } others[] = {
+        {' ', 57}, {'!', 2},  {'@', 3},  {'#', 4},  {'$', 5},  {'%', 6},  {'^', 7},  {'&', 8},
+        {'*', 9},  {'(', 10}, {')', 11}, {'-', 12}, {'_', 12}, {'=', 13}, {'+', 13}, {'[', 26},
+        {'{', 26}, {']', 27}, {'}', 27}, {';', 39}, {':', 39}, {'\'', 40}, {'"', 40}, {'`', 41},
+        {'~', 41}, {'\\', 43}, {'|', 43}, {',', 51}, {'<', 51}, {'.', 52}, {'>', 52}, {'/', 53},
+        {'?', 53}, {'\b', 14}, {'\t', 15}, {'\r', 28}, {27, 1},
+    };
+    for (const auto& o : others) t[uint8_t(o.ch)] = o.scan;
+    return t;
+}
+
+constexpr std::array<uint8_t, 128> scan_table = make_scan_table();
+
+const NamedKey* find_named_key(const std::string& name) {
+    for (const NamedKey& k : named_keys)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+ScriptItem char_key(uint8_t ch) { return ScriptItem{ScriptItem::press, Key{ch, scan_code_of(ch)}, 0}; }
+
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int64_t milliseconds(const std::string& digits) {
+    int64_t v = 0;
+    for (char c : digits) v = v < (int64_t(1) << 40) ? v * 10 + (c - '0') : v;
+    return v;
+}
+
+// Parses the "<...>" at position i; false when it names nothing known.
+bool parse_bracket(const std::string& s, size_t& i, std::vector<ScriptItem>& out) {
+    size_t close = s.find('>', i + 1);
+    if (close == std::string::npos || close - i - 1 > max_key_name + 8) return false;
+    std::string name = s.substr(i + 1, close - i - 1);
+    if (const NamedKey* k = find_named_key(name)) {
+        out.push_back(ScriptItem{ScriptItem::press, Key{k->ch, k->scan}, 0});
+    } else if (name == "PrtSc") {
+        out.push_back(ScriptItem{ScriptItem::print_screen, Key{}, 0});
+    } else if (name.rfind("wait:", 0) == 0 && all_digits(name.substr(5))) {
+        out.push_back(ScriptItem{ScriptItem::wait, Key{}, milliseconds(name.substr(5))});
+    } else {
+        return false;
+    }
+    i = close + 1;
+    return true;
+}
+
+std::string read_standard_input() {
+    std::string all;
+    char buf[65536];
+    while (all.size() < max_script_bytes) {
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n <= 0) break;
+        all.append(buf, size_t(n));
+    }
+    return all;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend(std::vector<ScriptItem> script, const std::string& log_path)
+        : script_(std::move(script)), log_path_(log_path) {
+        if (!log_path_.empty()) {
+            log_.reset(std::fopen(log_path_.c_str(), "w"));
+            if (!log_) std::fprintf(stderr, "tessary: cannot write the screen log %s\n", log_path_.c_str());
+        }
+    }
+
+    void present(bool before_key_wait) override {
+        if (before_key_wait && log_) log_screen();
+    }
+
+    bool wait_input(int timeout_ms) override {
+        // Keys are typed only while the program waits; a poll finds none.
+        if (timeout_ms == 0) return true;
+        while (next_ < script_.size()) {
+            const ScriptItem& item = script_[next_++];
+            if (item.kind == ScriptItem::wait) {
+                clock_ += item.ms;
+                continue;
+            }
+            clock_ += ms_per_key;
+            if (item.kind == ScriptItem::print_screen) kbd_push_print_screen();
+            else kbd_push(item.key);
+            return true;
+        }
+        return false;
+    }
+
+    int64_t now_ms() override { return clock_; }
+
+private:
+    void log_screen() {
+        ++screens_;
+        if (vpc.mode == VideoMode::text) {
+            std::string entry = text_screen_entry(vpc, screens_);
+            std::fwrite(entry.data(), 1, entry.size(), log_.get());
+        } else {
+            std::string name = picture_name();
+            int w = 0, h = 0;
+            std::vector<uint8_t> pixels = graphics_pixels(vpc, w, h);
+            if (!write_png_bitmap(picture_path(name), w, h, pixels))
+                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n", picture_path(name).c_str());
+            std::fprintf(log_.get(), "--- screen %d graphics %s\n", screens_, name.c_str());
+        }
+        std::fflush(log_.get());
+    }
+
+    // "<log file name>-N.png", beside the log.
+    std::string picture_name() const {
+        size_t slash = log_path_.rfind('/');
+        std::string base = slash == std::string::npos ? log_path_ : log_path_.substr(slash + 1);
+        return base + "-" + std::to_string(screens_) + ".png";
+    }
+    std::string picture_path(const std::string& name) const {
+        size_t slash = log_path_.rfind('/');
+        return slash == std::string::npos ? name : log_path_.substr(0, slash + 1) + name;
+    }
+
+    std::vector<ScriptItem> script_;
+    size_t next_ = 0;
+    int64_t clock_ = 0;
+    std::string log_path_;
+    std::unique_ptr<std::FILE, FileCloser> log_;
+    int screens_ = 0;
+};
+
+}  // namespace
+
+uint8_t scan_code_of(uint8_t ch) { return ch < 128 ? scan_table[ch] : 0; }
+
+std::vector<ScriptItem> parse_key_script(const std::string& s) {
+    std::vector<ScriptItem> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        uint8_t c = uint8_t(s[i]);
+        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            out.push_back(char_key('\r'));
+            i += 2;
+        } else if (c == '\n') {
+            out.push_back(char_key('\r'));
+            ++i;
+        } else if (c == '<' && i + 1 < s.size() && s[i + 1] == '<') {
+            out.push_back(char_key('<'));
+            i += 2;
+        } else if (c == '<' && parse_bracket(s, i, out)) {
+            // i has moved past the name
+        } else {
+            out.push_back(char_key(c));
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string text_screen_entry(const VirtualPc& pc, int number) {
+    std::string out = "--- screen " + std::to_string(number) + " text\n";
+    for (int r = 0; r < text_rows; ++r) out += text_row_utf8(pc, r) + "\n";
+    for (int r = 0; r < text_rows; ++r) out += attr_row_letters(pc, r) + "\n";
+    return out;
+}
+
+std::unique_ptr<Backend> make_headless_backend() {
+    std::string script = settings.keys_set ? settings.keys : read_standard_input();
+    return std::make_unique<HeadlessBackend>(parse_key_script(script), settings.screen_log);
+}

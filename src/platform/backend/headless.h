@@ -1,0 +1,28 @@
+// The headless backend: keys from a key script, screens into a log.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/vpc.h"
+
+// One step of a key script.
+struct ScriptItem {
+    enum Kind : uint8_t { press, wait, print_screen };
+    Kind kind = press;
+    Key key = {};          // for press
+    int64_t ms = 0;        // for wait
+};
+
+// Script syntax: "<Name>" a named key, "<wait:MS>" lets MS milliseconds
+// pass, a newline (or CR LF) is Enter, "<<" is the key "<", and every other
+// byte is the key of that character. A "<" that starts no known name is the
+// key "<" itself.
+std::vector<ScriptItem> parse_key_script(const std::string& script);
+
+// The PC scan code of a character typed on the keyboard (0 when it has none).
+uint8_t scan_code_of(uint8_t ch);
+
+// The log entry of the current screen, as the headless backend writes it:
+// "--- screen N text" with 25 text rows and 25 attribute rows, or
+// "--- screen N graphics NAME" (the picture itself goes into a PNG file).
+std::string text_screen_entry(const VirtualPc& pc, int number);

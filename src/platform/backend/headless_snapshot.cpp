@@ -1,0 +1,39 @@
+// Reading the virtual PC's screens back in the layouts of the cards.
+#include "platform/backend/snapshot.h"
+#include "platform/cp437.h"
+
+namespace {
+constexpr int cga_row_bytes = 80, herc_row_bytes = 90;
+
+const uint8_t* cga_row(const VirtualPc& pc, int y) { return pc.cga + (y & 1) * 0x2000 + (y >> 1) * cga_row_bytes; }
+const uint8_t* herc_row(const VirtualPc& pc, int y) { return pc.herc + (y & 3) * 0x2000 + (y >> 2) * herc_row_bytes; }
+
+void unpack_row(const uint8_t* row, int width, uint8_t* out) {
+    for (int x = 0; x < width; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+}  // namespace
+
+std::vector<uint8_t> graphics_pixels(const VirtualPc& pc, int& width, int& height) {
+    width = height = 0;
+    if (pc.mode == VideoMode::text) return {};
+    bool herc = pc.mode == VideoMode::herc_graphics;
+    width = herc ? herc_width : cga_width;
+    height = herc ? herc_height : cga_height;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        unpack_row(herc ? herc_row(pc, y) : cga_row(pc, y), width, pixels.data() + size_t(y) * size_t(width));
+    return pixels;
+}
+
+std::string text_row_utf8(const VirtualPc& pc, int row) {
+    std::string out;
+    for (const TextCell& c : pc.cells[row]) append_cp437(out, c.ch);
+    return out;
+}
+
+std::string attr_row_letters(const VirtualPc& pc, int row) {
+    constexpr char letters[4] = {'.', 'r', 'b', 'B'};  // indexed by attr_reverse | attr_blink
+    std::string out;
+    for (const TextCell& c : pc.cells[row]) out += letters[c.attr & 3];
+    return out;
+}

@@ -1,0 +1,290 @@
+// The console: an ANSI interpreter over the virtual PC's text screen. It
+// knows the sequences the program writes (clear, cursor position, the four
+// attributes, save and restore cursor), the cursor moves and line erase of
+// the PC's ANSI driver, and the control characters BS, CR, LF, TAB and FF.
+// Every other sequence is swallowed whole; nothing is passed on.
+#include "platform/console.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "platform/video.h"
+#include "platform/vpc.h"
+
+namespace {
+
+constexpr uint8_t esc = 27;
+constexpr size_t max_param_bytes = 32;   // a sequence with more is swallowed unrun
+constexpr int tab_width = 8;
+constexpr int cell_pixels = 8;           // mode 6 characters are 8 x 8
+
+enum : uint8_t { ansi_plain = 0, ansi_escape = 1, ansi_csi = 2 };
+
+bool in_cga_graphics() { return vpc.mode == VideoMode::cga_graphics; }
+
+// --- colour graphics: the BIOS draws characters into graphics memory ----
+
+uint8_t* cga_row(int y) { return vpc.cga + (y & 1) * 0x2000 + (y >> 1) * 80; }
+
+void cga_draw_char(int row, int col, uint8_t ch, uint8_t attr) {
+    for (int r = 0; r < cell_pixels; ++r) {
+        // The glyph table holds the 128 lower characters; the upper half has
+        // no table in mode 6 and shows blank.
+        uint8_t bits = ch < 128 ? vpc.bios_font[ch * 8 + r] : 0;
+        if (attr & attr_reverse) bits = uint8_t(~bits);
+        cga_row(row * cell_pixels + r)[col] = bits;
+    }
+}
+
+void cga_clear_rows(int first_text_row, int count) {
+    for (int y = first_text_row * cell_pixels; y < (first_text_row + count) * cell_pixels; ++y)
+        std::memset(cga_row(y), 0, 80);
+}
+
+void cga_scroll_up() {
+    for (int y = 0; y < cga_height - cell_pixels; ++y) std::memcpy(cga_row(y), cga_row(y + cell_pixels), 80);
+    cga_clear_rows(text_rows - 1, 1);
+}
+
+// --- the text screen ----------------------------------------------------
+
+void scroll_up() {
+    if (in_cga_graphics()) {
+        cga_scroll_up();
+        return;
+    }
+    std::memmove(&vpc.cells[0][0], &vpc.cells[1][0], sizeof(TextCell) * text_cols * (text_rows - 1));
+    for (TextCell& c : vpc.cells[text_rows - 1]) c = TextCell{' ', vpc.cur_attr};
+}
+
+void line_feed() {
+    if (vpc.cursor_row < text_rows - 1) {
+        ++vpc.cursor_row;
+        return;
+    }
+    scroll_up();
+}
+
+// Writes one visible character at the cursor and moves on; the PC wraps at
+// once after column 80 and scrolls after the last row.
+void put_cell(uint8_t ch) {
+    if (in_cga_graphics())
+        cga_draw_char(vpc.cursor_row, vpc.cursor_col, ch, vpc.cur_attr);
+    else
+        vpc.cells[vpc.cursor_row][vpc.cursor_col] = TextCell{ch, vpc.cur_attr};
+    if (++vpc.cursor_col < text_cols) return;
+    vpc.cursor_col = 0;
+    line_feed();
+}
+
+void erase_rows(int first, int count) {
+    if (in_cga_graphics()) {
+        cga_clear_rows(first, count);
+        return;
+    }
+    for (int r = first; r < first + count; ++r)
+        for (TextCell& c : vpc.cells[r]) c = TextCell{' ', vpc.cur_attr};
+}
+
+int16_t clamp16(int v, int lo, int hi) { return int16_t(v < lo ? lo : v > hi ? hi : v); }
+
+// The numeric parameters of a sequence; empty ones are 0.
+std::vector<int> split_params(const std::string& params) {
+    std::vector<int> out{0};
+    for (char c : params) {
+        if (c == ';') {
+            out.push_back(0);
+        } else if (c >= '0' && c <= '9') {
+            int& v = out.back();
+            if (v < 10000) v = v * 10 + (c - '0');
+        }
+    }
+    return out;
+}
+
+int param_or(const std::vector<int>& p, size_t i, int fallback) {
+    return i < p.size() && p[i] != 0 ? p[i] : fallback;
+}
+
+// ESC [ n J: only "2" (the whole screen) exists on the PC; the cursor goes home.
+void ansi_ED(const std::vector<int>& p) {
+    if (p[0] != 2) return;
+    erase_rows(0, text_rows);
+    vpc.cursor_row = 0;
+    vpc.cursor_col = 0;
+}
+
+// ESC [ row ; col H
+void ansi_CUP(const std::vector<int>& p) {
+    vpc.cursor_row = clamp16(param_or(p, 0, 1) - 1, 0, text_rows - 1);
+    vpc.cursor_col = clamp16(param_or(p, 1, 1) - 1, 0, text_cols - 1);
+}
+
+// ESC [ n ; ... m: 0 all off, 5 blink, 7 reverse; colours and the rest do nothing here.
+void ansi_SGR(const std::vector<int>& p) {
+    for (int v : p) {
+        if (v == 0) vpc.cur_attr = attr_normal;
+        else if (v == 5) vpc.cur_attr |= attr_blink;
+        else if (v == 7) vpc.cur_attr |= attr_reverse;
+    }
+}
+
+// ESC [ K: erase from the cursor to the end of its line.
+void ansi_EL() {
+    if (in_cga_graphics()) {
+        for (int col = vpc.cursor_col; col < text_cols; ++col) cga_draw_char(vpc.cursor_row, col, ' ', attr_normal);
+        return;
+    }
+    for (int col = vpc.cursor_col; col < text_cols; ++col)
+        vpc.cells[vpc.cursor_row][col] = TextCell{' ', vpc.cur_attr};
+}
+
+void run_sequence(uint8_t final, const std::string& params) {
+    // Private sequences (ESC [ = 7 h, ESC [ ? 25 l ...) change nothing the program uses.
+    if (!params.empty() && (params[0] == '?' || params[0] == '=' || params[0] == '>')) return;
+    std::vector<int> p = split_params(params);
+    switch (final) {
+    case 'J': ansi_ED(p); break;
+    case 'H':
+    case 'f': ansi_CUP(p); break;
+    case 'm': ansi_SGR(p); break;
+    case 's': vpc.saved_row = vpc.cursor_row; vpc.saved_col = vpc.cursor_col; break;
+    case 'u': vpc.cursor_row = vpc.saved_row; vpc.cursor_col = vpc.saved_col; break;
+    case 'A': vpc.cursor_row = clamp16(vpc.cursor_row - param_or(p, 0, 1), 0, text_rows - 1); break;
+    case 'B': vpc.cursor_row = clamp16(vpc.cursor_row + param_or(p, 0, 1), 0, text_rows - 1); break;
+    case 'C': vpc.cursor_col = clamp16(vpc.cursor_col + param_or(p, 0, 1), 0, text_cols - 1); break;
+    case 'D': vpc.cursor_col = clamp16(vpc.cursor_col - param_or(p, 0, 1), 0, text_cols - 1); break;
+    case 'K': ansi_EL(); break;
+    default: break;  // unknown: swallowed
+    }
+}
+
+void put_control_or_glyph(uint8_t b) {
+    switch (b) {
+    case 0:
+    case 7:  // NUL and BEL show nothing
+        return;
+    case 8:
+        if (vpc.cursor_col > 0) --vpc.cursor_col;
+        return;
+    case 9:
+        do put_cell(' '); while (vpc.cursor_col % tab_width != 0);
+        return;
+    case 10:  // the C library's text mode made every LF a CR LF
+        vpc.cursor_col = 0;
+        line_feed();
+        return;
+    case 12:  // form feed: a fresh page
+        ansi_ED({2});
+        return;
+    case 13:
+        vpc.cursor_col = 0;
+        return;
+    default:
+        put_cell(b);  // the PC shows the other control bytes as glyphs
+    }
+}
+
+bool is_final_byte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool is_param_byte(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+
+void interpret(uint8_t b) {
+    AnsiParser& a = vpc.ansi;
+    switch (a.state) {
+    case ansi_plain:
+        if (b == esc) a.state = ansi_escape;
+        else put_control_or_glyph(b);
+        return;
+    case ansi_escape:
+        if (b == '[') {
+            a.state = ansi_csi;
+            a.params.clear();
+            a.overlong = false;
+            return;
+        }
+        // A lone ESC is dropped; the byte after it is ordinary text.
+        a.state = ansi_plain;
+        interpret(b);
+        return;
+    default:
+        if (is_final_byte(b)) {
+            a.state = ansi_plain;
+            if (!a.overlong) run_sequence(b, a.params);
+            return;
+        }
+        if (is_param_byte(b)) {
+            if (a.params.size() < max_param_bytes) a.params += char(b);
+            else a.overlong = true;
+            return;
+        }
+        // A byte that cannot be part of a sequence ends it unrun and counts as text.
+        a.state = ansi_plain;
+        interpret(b);
+    }
+}
+
+}  // namespace
+
+void con_write(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) interpret(uint8_t(bytes[i]));
+    mark_dirty();
+}
+
+void con_putc(int ch) {
+    char c = char(ch);
+    con_write(&c, 1);
+}
+
+void con_puts(const char* text) { con_write(text, std::strlen(text)); }
+
+void con_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        std::string out(size_t(n) + 1, '\0');
+        std::vsnprintf(out.data(), out.size(), format, again);
+        con_write(out.data(), size_t(n));
+    }
+    va_end(again);
+}
+
+void clear_screen() { con_puts("\x1b[2J"); }
+void cursor_pos(int16_t col, int16_t row) { con_printf("\x1b[%d;%dH", row, col); }
+void blink_video() { con_puts("\x1b[5m"); }
+void reverse_video() { con_puts("\x1b[7m"); }
+void blink_reverse_video() { con_puts("\x1b[5;7m"); }
+void normal_video() { con_puts("\x1b[0m"); }
+void save_cursor() { con_puts("\x1b[s"); }
+void restore_cursor() { con_puts("\x1b[u"); }
+
+namespace {
+constexpr char frame_upper_left = char(218), frame_horizontal = char(196), frame_upper_right = char(191);
+constexpr char frame_vertical = char(179), frame_lower_left = char(192), frame_lower_right = char(217);
+constexpr int16_t frame_left = 15, frame_right = 64, frame_top = 6, frame_bottom = 19;
+
+void frame_line(int16_t row, char left, char right) {
+    cursor_pos(frame_left, row);
+    con_putc(left);
+    for (int i = 0; i < frame_right - frame_left - 1; ++i) con_putc(frame_horizontal);
+    con_putc(right);
+}
+}  // namespace
+
+void draw_frame(int16_t blink) {
+    text_mode();
+    if (blink) blink_video();
+    frame_line(frame_top, frame_upper_left, frame_upper_right);
+    for (int16_t row = frame_top + 1; row < frame_bottom; ++row) {
+        cursor_pos(frame_left, row);
+        con_putc(frame_vertical);
+        cursor_pos(frame_right, row);
+        con_putc(frame_vertical);
+    }
+    frame_line(frame_bottom, frame_lower_left, frame_lower_right);
+    if (blink) normal_video();
+}

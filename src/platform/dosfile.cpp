@@ -1,0 +1,302 @@
+// DOS file services on Linux: DOS names as Linux paths, text-mode reading,
+// the private scratch directory, the directory search with DOS masks, and
+// the safe replacement of a text file.
+#include "platform/dosfile.h"
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ctrl_z = 0x1A;
+
+std::string& scratch_path() {
+    static std::string path;
+    return path;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string backslashes_to_slashes(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+// The mode handed to the C library: always binary, text handling is ours.
+std::string host_mode(const char* mode) {
+    std::string m;
+    for (const char* p = mode; *p; ++p)
+        if (*p != 'b' && *p != 't') m += *p;
+    return m + "b";
+}
+
+bool is_text_read_mode(const char* mode) {
+    return mode[0] == 'r' && !std::strchr(mode, 'b') && !std::strchr(mode, '+');
+}
+
+bool mask_matches_from(const char* mask, const char* name) {
+    for (; *mask; ++mask, ++name) {
+        if (*mask == '*') {
+            for (const char* rest = name;; ++rest) {
+                if (mask_matches_from(mask + 1, rest)) return true;
+                if (!*rest) return false;
+            }
+        }
+        if (!*name) return false;
+        if (*mask != '?' && std::tolower(uint8_t(*mask)) != std::tolower(uint8_t(*name))) return false;
+    }
+    return !*name;
+}
+
+// The directory part and the mask part of a search pattern.
+void split_pattern(const std::string& pattern, std::string& dir, std::string& mask) {
+    std::string p = backslashes_to_slashes(pattern);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) {
+        dir = ".";
+        mask = p;
+        return;
+    }
+    dir = slash == 0 ? "/" : p.substr(0, slash);
+    mask = p.substr(slash + 1);
+}
+
+bool old_file_has_crlf(const std::string& path) {
+    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) return false;
+    int prev = 0, c;
+    bool found = false;
+    while (!found && (c = std::fgetc(fp)) != EOF) {
+        found = prev == '\r' && c == '\n';
+        prev = c;
+    }
+    std::fclose(fp);
+    return found;
+}
+
+mode_t creation_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool write_text(int fd, const char* text, size_t n, bool crlf) {
+    if (!crlf) return write_all(fd, text, n);
+    std::string out;
+    out.reserve(n + n / 16);
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+    return write_all(fd, out.data(), out.size());
+}
+
+}  // namespace
+
+void DosFileCloser::operator()(DosFile* f) const {
+    if (f && f->fp) std::fclose(f->fp);
+    delete f;
+}
+
+std::string dos_path(const std::string& name) {
+    if (!name.empty() && name[0] == '\\') {
+        const std::string& dir = scratch_dir();
+        if (dir.empty()) return std::string();
+        return dir + "/" + backslashes_to_slashes(name.substr(1));
+    }
+    return backslashes_to_slashes(name);
+}
+
+DosFilePtr dos_open(const std::string& name, const char* mode) {
+    std::string path = dos_path(name);
+    if (path.empty() || is_directory(path)) return nullptr;
+    std::FILE* fp = std::fopen(path.c_str(), host_mode(mode).c_str());
+    if (!fp) return nullptr;
+    DosFilePtr f(new DosFile);
+    f->fp = fp;
+    f->text = is_text_read_mode(mode);
+    return f;
+}
+
+void dos_close(DosFilePtr& f) { f.reset(); }
+
+int dos_getc(DosFile& f) {
+    if (!f.text) return std::fgetc(f.fp);
+    if (f.ended) return EOF;
+    int c = f.pending >= 0 ? f.pending : std::fgetc(f.fp);
+    f.pending = -1;
+    if (c == EOF || c == ctrl_z) {
+        f.ended = true;
+        return EOF;
+    }
+    if (c != '\r') return c;
+    int next = std::fgetc(f.fp);
+    if (next == '\n') return '\n';
+    if (next != EOF) f.pending = next;   // a lone CR stays a CR
+    return '\r';
+}
+
+size_t dos_read(DosFile& f, void* buffer, size_t n) {
+    if (!f.text) return std::fread(buffer, 1, n, f.fp);
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    while (got < n) {
+        int c = dos_getc(f);
+        if (c == EOF) break;
+        out[got++] = uint8_t(c);
+    }
+    return got;
+}
+
+size_t dos_write(DosFile& f, const void* data, size_t n) { return std::fwrite(data, 1, n, f.fp); }
+
+int dos_seek(DosFile& f, int32_t offset) {
+    f.pending = -1;
+    f.ended = false;
+    return std::fseek(f.fp, offset, SEEK_SET) == 0 ? 0 : 1;
+}
+
+int32_t dos_tell(DosFile& f) {
+    long pos = std::ftell(f.fp);
+    if (pos < 0) return -1;
+    return int32_t(pos - (f.pending >= 0 ? 1 : 0));
+}
+
+int32_t dos_length(DosFile& f) {
+    std::fflush(f.fp);
+    struct stat st {};
+    if (::fstat(::fileno(f.fp), &st) != 0) return -1;
+    return st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
+}
+
+int dos_remove(const std::string& name) {
+    std::string path = dos_path(name);
+    if (path.empty()) return 1;
+    return std::remove(path.c_str()) == 0 ? 0 : 1;
+}
+
+int dos_replace_text(const std::string& name, const char* text, size_t n) {
+    std::string path = dos_path(name);
+    if (path.empty()) return 0;
+    // Replace the file a symbolic link points at, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
+    struct stat old {};
+    bool existed = ::stat(path.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) return 0;
+    bool crlf = existed && old_file_has_crlf(path);
+
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "/." + base + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return 0;
+    bool ok = write_text(fd, text, n, crlf) && ::fchmod(fd, existed ? (old.st_mode & 07777) : creation_mode()) == 0 &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return 1;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
+bool dos_mask_matches(const std::string& mask, const std::string& name) {
+    if (mask_matches_from(mask.c_str(), name.c_str())) return true;
+    // As on DOS, "NAME.*" also takes a name without any extension.
+    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+        return mask_matches_from(mask.substr(0, mask.size() - 2).c_str(), name.c_str());
+    return false;
+}
+
+int dos_find_first(const std::string& pattern, FindState& state, FindData& found) {
+    state = FindState{};
+    std::string dir, mask;
+    split_pattern(pattern, dir, mask);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 1;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        // Names starting with a dot are the hidden files of Linux.
+        if (name.empty() || name[0] == '.' || !dos_mask_matches(mask, name)) continue;
+        struct stat st {};
+        if (::stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        int32_t size = st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
+        state.matches.push_back(FindData{name, size});
+    }
+    ::closedir(d);
+    std::sort(state.matches.begin(), state.matches.end(),
+              [](const FindData& a, const FindData& b) { return a.name < b.name; });
+    return dos_find_next(state, found);
+}
+
+int dos_find_next(FindState& state, FindData& found) {
+    if (state.next >= state.matches.size()) return 1;
+    found = state.matches[state.next++];
+    return 0;
+}
+
+std::string dos_getcwd() {
+    std::string buf(4096, '\0');
+    if (!::getcwd(buf.data(), buf.size())) return std::string();
+    buf.resize(std::strlen(buf.c_str()));
+    return buf;
+}
+
+int dos_chdir(const std::string& path) {
+    std::string p = backslashes_to_slashes(path);
+    if (p.empty()) return 1;
+    return ::chdir(p.c_str()) == 0 ? 0 : 1;
+}
+
+const char* dos_getenv(const char* name) { return std::getenv(name); }
+
+const std::string& scratch_dir() {
+    std::string& path = scratch_path();
+    if (!path.empty()) return path;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp && is_directory(tmp)) ? tmp : "/tmp";
+    std::string templ = base + "/tessary-XXXXXX";
+    if (::mkdtemp(templ.data())) {
+        ::chmod(templ.c_str(), 0700);
+        path = templ;
+    }
+    return path;
+}
+
+void scratch_remove() {
+    std::string& path = scratch_path();
+    if (path.empty()) return;
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") ::unlink((path + "/" + name).c_str());
+        }
+        ::closedir(d);
+    }
+    ::rmdir(path.c_str());
+    path.clear();
+}

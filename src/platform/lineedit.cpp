@@ -1,0 +1,53 @@
+// The line editor: echoes at the cursor, knows Backspace and Ctrl-U, offers
+// F1 help in the middle of an entry, and starts with a key handed on by the
+// menu when there is one.
+#include "platform/lineedit.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+LineEditState line_edit;
+
+void reset(LineEditState& s) { s = LineEditState{}; }
+
+namespace {
+constexpr int max_entry = 48;
+constexpr uint8_t key_enter = 13, key_backspace = 8, key_ctrl_u = 21, no_pending_key = 255;
+
+void erase_last_on_screen() { con_puts("\b \b"); }
+}  // namespace
+
+void push_back_key(uint8_t ch) { line_edit.pending_key = ch; }
+
+uint8_t get_key(int16_t* scan) {
+    if (line_edit.pending_key != no_pending_key) {
+        uint8_t ch = line_edit.pending_key;
+        line_edit.pending_key = no_pending_key;
+        if (scan) *scan = 0;
+        return ch;
+    }
+    return read_key(scan);
+}
+
+void edit_line(char* buffer) {
+    int n = 0;
+    while (n < max_entry) {
+        int16_t scan = 0;
+        uint8_t c = get_key(&scan);
+        if (c == key_enter) break;
+        if (c == key_ctrl_u && n > 0) {
+            while (n > 0) {
+                --n;
+                erase_last_on_screen();
+            }
+        } else if (c == key_backspace && n > 0) {
+            --n;
+            erase_last_on_screen();
+        } else if (c != 0 && c != key_backspace && c != key_ctrl_u) {
+            buffer[n++] = char(c);
+            con_putc(c);
+        } else if (c == 0 && scan == scan_f1 && line_edit.help) {
+            line_edit.help();
+        }
+    }
+    buffer[n] = 0;
+}

@@ -1,0 +1,110 @@
+// The printer port. The stream goes byte for byte to the device or file the
+// setting names (by default "tessary.prn" in the current directory), or to
+// the virtual printer, which gets the whole stream at the end and turns it
+// into page pictures.
+#include "platform/printer.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include "platform/epson.h"
+#include "platform/program.h"
+
+PrinterState printer;
+
+namespace {
+
+constexpr const char* default_printer_file = "tessary.prn";
+
+struct PrinterSink {
+    std::FILE* fp = nullptr;
+    std::vector<uint8_t> collected = {};  // the virtual printer's stream
+    bool failed = false;                  // a write did not go through
+};
+
+PrinterSink sink;
+
+bool ends_with_png(const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+}  // namespace
+
+void printer_open() {
+    if (printer.open) return;
+    printer = PrinterState{};
+    sink = PrinterSink{};
+    printer.path = settings.printer.empty() ? default_printer_file : settings.printer;
+    if (ends_with_png(printer.path)) {
+        printer.png = true;
+        printer.open = true;
+        return;
+    }
+    sink.fp = std::fopen(printer.path.c_str(), "wb");
+    printer.open = sink.fp != nullptr;
+}
+
+void printer_open_stderr() {
+    printer_close();
+    printer = PrinterState{};
+    sink = PrinterSink{};
+    printer.open = true;
+    printer.to_stderr = true;
+    printer.path = "standard error";
+}
+
+void printer_write(const void* data, size_t n) {
+    if (!printer.open || n == 0) return;
+    if (printer.png) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        sink.collected.insert(sink.collected.end(), bytes, bytes + n);
+        return;
+    }
+    std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
+    if (std::fwrite(data, 1, n, fp) != n) sink.failed = true;
+}
+
+void printer_puts(const char* text) { printer_write(text, std::strlen(text)); }
+
+void printer_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        std::vector<char> out(size_t(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        printer_write(out.data(), size_t(n));
+    }
+    va_end(again);
+}
+
+void printer_flush() {
+    if (!printer.open || printer.png) return;
+    std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
+    if (std::fflush(fp) != 0) sink.failed = true;
+}
+
+void printer_close() {
+    if (!printer.open) return;
+    printer_flush();
+    if (printer.png) {
+        std::string prefix = printer.path.substr(0, printer.path.size() - 4);
+        epson_write_pages(sink.collected, prefix);
+    } else if (sink.fp) {
+        std::fclose(sink.fp);
+    }
+    sink = PrinterSink{};
+    printer.open = false;
+}
+
+bool printer_is_open() { return printer.open; }
+
+bool printer_writable() {
+    if (!printer.open) return false;
+    if (printer.png) return true;
+    std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
+    return !sink.failed && !std::ferror(fp);
+}

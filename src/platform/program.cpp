@@ -1,0 +1,103 @@
+// Start and end of the program on the virtual PC: the settings, the BIOS
+// equipment word, the choice of backend and the clean-up run at every end.
+#include "platform/program.h"
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "platform/backend/backend.h"
+#include "platform/dosfile.h"
+#include "platform/printer.h"
+#include "platform/vpc.h"
+
+Settings settings;
+std::unique_ptr<Backend> backend;
+
+namespace {
+
+// Equipment word bits 4-5: initial video mode 10 = 80 x 25 colour, 11 = monochrome.
+constexpr uint16_t equipment_colour = 0x0020;
+constexpr uint16_t equipment_mono = 0x0030;
+
+uint16_t equipment_word = equipment_colour;
+
+std::string env_or_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+void choose_backend() {
+    if (settings.display == "headless") {
+        backend = make_headless_backend();
+        return;
+    }
+    if (settings.display == "tty") {
+        backend = make_tty_backend();
+        if (backend) return;
+        std::fputs("tessary: TESSARY_DISPLAY=tty, but no terminal can be used\n", stderr);
+        end_program(1);
+    }
+    if (!settings.display.empty()) {
+        std::fprintf(stderr, "tessary: TESSARY_DISPLAY must be tty or headless, not \"%s\"\n",
+                     settings.display.c_str());
+        end_program(1);
+    }
+    if (::isatty(0) && ::isatty(1)) backend = make_tty_backend();
+    if (!backend) backend = make_headless_backend();
+}
+
+bool is_dir(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void read_settings() {
+    settings = Settings{};
+    settings.display = env_or_empty("TESSARY_DISPLAY");
+    settings.adapter_mono = env_or_empty("TESSARY_ADAPTER") == "mono";
+    settings.printer = env_or_empty("TESSARY_PRINTER");
+    settings.graphics = env_or_empty("TESSARY_GRAPHICS");
+    settings.keys_set = std::getenv("TESSARY_KEYS") != nullptr;
+    settings.keys = env_or_empty("TESSARY_KEYS");
+    settings.screen_log = env_or_empty("TESSARY_SCREEN_LOG");
+}
+
+namespace {
+void start_common() {
+    read_settings();
+    equipment_word = settings.adapter_mono ? equipment_mono : equipment_colour;
+    vpc.monochrome = settings.adapter_mono;
+}
+}  // namespace
+
+void platform_start() {
+    start_common();
+    printer_open();
+    choose_backend();
+}
+
+void platform_start_batch() {
+    start_common();
+    backend.reset();
+}
+
+uint16_t bios_equipment_word() { return equipment_word; }
+
+void end_program(int status) { throw ProgramEnd{status}; }
+
+// Every step is harmless when already done, so a second call does nothing.
+void platform_shutdown() {
+    if (backend) {
+        backend->stop();
+        backend.reset();
+    }
+    printer_close();
+    scratch_remove();
+}
+
+std::string builtin_data_dir() {
+    if (is_dir(TESSARY_BUILD_DATA_DIR)) return TESSARY_BUILD_DATA_DIR;
+    return TESSARY_INSTALL_DATA_DIR;
+}

@@ -1,0 +1,214 @@
+// The ANSI interpreter over the text screen and the dialog frame.
+#include <gtest/gtest.h>
+#include <string>
+#include "platform/console.h"
+#include "platform/video.h"
+#include "platform/vpc.h"
+
+namespace {
+
+struct Console : ::testing::Test {
+    void SetUp() override {
+        reset(vpc);
+        reset(video);
+    }
+};
+
+// The characters of one row (1-based like the program's positions), trailing blanks dropped.
+std::string row_text(int row) {
+    std::string s;
+    for (const TextCell& c : vpc.cells[row - 1]) s += char(c.ch);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+std::string row_attrs(int row) {
+    std::string s;
+    for (const TextCell& c : vpc.cells[row - 1]) s += char('0' + c.attr);
+    return s;
+}
+
+void write(const std::string& s) { con_write(s.data(), s.size()); }
+
+TEST_F(Console, CursorPositionPutsRowFirstAndTextLandsThere) {
+    cursor_pos(30, 2);
+    con_puts("hi");
+    EXPECT_EQ(row_text(2), std::string(29, ' ') + "hi");
+    EXPECT_EQ(vpc.cursor_col, 31);
+    EXPECT_EQ(vpc.cursor_row, 1);
+}
+
+TEST_F(Console, AttributesApplyToFollowingCharacters) {
+    struct Case {
+        void (*set)();
+        uint8_t attr;
+    };
+    const Case cases[] = {
+        {reverse_video, attr_reverse},
+        {blink_video, attr_blink},
+        {blink_reverse_video, uint8_t(attr_blink | attr_reverse)},
+        {normal_video, attr_normal},
+    };
+    for (const Case& c : cases) {
+        reset(vpc);
+        con_puts("a");
+        c.set();
+        con_puts("b");
+        normal_video();
+        con_puts("c");
+        EXPECT_EQ(vpc.cells[0][0].attr, attr_normal);
+        EXPECT_EQ(vpc.cells[0][1].attr, c.attr);
+        EXPECT_EQ(vpc.cells[0][2].attr, attr_normal);
+    }
+}
+
+TEST_F(Console, ClearScreenBlanksEverythingAndHomesTheCursor) {
+    cursor_pos(5, 5);
+    con_puts("text");
+    clear_screen();
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(row_text(r), "");
+    EXPECT_EQ(vpc.cursor_row, 0);
+    EXPECT_EQ(vpc.cursor_col, 0);
+}
+
+TEST_F(Console, SaveAndRestoreCursor) {
+    cursor_pos(10, 3);
+    save_cursor();
+    cursor_pos(1, 20);
+    con_puts("elsewhere");
+    restore_cursor();
+    con_puts("X");
+    EXPECT_EQ(row_text(3), std::string(9, ' ') + "X");
+}
+
+TEST_F(Console, ControlCharacters) {
+    struct Case {
+        const char* input;
+        const char* row1;
+        const char* row2;
+    };
+    const Case cases[] = {
+        {"abc\bX", "abX", ""},
+        {"\b\bab", "ab", ""},           // backspace stops at column 1
+        {"abc\rX", "Xbc", ""},
+        {"ab\ncd", "ab", "cd"},          // LF starts the next line at column 1
+        {"a\tb", "a       b", ""},
+        {"abcdefgh\tb", "abcdefgh        b", ""},
+        {"old\fnew", "new", ""},          // form feed: a fresh page
+    };
+    for (const Case& c : cases) {
+        reset(vpc);
+        con_puts(c.input);
+        EXPECT_EQ(row_text(1), c.row1) << c.input;
+        EXPECT_EQ(row_text(2), c.row2) << c.input;
+    }
+}
+
+TEST_F(Console, WrapsAfterColumn80) {
+    cursor_pos(79, 4);
+    con_puts("abcd");
+    EXPECT_EQ(row_text(4), std::string(78, ' ') + "ab");
+    EXPECT_EQ(row_text(5), "cd");
+}
+
+TEST_F(Console, ScrollsAfterTheLastRow) {
+    for (int r = 1; r <= 25; ++r) {
+        cursor_pos(1, int16_t(r));
+        con_printf("line %d", r);
+    }
+    con_puts("\nnew");
+    EXPECT_EQ(row_text(1), "line 2");
+    EXPECT_EQ(row_text(24), "line 25");
+    EXPECT_EQ(row_text(25), "new");
+    EXPECT_EQ(vpc.cursor_row, 24);
+}
+
+TEST_F(Console, WritingTheLastCellScrollsAtOnce) {
+    cursor_pos(1, 1);
+    con_puts("top");
+    cursor_pos(80, 25);
+    con_puts("Z");
+    EXPECT_EQ(row_text(24), std::string(79, ' ') + "Z");
+    EXPECT_EQ(row_text(1), "");
+}
+
+TEST_F(Console, UnknownAndMalformedSequencesNeverLeak) {
+    struct Case {
+        const char* input;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a\x1b[31mb", "ab"},              // colours are swallowed
+        {"a\x1b[?25lb", "ab"},             // private modes
+        {"a\x1b[=7hb", "ab"},
+        {"a\x1b]0;title\x07" "b", "a]0;titleb"},  // a lone ESC is dropped, BEL shows nothing
+        {"a\x1b[12;34;56;78zb", "ab"},     // unknown final byte
+        {"a\x1b[1;2\nb", "a"},             // a control byte ends the sequence unrun
+        {"a\x1bZb", "aZb"},
+    };
+    for (const Case& c : cases) {
+        reset(vpc);
+        con_puts(c.input);
+        EXPECT_EQ(row_text(1), c.shown) << c.input;
+        for (int r = 1; r <= 25; ++r)
+            for (const TextCell& cell : vpc.cells[r - 1]) EXPECT_NE(cell.ch, 27) << c.input;
+    }
+}
+
+TEST_F(Console, LongParameterRunIsSwallowedWhole) {
+    std::string s = "a\x1b[" + std::string(5000, '9') + ";" + std::string(5000, '1') + "Hb";
+    write(s);
+    EXPECT_EQ(row_text(1), "ab");
+}
+
+TEST_F(Console, SequenceSplitAcrossWritesStillWorks) {
+    write("\x1b[");
+    write("3;");
+    write("5H*");
+    EXPECT_EQ(row_text(3), "    *");
+}
+
+TEST_F(Console, OtherControlBytesShowAsGlyphs) {
+    con_putc(1);
+    con_putc(0x1F);
+    EXPECT_EQ(vpc.cells[0][0].ch, 1);
+    EXPECT_EQ(vpc.cells[0][1].ch, 0x1F);
+}
+
+TEST_F(Console, DrawFrameLeavesGraphicsAndDrawsTheBox) {
+    graphics_mode();
+    ASSERT_EQ(vpc.mode, VideoMode::cga_graphics);
+    draw_frame(0);
+    EXPECT_EQ(vpc.mode, VideoMode::text);
+    EXPECT_FALSE(video.int5_hooked);
+    std::string top = std::string(14, ' ') + char(218) + std::string(48, char(196)) + char(191);
+    std::string side = std::string(14, ' ') + char(179) + std::string(48, ' ') + char(179);
+    std::string bottom = std::string(14, ' ') + char(192) + std::string(48, char(196)) + char(217);
+    EXPECT_EQ(row_text(6), top);
+    for (int r = 7; r <= 18; ++r) EXPECT_EQ(row_text(r), side) << r;
+    EXPECT_EQ(row_text(19), bottom);
+    EXPECT_EQ(row_text(5), "");
+    EXPECT_EQ(row_text(20), "");
+    EXPECT_EQ(row_attrs(6), std::string(80, '0'));
+}
+
+TEST_F(Console, BlinkingFrameBlinksAndEndsInNormalVideo) {
+    draw_frame(1);
+    EXPECT_EQ(vpc.cells[5][14].attr, attr_blink);
+    EXPECT_EQ(vpc.cells[18][63].attr, attr_blink);
+    EXPECT_EQ(vpc.cur_attr, attr_normal);
+}
+
+TEST_F(Console, TextInColourGraphicsIsDrawnFromTheBiosFont) {
+    for (int r = 0; r < 8; ++r) vpc.bios_font['A' * 8 + r] = uint8_t(0x81 + r);
+    graphics_mode();
+    cursor_pos(3, 2);  // cell column 2, row 1: pixel rows 8..15, byte 2
+    con_puts("A");
+    for (int r = 0; r < 8; ++r) {
+        int y = 8 + r;
+        int offset = (y & 1) * 0x2000 + (y / 2) * 80 + 2;
+        EXPECT_EQ(vpc.cga[offset], 0x81 + r) << r;
+    }
+    EXPECT_EQ(vpc.cells[1][2].ch, ' ');  // the text cells are not the picture
+}
+
+}  // namespace
