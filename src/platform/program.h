@@ -37,3 +37,9 @@ void platform_shutdown();
 
 // The directory the build or the installation keeps fonts and help files in.
 std::string builtin_data_dir();
+
+// A last word for the person at the terminal, for fatal ends that happen
+// before or outside any screen they could read (a font nowhere to be found):
+// kept until the process ends and then written to its standard output, after
+// the backend has given the terminal back.
+void report_to_user(const std::string& text);

@@ -1,0 +1,127 @@
+// The four chart fonts: finding their directory at start-up, loading the one
+// that suits a reduction ratio, and the text metrics shared by layout and
+// rendering.
+#include "tokens/fonts.h"
+#include <string>
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "shell/appstate.h"
+#include "tokens/reduce.h"
+
+FontState font;
+
+void reset(FontState& f) { f = FontState{}; }
+
+namespace {
+
+constexpr const char* start_font = "qxfont8.dvc";   // the font looked for at start-up
+
+// Each font serves the ratios below its bound; the last one all the rest.
+struct FontRange {
+    double below;
+    const char* file;
+};
+constexpr FontRange font_ranges[] = {
+    {1.5, "qxfont8.dvc"},
+    {3.0, "qxfont4.dvc"},
+    {6.0, "qxfont2.dvc"},
+};
+constexpr const char* smallest_font = "qxfont1.dvc";
+
+constexpr size_t glyph_table_size = sizeof font.glyphs;
+constexpr int16_t font_ascent = 7;
+constexpr int16_t font_cell_height = 8;
+constexpr int32_t full_size_advance = 10;
+
+constexpr char path_list_separator = ':';
+constexpr char dir_separator = '/';
+
+bool can_open(const std::string& path) { return static_cast<bool>(dos_open(path, "r")); }
+
+std::string path_in(const std::string& dir, const char* name) {
+    if (dir.empty()) return name;
+    return dir + dir_separator + name;
+}
+
+// Says so on the screen and, since the screen is gone once the program has
+// ended, once more on the terminal after the end.
+[[noreturn]] void end_unable_to_locate(const std::string& what) {
+    std::string text = "unable to locate " + what;
+    con_puts(text.c_str());
+    report_to_user(text);
+    end_program(1);
+}
+
+// A PATH entry as a directory: one trailing separator dropped, except from
+// the root itself, which must stay a usable directory.
+std::string entry_dir(const std::string& entry) {
+    if (entry.size() > 1 && entry.back() == dir_separator) return entry.substr(0, entry.size() - 1);
+    return entry;
+}
+
+// Walks PATH from the start; an empty entry stands for the root directory and
+// ends the walk, whatever it finds there, as does the end of PATH.
+bool found_along_path(const std::string& path) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find(path_list_separator, start);
+        std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (entry.empty()) {
+            // The root's own name, so later loads and the help files are
+            // looked for where the font was found.
+            std::string root(1, dir_separator);
+            if (!can_open(path_in(root, start_font))) return false;
+            app.data_dir = root;
+            return true;
+        }
+        std::string dir = entry_dir(entry);
+        if (can_open(path_in(dir, start_font))) {
+            app.data_dir = dir;
+            return true;
+        }
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+void locate_fonts() {
+    const char* path = dos_getenv("PATH");
+    app.data_dir.clear();
+    if (can_open(start_font)) return;
+    if (path && found_along_path(path)) return;
+    // The fonts that come with the program, wherever it is started from.
+    std::string builtin = builtin_data_dir();
+    if (!builtin.empty() && can_open(path_in(builtin, start_font))) {
+        app.data_dir = builtin;
+        return;
+    }
+    app.data_dir.clear();
+    end_unable_to_locate(start_font);
+}
+
+const char* font_file_for(double ratio) {
+    for (const FontRange& range : font_ranges)
+        if (ratio < range.below) return range.file;
+    return smallest_font;
+}
+
+void load_font(double ratio) {
+    std::string path = path_in(app.data_dir, font_file_for(ratio));
+    DosFilePtr file = dos_open(path, "r");
+    if (!file) end_unable_to_locate(path + "\n");
+    // A short file replaces only the glyphs it holds; the rest stay as they were.
+    dos_read(*file, font.glyphs, glyph_table_size);
+    dos_close(file);
+    font.ascent = font_ascent;
+    font.cell_height = font_cell_height;
+    video_use_font(font.glyphs, ratio < font_ranges[0].below);
+}
+
+int32_t text_width(int32_t count) {
+    if (red.cur_red_index == 0) return full_size_advance * count;
+    return static_cast<int32_t>(count * font.char_advance);
+}
