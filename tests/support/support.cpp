@@ -1,9 +1,250 @@
 #include "support/support.h"
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include "platform/backend/png.h"
+
+extern char** environ;
 
 std::string make_temp_dir() {
-    std::string pattern = "/tmp/tessary-test-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessary-test-XXXXXX";
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string();
 }
+
+bool write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string();
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<Screen> parse_screen_log(const std::string& log_text, const std::string& log_dir) {
+    std::vector<Screen> screens;
+    std::istringstream in(log_text);
+    std::string line;
+    const std::string head = "--- screen ";
+    while (std::getline(in, line)) {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream words(line.substr(head.size()));
+        Screen s;
+        std::string kind;
+        words >> s.number >> kind;
+        if (kind == "graphics") {
+            std::string name;
+            std::getline(words >> std::ws, name);
+            s.kind = Screen::Kind::graphics;
+            s.png = log_dir.empty() ? name : log_dir + "/" + name;
+        } else {
+            for (int r = 0; r < 25 && std::getline(in, line); ++r) s.rows.push_back(line);
+            for (int r = 0; r < 25 && std::getline(in, line); ++r) s.attrs.push_back(line);
+        }
+        screens.push_back(std::move(s));
+    }
+    return screens;
+}
+
+std::vector<Screen> read_screen_log(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return parse_screen_log(read_file(path), dir);
+}
+
+std::string screen_text(const Screen& s) {
+    std::string out;
+    for (const std::string& r : s.rows) out += r + "\n";
+    return out;
+}
+
+bool screen_contains(const Screen& s, const std::string& text) {
+    for (const std::string& r : s.rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string screen_row(const Screen& s, int r) {
+    if (r < 1 || size_t(r) > s.rows.size()) return std::string();
+    std::string row = s.rows[size_t(r - 1)];
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+int64_t Bitmap::dark_count() const {
+    int64_t n = 0;
+    for (uint8_t p : pixels) n += p != 0;
+    return n;
+}
+
+bool read_bitmap(const std::string& path, Bitmap& out) {
+    out = Bitmap{};
+    if (read_png_bitmap(path, out.width, out.height, out.pixels)) return true;
+    out = Bitmap{};
+    return false;
+}
+
+namespace {
+
+using EnvList = std::vector<std::pair<std::string, std::string>>;
+
+// The child's environment: ours without TESSARY_ settings, then the given ones.
+std::vector<std::string> child_environment(const EnvList& set) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        size_t eq = kv.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = kv.substr(0, eq);
+        if (name.rfind("TESSARY_", 0) == 0) continue;
+        env[name] = kv.substr(eq + 1);
+    }
+    for (const auto& [name, value] : set) {
+        if (value.empty() && name != "TESSARY_KEYS") env.erase(name);
+        else env[name] = value;
+    }
+    std::vector<std::string> out;
+    for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+    return out;
+}
+
+int64_t now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    ~Pipe() { close_both(); }
+    bool open() { return ::pipe2(fd, O_CLOEXEC) == 0; }
+    void close_end(int i) {
+        if (fd[i] >= 0) ::close(fd[i]);
+        fd[i] = -1;
+    }
+    void close_both() { close_end(0); close_end(1); }
+};
+
+// Runs program with args in dir; stdin_text goes to its standard input.
+RunResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                      const EnvList& env, const std::string& stdin_text, int timeout_ms) {
+    RunResult result;
+    result.dir = dir;
+    std::vector<std::string> envs = child_environment(env);
+    std::vector<char*> envp;
+    for (std::string& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Pipe in, out, err;
+    if (!in.open() || !out.open() || !err.open()) return result;
+    pid_t pid = ::fork();
+    if (pid < 0) return result;
+    if (pid == 0) {
+        ::dup2(in.fd[0], 0);
+        ::dup2(out.fd[1], 1);
+        ::dup2(err.fd[1], 2);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    in.close_end(0);
+    out.close_end(1);
+    err.close_end(1);
+    ::fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
+    size_t written = 0;
+    if (stdin_text.empty()) in.close_end(1);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    int64_t deadline = now_ms() + timeout_ms;
+    while (out.fd[0] >= 0 || err.fd[0] >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        if (out.fd[0] >= 0) fds[n++] = {out.fd[0], POLLIN, 0};
+        if (err.fd[0] >= 0) fds[n++] = {err.fd[0], POLLIN, 0};
+        if (in.fd[1] >= 0) fds[n++] = {in.fd[1], POLLOUT, 0};
+        int64_t left = deadline - now_ms();
+        if (left <= 0) {
+            result.timed_out = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (::poll(fds, nfds_t(n), int(left)) < 0 && errno != EINTR) break;
+        for (int i = 0; i < n; ++i) {
+            if (!fds[i].revents) continue;
+            if (fds[i].fd == in.fd[1]) {
+                ssize_t w = ::write(in.fd[1], stdin_text.data() + written, stdin_text.size() - written);
+                if (w > 0) written += size_t(w);
+                if (w < 0 || written == stdin_text.size()) in.close_end(1);
+                continue;
+            }
+            char buf[65536];
+            ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+            bool is_out = fds[i].fd == out.fd[0];
+            if (r <= 0) {
+                (is_out ? out : err).close_end(0);
+                continue;
+            }
+            (is_out ? result.out : result.err).append(buf, size_t(r));
+        }
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace
+
+RunResult run_tessary(const RunOptions& options) {
+    std::string dir = options.dir.empty() ? make_temp_dir() : options.dir;
+    EnvList env = {
+        {"TESSARY_DISPLAY", "headless"},
+        {"TESSARY_PRINTER", dir + "/tessary.prn"},
+    };
+    std::string log = dir + "/screens.log";
+    if (options.screen_log) {
+        ::unlink(log.c_str());
+        env.emplace_back("TESSARY_SCREEN_LOG", log);
+    }
+    if (!options.keys_on_stdin) env.emplace_back("TESSARY_KEYS", options.keys);
+    env.insert(env.end(), options.env.begin(), options.env.end());
+    std::string program = options.program.empty() ? std::string(TESSARY_BIN) : options.program;
+    RunResult r = run_process(program, options.args, dir, env, options.keys_on_stdin ? options.keys : std::string(),
+                              options.timeout_ms);
+    if (options.screen_log) r.screens = read_screen_log(log);
+    return r;
+}
+
+RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args, const EnvList& env) {
+    return run_process(QXTOOL_BIN, args, dir, env, std::string(), 30000);
+}
+
+std::string test_data_dir() { return TESSARY_TEST_DATA_DIR; }
+std::string source_dir() { return TESSARY_SOURCE_DIR; }

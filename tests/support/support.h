@@ -1,6 +1,100 @@
 // Helpers shared by the tests.
+//
+// Whole-program tests run the built program headless in a directory of
+// their own, feed it a key script and read back what it showed:
+//
+//     std::string dir = make_temp_dir();
+//     write_file(dir + "/a.qx", "title \"t\" begin \"x\" end\n");
+//     RunResult r = run_tessary({.dir = dir, .args = {"a.qx"}, .keys = "\n"});
+//     EXPECT_EQ(r.status, 0);
+//     ASSERT_FALSE(r.screens.empty());
+//     EXPECT_TRUE(screen_contains(r.screens[0], "Type <CR> to continue."));
+//     std::string printed = read_file(dir + "/tessary.prn");
+//
+// The program runs with TESSARY_DISPLAY=headless, TESSARY_KEYS set to the
+// script, TESSARY_SCREEN_LOG=<dir>/screens.log and
+// TESSARY_PRINTER=<dir>/tessary.prn; every other TESSARY_ variable of the
+// test's own environment is removed, the rest (PATH, HOME ...) is kept.
+// RunOptions::env adds or overrides variables (an empty value removes one,
+// except TESSARY_KEYS, where it is an empty script).
+// A program still running after the timeout is killed and the result says
+// timed_out, so a hang fails the test instead of hanging it.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
+
+// Writes (replaces) a file with exactly these bytes; false on failure.
+bool write_file(const std::string& path, const std::string& bytes);
+// The whole file, or an empty string when it cannot be read.
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// One screen of a headless screen log.
+struct Screen {
+    enum class Kind { text, graphics };
+    Kind kind = Kind::text;
+    int number = 0;                      // N of "--- screen N ..."
+    std::vector<std::string> rows = {};  // text: 25 rows of 80 characters, UTF-8
+    std::vector<std::string> attrs = {}; // text: 25 rows of 80 letters: '.' normal, 'r' reverse, 'b' blink, 'B' both
+    std::string png = {};                // graphics: full path of the picture
+};
+
+// Parses the text of a screen log; picture names are taken relative to log_dir.
+std::vector<Screen> parse_screen_log(const std::string& log_text, const std::string& log_dir);
+// Reads and parses a log file (empty when there is none).
+std::vector<Screen> read_screen_log(const std::string& path);
+
+// The 25 rows joined with newlines.
+std::string screen_text(const Screen& s);
+// True when some row of a text screen contains the text (UTF-8).
+bool screen_contains(const Screen& s, const std::string& text);
+// Row r (1..25) of a text screen with trailing blanks removed.
+std::string screen_row(const Screen& s, int r);
+
+// A one-bit picture read back from a PNG: pixel(x, y) is true where it is dark.
+// On screen pictures dark is a lit pixel of the graphics screen.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels = {};    // width x height, row by row, nonzero dark
+    bool pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] != 0; }
+    int64_t dark_count() const;
+};
+// Reads a PNG file; false (and an empty bitmap) when it cannot.
+bool read_bitmap(const std::string& path, Bitmap& out);
+
+struct RunOptions {
+    std::string dir = {};                // working directory; empty: a fresh temporary one
+    std::vector<std::string> args = {};  // arguments after the program name
+    std::string keys = {};               // the key script (TESSARY_KEYS)
+    bool keys_on_stdin = false;          // give the script on standard input instead
+    std::vector<std::pair<std::string, std::string>> env = {};  // added or overridden; "" removes
+    std::string program = {};            // empty: the tessary binary of this build
+    int timeout_ms = 30000;              // a safety net against hangs, not a measure
+    bool screen_log = true;              // set TESSARY_SCREEN_LOG=<dir>/screens.log
+};
+
+struct RunResult {
+    int status = -1;                     // exit status; 128 + signal when killed by one
+    bool timed_out = false;
+    std::string out = {};                // standard output
+    std::string err = {};                // standard error
+    std::vector<Screen> screens = {};    // the screen log, parsed
+    std::string dir = {};                // where it ran
+};
+
+// Runs the program of this build (or options.program) as described above.
+RunResult run_tessary(const RunOptions& options);
+// Runs qxtool with these arguments in dir (same environment rules, no keys, no log).
+RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The build's data directory (fonts and help files).
+std::string test_data_dir();
+// The top of the source tree (examples/ and the like).
+std::string source_dir();
