@@ -1,0 +1,152 @@
+// The token file: writers that append one 14-byte record each to the open
+// token stream, the pen they share with the renderer, record access for the
+// readers, and the record-by-record copy between the working file and its
+// full-size master.
+#include "tokens/tokenfile.h"
+#include <cstring>
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+
+Pen pen;
+
+void reset(Pen& p) { p = Pen{}; }
+
+namespace {
+
+// Offsets of the payload fields inside a record.
+constexpr size_t at_kind = 0;
+constexpr size_t at_h = 2;
+constexpr size_t at_v = 4;
+constexpr size_t at_ref_low = 2;
+constexpr size_t at_ref_high = 4;
+constexpr size_t at_start = 6;
+constexpr size_t at_count = 8;
+constexpr size_t at_top = 2;
+constexpr size_t at_left = 4;
+constexpr size_t at_bottom = 6;
+constexpr size_t at_right = 8;
+constexpr size_t at_pattern = 2;
+constexpr size_t at_width = 10;
+constexpr size_t at_height = 12;
+
+uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+void store_u16(uint8_t* p, uint16_t value) {
+    p[0] = uint8_t(value & 0xFF);
+    p[1] = uint8_t(value >> 8);
+}
+
+Token record_of(TokenKind kind) {
+    Token t;
+    set_token_word(t, at_kind, kind);
+    return t;
+}
+
+// Every writer ends here; a build without an open stream writes nothing.
+void append(const Token& t) {
+    if (app.token_stream) write_token(*app.token_stream, t);
+}
+
+Token point_record(TokenKind kind, int16_t h, int16_t v) {
+    Token t = record_of(kind);
+    set_token_word(t, at_h, h);
+    set_token_word(t, at_v, v);
+    return t;
+}
+
+}  // namespace
+
+int16_t token_kind(const Token& t) { return token_word(t, at_kind); }
+
+int16_t token_word(const Token& t, size_t offset) { return int16_t(read_u16(t.bytes + offset)); }
+
+void set_token_word(Token& t, size_t offset, int16_t value) { store_u16(t.bytes + offset, uint16_t(value)); }
+
+int32_t token_text_ref(const Token& t) {
+    uint32_t low = read_u16(t.bytes + at_ref_low);
+    uint32_t high = read_u16(t.bytes + at_ref_high);
+    return int32_t(low | (high << 16));
+}
+
+void set_rect(Rect& r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    r.top = top;
+    r.left = left;
+    r.bottom = bottom;
+    r.right = right;
+}
+
+void tok_moveto(int16_t h, int16_t v) { append(point_record(kind_moveto, h, v)); }
+
+void tok_lineto(int16_t h, int16_t v) { append(point_record(kind_lineto, h, v)); }
+
+void tok_drawtext(int32_t text_ref, int16_t start, int16_t count) {
+    Token t = record_of(kind_drawtext);
+    uint32_t ref = uint32_t(text_ref);
+    store_u16(t.bytes + at_ref_low, uint16_t(ref & 0xFFFF));
+    store_u16(t.bytes + at_ref_high, uint16_t(ref >> 16));
+    set_token_word(t, at_start, start);
+    set_token_word(t, at_count, count);
+    append(t);
+}
+
+void tok_framerect(const Rect& r) {
+    Token t = record_of(kind_framerect);
+    set_token_word(t, at_top, r.top);
+    set_token_word(t, at_left, r.left);
+    set_token_word(t, at_bottom, r.bottom);
+    set_token_word(t, at_right, r.right);
+    append(t);
+}
+
+void tok_penpat(const uint8_t pattern[8]) {
+    Token t = record_of(kind_penpat);
+    std::memcpy(t.bytes + at_pattern, pattern, 8);
+    std::memcpy(pen.pattern, pattern, 8);
+    append(t);
+}
+
+void tok_pensize(int16_t width, int16_t height) {
+    Token t = record_of(kind_pensize);
+    set_token_word(t, at_width, width);
+    set_token_word(t, at_height, height);
+    pen.width = width;
+    pen.height = height;
+    append(t);
+}
+
+void tok_penstate(const PenState& s) {
+    Token t = record_of(kind_penstate);
+    std::memcpy(t.bytes + at_pattern, s.pattern, 8);
+    set_token_word(t, at_width, s.width);
+    set_token_word(t, at_height, s.height);
+    std::memcpy(pen.pattern, s.pattern, 8);
+    pen.width = s.width;
+    pen.height = s.height;
+    append(t);
+}
+
+void get_pen_state(PenState& s) {
+    std::memcpy(s.pattern, pen.pattern, 8);
+    s.width = pen.width;
+    s.height = pen.height;
+}
+
+bool read_token(DosFile& f, Token& t) { return dos_read(f, t.bytes, token_bytes) == token_bytes; }
+
+bool write_token(DosFile& f, const Token& t) { return dos_write(f, t.bytes, token_bytes) == token_bytes; }
+
+int16_t copy_token(const std::string& source, const std::string& destination) {
+    DosFilePtr from = dos_open(source, "rb");
+    DosFilePtr to = from ? dos_open(destination, "wb") : nullptr;
+    // A copy that cannot even start is as much a failure as one that stops
+    // half-way: the master would be missing or stale.
+    bool ok = from && to;
+    Token t;
+    while (ok && read_token(*from, t)) ok = write_token(*to, t);
+    if (ok && std::fflush(to->fp) != 0) ok = false;
+    dos_close(from);
+    dos_close(to);
+    if (ok) return 1;
+    alert_box("copy_token error");
+    return 0;
+}
