@@ -1,0 +1,91 @@
+// The two one-line dialogs of the main menu: change the current directory
+// and set the mask of the files menu.
+#include <cstring>
+#include <string>
+#include "frontend/inputtext.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/lineedit.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+#include "shell/option_menu.h"
+
+namespace {
+
+constexpr int16_t directory_screen = 5;
+constexpr int16_t mask_screen = 6;
+constexpr size_t entry_size = 50;
+constexpr size_t longest_mask = 12;
+constexpr const char* dialog_keys = "<CR> to accept   <F1> for help";
+
+// Room from a column to the right edge of the screen, after a label.
+size_t room_after(int16_t column, const char* label) { return size_t(80 - column + 1) - std::strlen(label); }
+
+// A label and a value the user or the system chose: the value is shown as
+// text, never used as a format.
+void write_labelled(int16_t column, int16_t row, const char* label, const std::string& value) {
+    cursor_pos(column, row);
+    con_puts(label);
+    con_puts(path_cut_to(value, room_after(column, label)).c_str());
+}
+
+void open_dialog(int16_t screen) {
+    app.cur_screen = screen;
+    clear_screen();
+    draw_frame(0);
+}
+
+// Goes to the directory named; 0 when it worked.
+int change_to(const std::string& path) {
+    if (set_drive_from_path(path) != 0) return 1;
+    return dos_chdir(path);
+}
+
+void forget_input_file() {
+    app.input_name.clear();
+    input.input_length = 0;
+}
+
+}  // namespace
+
+void change_directory_dialog() {
+    open_dialog(directory_screen);
+    write_labelled(19, 8, "Current directory is:  ", app.cur_dir);
+    cursor_pos(19, 18);
+    con_puts(dialog_keys);
+    std::string old_dir = app.cur_dir;
+    cursor_pos(19, 14);
+    con_puts("Enter new directory:  ");
+    char entry[entry_size] = {};
+    edit_line(entry);
+
+    // Until a directory can be entered, or an empty entry goes back to the old one.
+    while (entry[0] != 0 && change_to(entry) != 0) {
+        write_labelled(19, 11, "Unable to locate directory:  ", entry);
+        cursor_pos(39, 14);
+        con_puts("                    ");
+        cursor_pos(39, 14);
+        edit_line(entry);
+        if (entry[0] == 0) change_to(old_dir);
+    }
+
+    app.cur_dir = dos_getcwd();
+    if (app.cur_dir != old_dir) forget_input_file();
+}
+
+void file_mask_dialog() {
+    open_dialog(mask_screen);
+    write_labelled(19, 8, "File Mask is:  ", app.file_mask);
+    cursor_pos(19, 18);
+    con_puts(dialog_keys);
+    cursor_pos(19, 14);
+    con_puts("Enter new File Mask:  ");
+    char entry[entry_size] = {};
+    edit_line(entry);
+
+    if (std::strlen(entry) > longest_mask) {
+        alert_box("Unacceptable data.");
+        return;
+    }
+    if (entry[0] != 0) app.file_mask = entry;
+}
