@@ -1,0 +1,233 @@
+// DOS file services: text-mode reading, masks, the directory search, the
+// scratch directory and the safe replacement of text files.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "platform/dosfile.h"
+#include "platform/program.h"
+#include "support/support.h"
+
+namespace {
+
+std::string read_all(const std::string& path, const char* mode) {
+    DosFilePtr f = dos_open(path, mode);
+    if (!f) return "<no file>";
+    std::string out;
+    for (int c; (c = dos_getc(*f)) != EOF;) out += char(c);
+    return out;
+}
+
+TEST(DosFile, TextModeReading) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\rb", "a\rb"},                 // a lone CR stays
+        {"a\r", "a\r"},
+        {"a\r\r\nb", "a\r\nb"},
+        {"a\nb", "a\nb"},
+        {std::string("ab\x1a" "cd", 5), "ab"},       // Ctrl-Z ends the text
+        {std::string("a\r\x1a" "b", 4), "a\r"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    std::string dir = make_temp_dir();
+    for (const Case& c : cases) {
+        write_file(dir + "/t.qx", c.bytes);
+        EXPECT_EQ(read_all(dir + "/t.qx", "r"), c.text) << c.bytes;
+        EXPECT_EQ(read_all(dir + "/t.qx", "rb"), c.bytes);
+    }
+}
+
+TEST(DosFile, TextModeBlockReadAndEndStaysEnded) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/t.qx", std::string("one\r\ntwo\x1a" "three", 13));
+    DosFilePtr f = dos_open(dir + "/t.qx", "r");
+    ASSERT_TRUE(f);
+    char buf[64] = {};
+    EXPECT_EQ(dos_read(*f, buf, sizeof buf), 7u);
+    EXPECT_EQ(std::string(buf, 7), "one\ntwo");
+    EXPECT_EQ(dos_getc(*f), EOF);
+    EXPECT_EQ(dos_length(*f), 13);
+    EXPECT_EQ(dos_seek(*f, 0), 0);
+    EXPECT_EQ(dos_getc(*f), 'o');
+}
+
+TEST(DosFile, DirectoriesAndMissingFilesDoNotOpen) {
+    std::string dir = make_temp_dir();
+    EXPECT_FALSE(dos_open(dir, "r"));
+    EXPECT_FALSE(dos_open(dir + "/missing.qx", "r"));
+    EXPECT_TRUE(dos_open(dir + "\\new.qx", "w"));   // a backslash separates directories
+    EXPECT_TRUE(file_exists(dir + "/new.qx"));
+}
+
+TEST(DosFile, MaskMatching) {
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.qx", "design.qx", true},   {"*.qx", "DESIGN.QX", true},  {"*.QX", "a.qx", true},
+        {"*.qx", "design.qxx", false}, {"*.qx", "qx", false},        {"*.qx", ".qx", true},
+        {"?.qx", "a.qx", true},        {"?.qx", "ab.qx", false},     {"a*", "a", true},
+        {"a*b", "axxb", true},         {"a*b", "axxbc", false},      {"*", "anything.txt", true},
+        {"*.*", "Makefile", true},     {"*.*", "a.b", true},         {"read*.*", "readme", true},
+        {"d??ign.*", "design.qx", true}, {"", "a", false},           {"*x*", "abc", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_mask_matches(c.mask, c.name), c.match) << c.mask << " " << c.name;
+}
+
+TEST(DosFile, FindFirstAndNextListNormalFilesOnly) {
+    std::string dir = make_temp_dir();
+    for (const char* name : {"b.qx", "A.QX", "c.txt", ".hidden.qx"}) write_file(dir + "/" + name, "x");
+    write_file(dir + "/big.qx", std::string(1234, 'x'));
+    ::mkdir((dir + "/folder.qx").c_str(), 0700);
+    ::symlink("b.qx", (dir + "/link.qx").c_str());
+    ::symlink("nowhere", (dir + "/dangling.qx").c_str());
+    ::mkfifo((dir + "/pipe.qx").c_str(), 0600);
+
+    FindState state;
+    FindData found;
+    std::vector<std::string> names;
+    for (int r = dos_find_first(dir + "/*.qx", state, found); r == 0; r = dos_find_next(state, found)) {
+        names.push_back(found.name);
+        if (found.name == "big.qx") {
+            EXPECT_EQ(found.size, 1234);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A.QX", "b.qx", "big.qx", "link.qx"}));
+    EXPECT_EQ(dos_find_next(state, found), 1);
+
+    EXPECT_EQ(dos_find_first(dir + "\\*.txt", state, found), 0);
+    EXPECT_EQ(found.name, "c.txt");
+    EXPECT_EQ(dos_find_first(dir + "/*.none", state, found), 1);
+    EXPECT_EQ(dos_find_first(dir + "/no-such-dir/*.qx", state, found), 1);
+}
+
+TEST(DosFile, FindInTheCurrentDirectory) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/here.qx", "x");
+    std::string old = dos_getcwd();
+    ASSERT_EQ(dos_chdir(dir), 0);
+    FindState state;
+    FindData found;
+    EXPECT_EQ(dos_find_first("*.qx", state, found), 0);
+    EXPECT_EQ(found.name, "here.qx");
+    ASSERT_EQ(dos_chdir(old), 0);
+    EXPECT_NE(dos_chdir(dir + "/missing"), 0);
+}
+
+struct Scratch : ::testing::Test {
+    void TearDown() override { scratch_remove(); }
+};
+
+TEST_F(Scratch, ScratchNamesLiveInAPrivateDirectory) {
+    std::string tmp = make_temp_dir();
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    scratch_remove();
+    std::string path = dos_path("\\qx.tok");
+    if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+
+    ASSERT_EQ(path.rfind(tmp + "/tessary-", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - 7), "/qx.tok");
+    struct stat st {};
+    ASSERT_EQ(::stat(scratch_dir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(dos_path("\\qx.tmp"), path);
+    EXPECT_EQ(dos_path("\\qx.tmp").substr(0, path.size() - 6), path.substr(0, path.size() - 6));
+}
+
+TEST_F(Scratch, ShutdownRemovesTheScratchDirectory) {
+    DosFilePtr f = dos_open("\\qx.tok", "w+b");
+    ASSERT_TRUE(f);
+    dos_write(*f, "token", 5);
+    dos_close(f);
+    std::string dir = scratch_dir();
+    ASSERT_TRUE(file_exists(dir + "/qx.tok"));
+    platform_shutdown();
+    EXPECT_FALSE(file_exists(dir));
+    platform_shutdown();   // a second time is harmless
+}
+
+TEST_F(Scratch, FatalEndStillRemovesTheScratchDirectory) {
+    DosFilePtr f = dos_open("\\qx.tmp", "wb");
+    ASSERT_TRUE(f);
+    std::string dir = scratch_dir();
+    int status = 0;
+    try {
+        end_program(1);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    f.reset();
+    platform_shutdown();
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(file_exists(dir));
+}
+
+struct Replace : ::testing::Test {
+    std::string dir = make_temp_dir();
+    std::string file = dir + "/design.qx";
+};
+
+TEST_F(Replace, KeepsPermissionsAndLineEnds) {
+    struct Case {
+        std::string old_bytes;
+        std::string text;
+        std::string new_bytes;
+    };
+    const Case cases[] = {
+        {"old\r\nfile\r\n", "new\ntext\n", "new\r\ntext\r\n"},
+        {"old\nfile\n", "new\ntext\n", "new\ntext\n"},
+        {"one line", "a\nb\n", "a\nb\n"},
+        {"mixed\nends\r\n", "a\n", "a\r\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(file, c.old_bytes);
+        ::chmod(file.c_str(), 0640);
+        ASSERT_EQ(dos_replace_text(file, c.text.data(), c.text.size()), 1);
+        EXPECT_EQ(read_file(file), c.new_bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    FindState state;
+    FindData found;
+    dos_find_first(dir + "/*", state, found);
+    EXPECT_EQ(state.matches.size(), 1u);   // no temporary file left behind
+}
+
+TEST_F(Replace, ReplacesTheTargetOfALink) {
+    write_file(file, "old\n");
+    std::string link = dir + "/link.qx";
+    ASSERT_EQ(::symlink("design.qx", link.c_str()), 0);
+    ASSERT_EQ(dos_replace_text(link, "new\n", 4), 1);
+    EXPECT_EQ(read_file(file), "new\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(Replace, RefusesWhatIsNotAFile) {
+    EXPECT_EQ(dos_replace_text(dir, "x", 1), 0);
+    EXPECT_EQ(dos_replace_text(dir + "/no/such/dir/f.qx", "x", 1), 0);
+}
+
+TEST_F(Replace, ANewFileGetsTheUsualPermissions) {
+    mode_t old = ::umask(022);
+    ASSERT_EQ(dos_replace_text(file, "text\n", 5), 1);
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(read_file(file), "text\n");
+}
+
+}  // namespace

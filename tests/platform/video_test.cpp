@@ -1,0 +1,265 @@
+// The BIOS video layer: mode switches on both adapters, graphics text, the
+// spare text pages, the Print Screen hook and the printer status.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+#include "platform/backend/snapshot.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "platform/vpc.h"
+#include "support/support.h"
+
+namespace {
+
+struct Video : ::testing::Test {
+    uint8_t font[1024] = {};
+    void SetUp() override {
+        reset(vpc);
+        vpc.monochrome = false;
+        reset(video);
+    }
+    void TearDown() override {
+        printer_close();
+        vpc.monochrome = false;
+    }
+    void use_mono() { vpc.monochrome = true; }
+};
+
+bool herc_pixel(int x, int y) {
+    const uint8_t* row = vpc.herc + (y % 4) * 0x2000 + (y / 4) * 90;
+    return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
+TEST_F(Video, HerculesGlyphReplacesExactlyItsEightPixels) {
+    use_mono();
+    graphics_mode();
+    for (int r = 0; r < 8; ++r) font['H' * 8 + r] = r % 2 ? 0xA5 : 0x0F;
+    video_use_font(font, false);
+    // Everything around the glyph is ink, so both kept and cleared pixels show.
+    for (int y = 9; y <= 18; ++y)
+        for (int b = 0; b < 3; ++b) vpc.herc[(y % 4) * 0x2000 + (y / 4) * 90 + b] = 0xFF;
+    gfx_goto(3, 17);
+    gfx_puts("H");
+    for (int r = 0; r < 8; ++r) {
+        int y = 17 - 7 + r;
+        uint8_t bits = font['H' * 8 + r];
+        for (int x = 0; x < 3; ++x) EXPECT_TRUE(herc_pixel(x, y)) << x << "," << y;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(herc_pixel(3 + i, y), bool(bits & (0x80 >> i))) << i << "," << y;
+        for (int x = 11; x < 24; ++x) EXPECT_TRUE(herc_pixel(x, y)) << x << "," << y;
+    }
+    for (int x = 0; x < 24; ++x) {
+        EXPECT_TRUE(herc_pixel(x, 9));   // rows above and below the glyph untouched
+        EXPECT_TRUE(herc_pixel(x, 18));
+    }
+    EXPECT_EQ(video.gfx_x, 11);
+}
+
+TEST_F(Video, HerculesTextShowsDoubledPercentOnceAndBlanksTabs) {
+    use_mono();
+    graphics_mode();
+    for (int r = 0; r < 8; ++r) {
+        font['%' * 8 + r] = 0x81;
+        font['5' * 8 + r] = 0x18;
+    }
+    video_use_font(font, false);
+    gfx_goto(0, 7);
+    gfx_puts("5%%\t%");
+    EXPECT_EQ(video.gfx_x, 32);   // four characters: 5 % blank %
+    EXPECT_TRUE(herc_pixel(8, 0));
+    EXPECT_TRUE(herc_pixel(15, 0));
+    for (int x = 16; x < 24; ++x) EXPECT_FALSE(herc_pixel(x, 3)) << x;
+    EXPECT_TRUE(herc_pixel(24, 0));
+}
+
+TEST_F(Video, GlyphAtTheScreenEdgeStaysInsideMemory) {
+    use_mono();
+    graphics_mode();
+    for (int r = 0; r < 8; ++r) font['X' * 8 + r] = 0xFF;
+    video_use_font(font, false);
+    gfx_goto(716, 3);    // rows -4..3, pixels 716..723
+    gfx_puts("X");
+    EXPECT_TRUE(herc_pixel(716, 0));
+    EXPECT_TRUE(herc_pixel(719, 3));
+    EXPECT_FALSE(herc_pixel(0, 4));
+    gfx_goto(-4, 347);
+    gfx_puts("X");
+    EXPECT_TRUE(herc_pixel(3, 347));
+}
+
+TEST_F(Video, ColourGraphicsRowsInterleaveByParity) {
+    graphics_mode();
+    for (int row : {0, 1, 2, 3, 100, 198, 199}) {
+        std::fill(std::begin(vpc.cga), std::end(vpc.cga), 0);
+        uint16_t segment = row % 2 ? 0xBA00 : 0xB800;
+        *cga_at(segment, uint16_t((row / 2) * 80 + 1)) = 0x80;   // pixel 8 of the row
+        int w = 0, h = 0;
+        std::vector<uint8_t> px = graphics_pixels(vpc, w, h);
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 200);
+        for (int y = 0; y < 200; ++y) EXPECT_EQ(px[size_t(y) * 640 + 8] != 0, y == row) << row << " " << y;
+    }
+}
+
+TEST_F(Video, ColourGraphicsTextMovesTheCursorByCharacterCells) {
+    graphics_mode();
+    for (int r = 0; r < 8; ++r) font['%' * 8 + r] = 0xFF;
+    video_use_font(font, true);
+    gfx_goto(100, 50);   // column 100 / 8 + 1 = 13, row 50 / 8 + 1 = 7
+    EXPECT_EQ(vpc.cursor_col, 12);
+    EXPECT_EQ(vpc.cursor_row, 6);
+    gfx_puts("%%");
+    EXPECT_EQ(vpc.cursor_col, 13);
+    EXPECT_EQ(*cga_at(0xB800, uint16_t((6 * 8 / 2) * 80 + 12)), 0xFF);
+}
+
+TEST_F(Video, HerculesModeSwitchesWriteThePortsInOrder) {
+    use_mono();
+    graphics_mode();
+    std::vector<std::pair<uint16_t, uint8_t>> want = {{0x3BF, 1}, {0x3B8, 0x02}};
+    const uint8_t gtable[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+    for (uint8_t i = 0; i < 12; ++i) {
+        want.emplace_back(0x3B4, i);
+        want.emplace_back(0x3B5, gtable[i]);
+    }
+    want.emplace_back(0x3B8, 0x0A);
+    EXPECT_EQ(vpc.port_writes, want);
+    EXPECT_EQ(vpc.mode, VideoMode::herc_graphics);
+
+    vpc.port_writes.clear();
+    text_mode();
+    const uint8_t ttable[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
+    want = {{0x3B8, 0x20}};
+    for (uint8_t i = 0; i < 12; ++i) {
+        want.emplace_back(0x3B4, i);
+        want.emplace_back(0x3B5, ttable[i]);
+    }
+    want.emplace_back(0x3B8, 0x28);
+    EXPECT_EQ(vpc.port_writes, want);
+    EXPECT_EQ(vpc.mode, VideoMode::text);
+}
+
+TEST_F(Video, ColourModesTouchNoHerculesPort) {
+    graphics_mode();
+    text_mode();
+    EXPECT_TRUE(vpc.port_writes.empty());
+}
+
+TEST_F(Video, GraphicsModeClearsMemoryAndTextModeClearsTheScreen) {
+    vpc.cga[5] = 0xFF;
+    graphics_mode();
+    EXPECT_EQ(vpc.cga[5], 0);
+    cursor_pos(40, 20);
+    text_mode();
+    con_puts("x");
+    EXPECT_EQ(vpc.cells[0][0].ch, 'x');
+
+    use_mono();
+    vpc.herc[0x7FFF] = 0xFF;
+    graphics_mode();
+    EXPECT_EQ(vpc.herc[0x7FFF], 0);
+}
+
+TEST_F(Video, PrintScreenHandlerIsInstalledOnlyInGraphics) {
+    save_int5();
+    text_mode();
+    text_mode();   // twice is harmless
+    EXPECT_FALSE(video.int5_hooked);
+    kbd_push_print_screen();
+    EXPECT_FALSE(video.print_screen_flag);
+
+    graphics_mode();
+    EXPECT_TRUE(video.int5_hooked);
+    kbd_push_print_screen();
+    EXPECT_TRUE(video.print_screen_flag);
+    EXPECT_TRUE(vpc.keys.empty());
+
+    graphics_mode();   // entering graphics clears the flag
+    EXPECT_FALSE(video.print_screen_flag);
+    text_mode();
+    EXPECT_FALSE(video.int5_hooked);
+}
+
+TEST_F(Video, PrintScreenInTextModePrintsTheTextScreen) {
+    std::string dir = make_temp_dir();
+    ::setenv("TESSARY_PRINTER", (dir + "/out.prn").c_str(), 1);
+    read_settings();
+    ::unsetenv("TESSARY_PRINTER");
+    printer_open();
+    text_mode();
+    cursor_pos(1, 2);
+    con_puts("menu line");
+    kbd_push_print_screen();
+    printer_close();
+    std::string printed = read_file(dir + "/out.prn");
+    std::string row1(80, ' '), row2 = "menu line" + std::string(71, ' ');
+    EXPECT_EQ(printed.substr(0, 2 + 82 * 2), "\r\n" + row1 + "\r\n" + row2 + "\r\n");
+    EXPECT_EQ(printed.size(), 2u + 25u * 82u);
+}
+
+TEST_F(Video, SavedTextScreenComesBackWithItsAttributes) {
+    cursor_pos(10, 12);
+    reverse_video();
+    con_puts("dialog");
+    blink_video();
+    con_puts("!");
+    normal_video();
+    TextCell before[text_rows][text_cols];
+    std::copy(&vpc.cells[0][0], &vpc.cells[0][0] + text_rows * text_cols, &before[0][0]);
+    save_text_screen(1);
+    clear_screen();
+    con_puts("help text over the dialog");
+    restore_text_screen(1);
+    for (int r = 0; r < text_rows; ++r)
+        for (int c = 0; c < text_cols; ++c) {
+            EXPECT_EQ(vpc.cells[r][c].ch, before[r][c].ch) << r << "," << c;
+            EXPECT_EQ(vpc.cells[r][c].attr, before[r][c].attr) << r << "," << c;
+        }
+    EXPECT_EQ(vpc.cells[11][15].attr, attr_reverse | attr_blink);
+}
+
+TEST_F(Video, TextPagesOutsideTheSpareMemoryAreIgnored) {
+    con_puts("screen");
+    save_text_screen(4);
+    save_text_screen(-1);
+    restore_text_screen(7);
+    EXPECT_EQ(vpc.cells[0][0].ch, 's');
+}
+
+TEST_F(Video, PrinterReadyFollowsTheSink) {
+    struct Case {
+        const char* sink;   // "" none opened
+        int16_t ready;
+    };
+    std::string dir = make_temp_dir();
+    const std::string file = dir + "/p.prn", missing = dir + "/no/such/dir/p.prn";
+    const std::pair<std::string, int16_t> cases[] = {{"", 0}, {file, 1}, {missing, 0}, {dir + "/pages.png", 1}};
+    for (const auto& [sink, ready] : cases) {
+        printer_close();
+        if (!sink.empty()) {
+            ::setenv("TESSARY_PRINTER", sink.c_str(), 1);
+            read_settings();
+            ::unsetenv("TESSARY_PRINTER");
+            printer_open();
+        }
+        EXPECT_EQ(printer_ready(), ready) << sink;
+    }
+}
+
+TEST_F(Video, PrinterThatCannotTakeBytesIsNotReady) {
+    ::setenv("TESSARY_PRINTER", "/dev/full", 1);
+    read_settings();
+    ::unsetenv("TESSARY_PRINTER");
+    printer_open();
+    ASSERT_TRUE(printer_is_open());
+    EXPECT_EQ(printer_ready(), 1);
+    printer_puts("band");
+    printer_flush();
+    EXPECT_EQ(printer_ready(), 0);
+}
+
+}  // namespace
