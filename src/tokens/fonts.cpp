@@ -88,18 +88,18 @@ bool found_along_path(const std::string& path) {
 
 }  // namespace
 
-void locate_fonts() {
+void locate_fonts() { locate_fonts(builtin_data_dir()); }
+
+void locate_fonts(const std::string& builtin_dir) {
     const char* path = dos_getenv("PATH");
     app.data_dir.clear();
     if (can_open(start_font)) return;
     if (path && found_along_path(path)) return;
     // The fonts that come with the program, wherever it is started from.
-    std::string builtin = builtin_data_dir();
-    if (!builtin.empty() && can_open(path_in(builtin, start_font))) {
-        app.data_dir = builtin;
+    if (!builtin_dir.empty() && can_open(path_in(builtin_dir, start_font))) {
+        app.data_dir = builtin_dir;
         return;
     }
-    app.data_dir.clear();
     end_unable_to_locate(start_font);
 }
 

@@ -16,7 +16,11 @@ void reset(FontState& f);
 constexpr int16_t line_pitch = 8;
 
 // Finds "qxfont8.dvc" and sets app.data_dir; ends the program if it is nowhere.
+// The search: the current directory, the directories of PATH, then the data
+// directory that comes with the program (builtin_data_dir()).
 void locate_fonts();
+// The same search ending in the given directory instead.
+void locate_fonts(const std::string& builtin_dir);
 // Loads the font for a reduction ratio; ends the program if it cannot.
 void load_font(double ratio);
 // The file name for a ratio.
