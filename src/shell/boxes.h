@@ -10,8 +10,15 @@ int16_t caution_box(const char* format1, double number1, const char* format2, do
                     const char* text3);
 void notice_box(const std::string& message);
 [[noreturn]] void fatal_box(const std::string& message1, const std::string& message2, int32_t value);
+// An alert that ends the program with status 1 once it is dismissed (or when
+// no key can come any more).
+[[noreturn]] void fatal_alert(const std::string& message);
 void out_of_memory_report();     // sets app.run_failed = 1
 
 int16_t show_help(const std::string& directory, const std::string& name);
 void help_for_screen();
 void about_screen();
+
+// The 23 lines of the about screen.
+constexpr int about_line_count = 23;
+extern const char* const about_lines[about_line_count];

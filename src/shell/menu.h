@@ -1,15 +1,27 @@
 // The main menu and the key handler shared by both menu screens.
 #pragma once
 #include <cstdint>
+#include "shell/options.h"
+
+constexpr int16_t main_menu_last_item = 8;
+// The nine main-menu texts; the capital letter of each is its hotkey.
+extern const char* const main_menu_items[main_menu_last_item + 1];
+// The hotkeys in item order, for the key handler.
+constexpr const char* main_menu_hotkeys = "dmspchoae ";
+// No letter chooses an option: every one is a blank.
+constexpr const char* options_menu_hotkeys = "           ";
 
 struct MenuTable {
     int16_t last_item = 8;
-    int16_t current = 0;
+    int16_t current = 0;             // the highlighted item, kept between visits
     const char* const* items = nullptr;
 };
 
 struct MenuState {
-    MenuTable tables[2] = {};        // 0 main menu, 1 options menu
+    MenuTable tables[2] = {
+        {main_menu_last_item, 0, main_menu_items},      // 0 main menu
+        {option_count - 1, 0, option_names},            // 1 options menu
+    };
     int16_t menu_column = 20;
     int16_t menu_top_row = 11;
 };

@@ -1,0 +1,111 @@
+// The message boxes every part of the program reports through: each is drawn
+// alone in the dialog frame on a cleared text screen and waits for one key.
+#include "shell/boxes.h"
+#include <cstdio>
+#include <string>
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/program.h"
+#include "shell/appstate.h"
+#include "shell/option_menu.h"
+
+namespace {
+
+constexpr uint8_t key_esc = 27;
+constexpr int16_t steady = 0;
+constexpr int16_t blinking = 1;
+constexpr const char* continue_prompt = "Type <CR> to continue.";
+
+void text_at(int16_t col, int16_t row, const std::string& text) {
+    cursor_pos(col, row);
+    con_puts(text.c_str());
+}
+
+// A line of a caution box: the caller's format with its one number.
+std::string formatted(const char* format, double number) {
+    if (!format) return std::string();
+    char line[256];
+    int n = std::snprintf(line, sizeof line, format, number);
+    if (n < 0) return std::string();
+    return line;
+}
+
+// The tool that shares this code has no screen anyone sees: what a box says
+// goes to its message stream as well.
+void echo_to_tool_stream(const std::string& text) {
+    if (!printer.to_stderr) return;
+    printer_puts(text.c_str());
+    printer_puts("\n");
+    printer_flush();
+}
+
+// A fatal end keeps its status even when the run can never get the key the
+// box waits for.
+[[noreturn]] void wait_then_end_fatally() {
+    try {
+        read_key();
+    } catch (const ProgramEnd&) {
+    }
+    end_program(1);
+}
+
+}  // namespace
+
+void alert_box(const std::string& message) {
+    echo_to_tool_stream(message);
+    draw_frame(steady);
+    text_at(23, 10, "ALERT");
+    text_at(23, 12, message);
+    text_at(23, 15, continue_prompt);
+    read_key();
+}
+
+int16_t caution_box(const char* format1, double number1, const char* format2, double number2,
+                    const char* text3) {
+    draw_frame(steady);
+    text_at(17, 8, "CAUTION");
+    text_at(17, 10, formatted(format1, number1));
+    text_at(17, 11, formatted(format2, number2));
+    text_at(17, 12, text3 ? text3 : "");
+    text_at(17, 15, "<ESC> to cancel     <CR> to accept ");
+    return read_key() == key_esc ? 0 : 1;
+}
+
+void notice_box(const std::string& message) {
+    draw_frame(blinking);
+    text_at(23, 10, "Unimplemented feature!");
+    text_at(23, 12, message);
+    text_at(23, 15, continue_prompt);
+    read_key();
+}
+
+void fatal_box(const std::string& message1, const std::string& message2, int32_t value) {
+    echo_to_tool_stream(message1 + " " + message2 + " " + std::to_string(value));
+    draw_frame(blinking);
+    text_at(23, 10, "you've discovered a bug! \n");
+    text_at(23, 12, message1);
+    text_at(23, 14, message2);
+    cursor_pos(23, 16);
+    con_printf("%ld", long(value));
+    text_at(23, 18, continue_prompt);
+    wait_then_end_fatally();
+}
+
+void fatal_alert(const std::string& message) {
+    echo_to_tool_stream(message);
+    draw_frame(steady);
+    text_at(23, 10, "ALERT");
+    text_at(23, 12, message);
+    text_at(23, 15, continue_prompt);
+    wait_then_end_fatally();
+}
+
+void out_of_memory_report() {
+    if (app.batch_mode) {
+        printer_printf("Not enough memory available to process %s\n", app.input_name.c_str());
+    } else {
+        alert_box("Not enough memory available to process " + name_on_screen(app.input_name));
+    }
+    app.run_failed = 1;
+}

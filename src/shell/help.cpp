@@ -1,0 +1,121 @@
+// The F1 help screens and the about screen.
+#include <string>
+#include "output/viewer.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+#include "shell/menu.h"
+#include "shell/option_menu.h"
+
+namespace {
+
+constexpr char dir_separator = '/';
+constexpr int16_t dialog_save_page = 1;   // spare text page that holds a dialog during its help
+
+// The help file of each screen; screen 4 (hard copy) has none.
+struct HelpScreen {
+    int16_t screen;
+    const char* file;
+};
+constexpr HelpScreen help_files[] = {
+    {0, "qxmain.hlp"}, {1, "qxoption.hlp"}, {2, "qxvideo.hlp"},
+    {3, "qxinput.hlp"}, {5, "qxdir.hlp"},   {6, "qxmask.hlp"},
+};
+
+const char* help_file_of(int16_t screen) {
+    for (const HelpScreen& h : help_files)
+        if (h.screen == screen) return h.file;
+    return nullptr;
+}
+
+std::string path_in(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    if (directory.back() == dir_separator) return directory + name;
+    return directory + dir_separator + name;
+}
+
+void show_help_or_missing(const char* file) {
+    if (!show_help(app.data_dir, file)) alert_box(std::string("missing ") + file);
+}
+
+bool is_dialog(int16_t screen) { return screen == 5 || screen == 6; }
+
+// A dialog may be half-way through an entry: it comes back exactly as it was
+// and the line editor goes on where it stood.
+void help_over_dialog(const char* file) {
+    save_cursor();
+    save_text_screen(dialog_save_page);
+    show_help_or_missing(file);
+    restore_text_screen(dialog_save_page);
+    restore_cursor();
+}
+
+}  // namespace
+
+const char* const about_lines[about_line_count] = {
+    "",
+    "                            Tessary     version 1.0",
+    "",
+    "                     Nassi-Shneiderman structure charts",
+    "                  from program designs, on screen and on paper",
+    "",
+    "              Copyright (c) 2026 The Tessary developers",
+    "",
+    "",
+    "  Tessary is free software under the MIT licence: anyone may use, copy,",
+    "  change, merge, publish and pass it on, alone or with their own work, as",
+    "  long as the copyright notice and this permission go with every copy.",
+    "  It comes with no warranty of any kind.",
+    "",
+    "  The source and its history are kept in the project's repository. To",
+    "  report a fault or to suggest an improvement, open an issue in the",
+    "  repository's issue tracker; say which version you used and what you",
+    "  typed. A small design file that shows the problem helps most.",
+    "",
+    "  In every menu and dialog, F1 shows help on that screen.",
+    "",
+    "",
+    "                          Type <CR> to continue.",
+};
+
+int16_t show_help(const std::string& directory, const std::string& name) {
+    clear_screen();
+    DosFilePtr file = dos_open(path_in(directory, name), "r");
+    if (!file) return 0;
+    cursor_pos(1, 1);
+    for (int c = dos_getc(*file); c != EOF; c = dos_getc(*file)) con_putc(c);
+    dos_close(file);
+    if (!app.batch_mode) read_key();
+    return 1;
+}
+
+void help_for_screen() {
+    const int16_t screen = app.cur_screen;
+    if (screen == 2) {
+        viewer_help();
+        return;
+    }
+    const char* file = help_file_of(screen);
+    if (!file) return;
+    if (is_dialog(screen)) {
+        help_over_dialog(file);
+        return;
+    }
+    show_help_or_missing(file);
+    if (screen == 0) draw_main_menu();
+    if (screen == 1) draw_options_screen();
+}
+
+void about_screen() {
+    text_mode();
+    cursor_pos(1, 1);
+    for (int row = 0; row < about_line_count; ++row) {
+        cursor_pos(1, int16_t(row + 1));
+        con_puts(about_lines[row]);
+    }
+    read_key();
+    text_mode();
+}

@@ -1,0 +1,294 @@
+// The main program: start-up in its fixed order, the loop that performs one
+// main-menu action per pass (from a key, or from the next command-line file
+// in batch mode), and the exit sequence.
+#include "shell/mainloop.h"
+#include <cctype>
+#include "construct/chart.h"
+#include "frontend/inputtext.h"
+#include "output/print.h"
+#include "output/viewer.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/keyboard.h"
+#include "platform/lineedit.h"
+#include "platform/printer.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "prettify/prettify.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+#include "shell/menu.h"
+#include "shell/option_menu.h"
+#include "shell/options.h"
+#include "tokens/bbuff.h"
+#include "tokens/fonts.h"
+
+namespace {
+
+// menu_choice values: the main-menu items, and the loop's own states.
+enum : int16_t {
+    choose_nothing = -1,
+    action_directory = 0,
+    action_mask = 1,
+    action_select = 2,
+    action_prettify = 3,
+    action_draw = 4,
+    action_hard_copy = 5,
+    action_options = 6,
+    action_about = 7,
+    action_exit = 8,
+};
+
+enum : int16_t { screen_files = 3, screen_hard_copy = 4 };
+
+constexpr uint8_t key_esc = 27;
+// Equipment word bits 4 and 5 both set: the initial video mode is 80 x 25 monochrome.
+constexpr uint16_t equipment_video_bits = 0x0030;
+
+constexpr int16_t mono_view_width = 712, mono_view_height = 332;
+constexpr int16_t mono_chart_width = 703, mono_chart_length = 323;
+
+constexpr const char* token_file = "\\qx.tok";
+constexpr const char* token_copy = "\\qx.tmp";
+
+bool begins_with(const std::string& s, const char* prefix) {
+    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+uint8_t folded(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c - 'A' + 'a') : c; }
+
+int16_t argument_count() { return int16_t(app.args.size()); }
+
+// ---- start-up -------------------------------------------------------------
+
+void adopt_monochrome_sizes() {
+    app.view_width = mono_view_width;
+    app.view_height = mono_view_height;
+    options.chart_width = mono_chart_width;
+    options.chart_length = mono_chart_length;
+}
+
+// An interactive start without a usable defaults file makes one from the
+// values in force; batch runs never create or replace it.
+void load_or_create_defaults() {
+    if (read_defaults()) return;
+    if (app.batch_mode) return;
+    if (!write_defaults()) fatal_alert("qx.dfl creation failure!");
+}
+
+void start_up(int argc, char** argv) {
+    platform_start();
+    printer_open();
+    app.start_dir = dos_getcwd();
+    app.cur_dir = app.start_dir;
+    app.monochrome = (bios_equipment_word() & equipment_video_bits) == equipment_video_bits;
+    read_command_line(std::vector<std::string>(argv, argv + argc));
+    if (app.monochrome) adopt_monochrome_sizes();
+    line_edit.help = help_for_screen;
+    load_or_create_defaults();
+    reset(input);
+    derive_geometry();
+    save_int5();
+    text_mode();
+    about_screen();
+    locate_fonts();
+    init_renderer();
+    app.menu_choice = choose_nothing;
+    draw_main_menu();
+}
+
+// ---- choosing the action ----------------------------------------------------
+
+void choose_from_key() {
+    int16_t scan = 0;
+    uint8_t c = folded(read_key(&scan));
+    menu_key_handler(c, scan, main_menu_hotkeys);
+}
+
+// Batch: every file goes select (with the stored options reloaded), then
+// print or prettify (or nothing when it did not load), until none is left.
+void choose_batch_step() {
+    if (app.batch_index >= argument_count()) {
+        app.menu_choice = action_exit;
+        return;
+    }
+    if (app.menu_choice != action_select) {
+        app.menu_choice = action_select;
+        read_defaults();
+        return;
+    }
+    if (!app.input_name.empty()) load_input();
+    if (input.input_length == 0)
+        app.menu_choice = choose_nothing;
+    else
+        app.menu_choice = app.batch_prettify ? action_prettify : action_hard_copy;
+    ++app.batch_index;
+}
+
+// ---- the actions --------------------------------------------------------------
+
+void select_input_file() {
+    app.cur_screen = screen_files;
+    std::string chosen = app.input_name;
+    if (app.batch_mode) {
+        input.input_length = 0;
+        chosen = app.args[size_t(app.batch_index)];
+    } else {
+        choose_input_file(chosen);
+    }
+    if (!chosen.empty()) app.input_name = chosen;
+    if (!app.batch_mode) draw_main_menu();
+    printer_flush();
+}
+
+size_t loaded_length() {
+    if (input.input_length <= 0) return 0;
+    size_t n = size_t(input.input_length);
+    return n <= input.buffer.size() ? n : input.buffer.size();
+}
+
+// The file is written back only when the prettifier found nothing wrong, and
+// it is replaced as a whole, so a failed write leaves the old text intact.
+void prettify_input_file() {
+    load_input();
+    if (input.input_length == 0) {
+        alert_box("input text not available!");
+        draw_main_menu();
+        return;
+    }
+    draw_frame(0);
+    cursor_pos(23, 10);
+    con_puts("Please wait, prettify in process.");
+    load_input();
+    if (input.input_length == 0) {
+        // The file went away or changed under us; writing back nothing would
+        // lose it.
+        alert_box("input text not available!");
+        draw_main_menu();
+        return;
+    }
+    prettify_text(input);
+    if (!app.run_failed) {
+        const char* text = reinterpret_cast<const char*>(input_text(input));
+        if (!dos_replace_text(app.input_name, text, loaded_length()))
+            alert_box("open failure updating input file");
+    }
+    draw_main_menu();
+}
+
+void print_built_chart() {
+    if (!printer_ready()) {
+        alert_box("Please check printer!");
+        return;
+    }
+    // Without the whole buffer there is nothing to print into; the
+    // allocation has reported why.
+    if (alloc_bbuff()) printchart();
+    free_bbuff();
+    text_mode();
+}
+
+void hard_copy() {
+    app.cur_screen = screen_hard_copy;
+    if (build_chart()) {
+        print_built_chart();
+    } else if (app.batch_mode) {
+        // The builder's report on the printer ends its page.
+        printer_puts("\f");
+    }
+    draw_main_menu();
+}
+
+void options_loop() {
+    draw_options_screen();
+    uint8_t c = 0;
+    do {
+        app.redraw_option_values = false;
+        int16_t scan = 0;
+        c = folded(read_key(&scan));
+        options_key_handler(c, scan, options_menu_hotkeys);
+        if (app.redraw_option_values) show_option_values(1);
+        app.redraw_option_values = false;
+        reverse_video();
+        show_option_values(0);
+        normal_video();
+        // Type-ahead is dropped after every key in this menu.
+        flush_keys();
+    } while (c != key_esc);
+    draw_main_menu();
+}
+
+void perform_action() {
+    switch (app.menu_choice) {
+    case action_directory:
+        change_directory_dialog();
+        draw_main_menu();
+        break;
+    case action_mask:
+        file_mask_dialog();
+        draw_main_menu();
+        break;
+    case action_select: select_input_file(); break;
+    case action_prettify: prettify_input_file(); break;
+    case action_draw: view_chart(); break;
+    case action_hard_copy: hard_copy(); break;
+    case action_options: options_loop(); break;
+    case action_about:
+        about_screen();
+        draw_main_menu();
+        break;
+    default: break;
+    }
+}
+
+void run_loop() {
+    while (app.menu_choice != action_exit) {
+        app.run_failed = 0;
+        if (app.batch_mode)
+            choose_batch_step();
+        else
+            choose_from_key();
+        printer_flush();
+        perform_action();
+    }
+}
+
+// ---- the end --------------------------------------------------------------------
+
+void offer_to_save_options() {
+    if (!app.options_changed || app.batch_mode) return;
+    if (!caution_box("update permanent defaults from new options?", 0, "", 0, "")) return;
+    if (!write_defaults()) alert_box("qx.dfl update failed");
+}
+
+void exit_sequence() {
+    printer_close();
+    if (app.token_stream) dos_close(app.token_stream);
+    dos_remove(token_file);
+    dos_remove(token_copy);
+    offer_to_save_options();
+    set_drive_from_path(app.start_dir);
+    dos_chdir(app.start_dir);
+    clear_screen();
+}
+
+}  // namespace
+
+void read_command_line(const std::vector<std::string>& arguments) {
+    app.args = arguments;
+    if (app.args.empty()) app.args.push_back("tessary");
+    app.batch_prettify = false;
+    app.batch_mode = false;
+    if (app.args.size() >= 2 && begins_with(app.args[1], "-P")) {
+        app.batch_prettify = true;
+        app.args.erase(app.args.begin() + 1);
+    }
+    if (app.args.size() >= 2 && !begins_with(app.args[1], "-")) app.batch_mode = true;
+}
+
+int tessary_main(int argc, char** argv) {
+    start_up(argc, argv);
+    run_loop();
+    exit_sequence();
+    return 0;
+}
