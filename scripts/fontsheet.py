@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Renders a chart font picture file to a PNG for review.
 
-    fontsheet.py FONT.txt OUT.png [--ratio R] [--scale S] [--tall T] [TEXT ...]
+    fontsheet.py FONT.txt OUT.png [--ratio R] [--scale S] [--tall T] [--text-only] [TEXT ...]
 
-The picture shows the 128 glyphs in a 16 x 8 table, then each TEXT line (or
+The picture shows the 128 glyphs in a 16 x 8 table (unless --text-only), then each TEXT line (or
 a default sample) laid out as the chart renderer places glyphs at reduction
 ratio R: the pen advances by 10 / R and drops to whole pixels after every
 character, and successive lines are 8 / R rows apart with the baseline on
@@ -81,16 +81,17 @@ def main():
     ap.add_argument("--ratio", type=float, default=1.0)
     ap.add_argument("--scale", type=int, default=3)
     ap.add_argument("--tall", type=int, default=1)
+    ap.add_argument("--text-only", action="store_true")
     ap.add_argument("text", nargs="*")
     args = ap.parse_intermixed_args()
     glyphs = read_font(args.font)
     texts = args.text or SAMPLE
     advance = 10.0 / args.ratio
-    table_h = 8 * 10 + 4
+    table_h = 0 if args.text_only else 8 * 10 + 4
     width = max(16 * 10 + 4, int(max(len(t) for t in texts) * advance) + 12)
     height = table_h + int(len(texts) * 8 / args.ratio) + 16
     canvas = [[0] * width for _ in range(height)]
-    for code in range(128):
+    for code in range(128 if table_h else 0):
         draw_glyph(canvas, glyphs[code], 2 + (code % 16) * 10, 2 + (code // 16) * 10)
     for n, text in enumerate(texts):
         baseline = table_h + 4 + int((7 + 8 * n) / args.ratio)
