@@ -21,6 +21,25 @@ std::string& scratch_path() {
     return path;
 }
 
+// The scratch paths as plain bytes a signal handler can use without
+// allocating: the directory first, then every scratch file named so far.
+struct SignalSafePaths {
+    static constexpr int max_paths = 8;
+    static constexpr size_t max_length = 512;
+    char paths[max_paths][max_length] = {};
+    volatile int count = 0;   // entries 1 .. count-1 are files, entry 0 the directory
+};
+SignalSafePaths signal_paths;
+
+void remember_for_signal(const std::string& path) {
+    if (path.size() >= SignalSafePaths::max_length) return;
+    for (int i = 0; i < signal_paths.count; ++i)
+        if (path == signal_paths.paths[i]) return;
+    if (signal_paths.count >= SignalSafePaths::max_paths) return;
+    std::memcpy(signal_paths.paths[signal_paths.count], path.c_str(), path.size() + 1);
+    signal_paths.count = signal_paths.count + 1;
+}
+
 bool is_directory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -124,7 +143,9 @@ std::string dos_path(const std::string& name) {
     if (!name.empty() && name[0] == '\\') {
         const std::string& dir = scratch_dir();
         if (dir.empty()) return std::string();
-        return dir + "/" + backslashes_to_slashes(name.substr(1));
+        std::string path = dir + "/" + backslashes_to_slashes(name.substr(1));
+        remember_for_signal(path);
+        return path;
     }
     return backslashes_to_slashes(name);
 }
@@ -283,6 +304,8 @@ const std::string& scratch_dir() {
     if (::mkdtemp(templ.data())) {
         ::chmod(templ.c_str(), 0700);
         path = templ;
+        signal_paths.count = 0;
+        remember_for_signal(path);
     }
     return path;
 }
@@ -299,4 +322,12 @@ void scratch_remove() {
     }
     ::rmdir(path.c_str());
     path.clear();
+    signal_paths.count = 0;
+}
+
+void scratch_remove_from_signal() {
+    int n = signal_paths.count;
+    if (n == 0) return;
+    for (int i = n - 1; i >= 1; --i) ::unlink(signal_paths.paths[i]);
+    ::rmdir(signal_paths.paths[0]);
 }

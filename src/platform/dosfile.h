@@ -64,3 +64,6 @@ const char* dos_getenv(const char* name);
 const std::string& scratch_dir();
 // Removes the scratch directory with everything in it; the next use makes a new one.
 void scratch_remove();
+// The same for a signal handler: removes the scratch files named so far and
+// the directory, using only async-signal-safe calls.
+void scratch_remove_from_signal();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include "platform/dosfile.h"
 #include "platform/epson.h"
 #include "platform/program.h"
 
@@ -36,6 +37,8 @@ void printer_open() {
     sink = PrinterSink{};
     printer.path = settings.printer.empty() ? default_printer_file : settings.printer;
     if (ends_with_png(printer.path)) {
+        // The pages are written at the end, perhaps from another directory.
+        if (printer.path[0] != '/') printer.path = dos_getcwd() + "/" + printer.path;
         printer.png = true;
         printer.open = true;
         return;

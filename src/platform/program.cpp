@@ -1,6 +1,7 @@
 // Start and end of the program on the virtual PC: the settings, the BIOS
 // equipment word, the choice of backend and the clean-up run at every end.
 #include "platform/program.h"
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -46,6 +47,26 @@ void choose_backend() {
     if (!backend) backend = make_headless_backend();
 }
 
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void end_by_signal(int sig) {
+    platform_emergency_cleanup();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Signals the user left ignored (a run under nohup) stay ignored.
+void install_cleanup_handlers() {
+    for (int sig : cleanup_signals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction act {};
+        act.sa_handler = end_by_signal;
+        sigemptyset(&act.sa_mask);
+        ::sigaction(sig, &act, nullptr);
+    }
+}
+
 bool is_dir(const char* path) {
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -75,6 +96,7 @@ void start_common() {
 void platform_start() {
     start_common();
     printer_open();
+    install_cleanup_handlers();
     choose_backend();
 }
 
@@ -96,6 +118,8 @@ void platform_shutdown() {
     printer_close();
     scratch_remove();
 }
+
+void platform_emergency_cleanup() { scratch_remove_from_signal(); }
 
 std::string builtin_data_dir() {
     if (is_dir(TESSARY_BUILD_DATA_DIR)) return TESSARY_BUILD_DATA_DIR;

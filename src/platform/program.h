@@ -35,6 +35,13 @@ struct ProgramEnd { int status; };
 // The clean-up run at every end; safe to call twice.
 void platform_shutdown();
 
+// What must not outlive even a killed process (the scratch files and their
+// directory), safe to call from a signal handler. platform_start installs
+// handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that call it and then end
+// the process by the signal; a backend that installs its own handlers for
+// these signals must call it too (or chain to the handler it replaced).
+void platform_emergency_cleanup();
+
 // The directory the build or the installation keeps fonts and help files in.
 std::string builtin_data_dir();
 

@@ -1,7 +1,9 @@
 // DOS file services: text-mode reading, masks, the directory search, the
 // scratch directory and the safe replacement of text files.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +172,42 @@ TEST_F(Scratch, FatalEndStillRemovesTheScratchDirectory) {
     platform_shutdown();
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(file_exists(dir));
+}
+
+TEST_F(Scratch, SignalSafeCleanupRemovesFilesAndDirectory) {
+    DosFilePtr tok = dos_open("\\qx.tok", "wb");
+    DosFilePtr tmp = dos_open("\\qx.tmp", "wb");
+    ASSERT_TRUE(tok && tmp);
+    std::string dir = scratch_dir();
+    tok.reset();
+    tmp.reset();
+    platform_emergency_cleanup();
+    EXPECT_FALSE(file_exists(dir));
+}
+
+// A run ended by a signal leaves no scratch directory behind.
+TEST_F(Scratch, TerminatingSignalRemovesTheScratchDirectory) {
+    std::string tmp = make_temp_dir();
+    EXPECT_EXIT(
+        {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            ::setenv("TESSARY_DISPLAY", "headless", 1);
+            ::setenv("TESSARY_KEYS", "", 1);
+            ::setenv("TESSARY_PRINTER", (tmp + "/p.prn").c_str(), 1);
+            scratch_remove();
+            platform_start();
+            DosFilePtr f = dos_open("\\qx.tok", "wb");
+            if (!f || !file_exists(scratch_dir())) std::_Exit(2);
+            std::raise(SIGTERM);
+            std::_Exit(3);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    std::vector<std::string> left;
+    if (DIR* d = ::opendir(tmp.c_str())) {
+        while (dirent* e = ::readdir(d)) left.push_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string& name : left) EXPECT_NE(name.rfind("tessary-", 0), 0u) << name;
 }
 
 struct Replace : ::testing::Test {

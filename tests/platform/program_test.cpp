@@ -161,6 +161,17 @@ TEST_F(Program, PngPrinterCollectsTheStreamInsteadOfWritingIt) {
     EXPECT_FALSE(file_exists(path));   // the pages are pages-1.png ..., never the raw bytes
 }
 
+TEST_F(Program, RelativePngPrinterNameIsFixedAtOpen) {
+    env.set("TESSARY_PRINTER", "pages.png");
+    std::string old = dos_getcwd();
+    ASSERT_EQ(dos_chdir(dir), 0);
+    read_settings();
+    printer_open();
+    ASSERT_EQ(dos_chdir(old), 0);
+    // The pages are written at the end, when the current directory may have changed.
+    EXPECT_EQ(printer.path, dir + "/pages.png");
+}
+
 TEST_F(Program, BuiltinDataDirIsTheBuildsWhileItExists) {
     EXPECT_EQ(builtin_data_dir(), test_data_dir());
 }
