@@ -1,0 +1,90 @@
+// The six help screens that come with the fonts: each must fit one text
+// screen as the help viewer shows it (no paging, nothing may scroll away)
+// and must name the keys of its screen.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "platform/console.h"
+#include "platform/vpc.h"
+#include "support/support.h"
+
+namespace {
+
+struct HelpScreen {
+    const char* file;
+    std::vector<const char*> must_name;   // keys (and items) the screen has
+};
+
+const std::vector<HelpScreen> help_screens = {
+    {"qxmain.hlp", {"<Up>", "<Down>", "<CR>", "<F1>", "change Directory", "file Mask", "Select input file",
+                    "Prettify input file", "draw Chart", "Hard copy", "Options", "About this program", "Exit"}},
+    {"qxoption.hlp", {"<Up>", "<Down>", "<CR>", "<ESC>", "<F1>", "<BS>", "<CTRL>-U", "0 to 9", "print sideways",
+                      "print file name", "line width"}},
+    {"qxinput.hlp", {"<Up>", "<Down>", "<Left>", "<Right>", "<CR>", "<ESC>", "<F1>"}},
+    {"qxdir.hlp", {"<CR>", "<BS>", "<CTRL>-U", "<F1>"}},
+    {"qxmask.hlp", {"<CR>", "<BS>", "<CTRL>-U", "<F1>", "*", "?"}},
+    {"qxvideo.hlp", {"<Up>", "<Down>", "<Left>", "<Right>", "<PgUp>", "<PgDn>", "<CTRL>-<Left>", "<CTRL>-<Right>",
+                     "<Home>", "<End>", "<CTRL>-<Home>", "<CTRL>-<End>", "R    reduce", "E    enlarge",
+                     "F    fit", "N    normal", "<F1>", "<ESC>"}},
+};
+
+std::string help_text(const char* file) { return read_file(std::string(TESSARY_TEST_DATA_DIR) + "/" + file); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string screen_row(int row) {
+    std::string text;
+    for (const auto& cell : vpc.cells[row]) text += char(cell.ch);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+TEST(HelpScreens, ArePlainTextOfAtMost24LinesOf79Characters) {
+    for (const HelpScreen& h : help_screens) {
+        SCOPED_TRACE(h.file);
+        std::string text = help_text(h.file);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        for (char c : text) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "byte " << int(uint8_t(c));
+        std::vector<std::string> lines = lines_of(text);
+        EXPECT_LE(lines.size(), 24u);
+        for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+    }
+}
+
+// Written to the console as the viewer writes it, every line lands on its
+// own row and the first one is still on top afterwards.
+TEST(HelpScreens, ShowLineForLineOnOneScreen) {
+    for (const HelpScreen& h : help_screens) {
+        SCOPED_TRACE(h.file);
+        reset(vpc);
+        clear_screen();
+        cursor_pos(1, 1);
+        std::string text = help_text(h.file);
+        for (char c : text) con_putc(uint8_t(c));
+        std::vector<std::string> lines = lines_of(text);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string line = lines[i];
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            EXPECT_EQ(screen_row(int(i)), line) << "row " << i + 1;
+        }
+        for (int row = int(lines.size()); row < text_rows; ++row) EXPECT_EQ(screen_row(row), "") << "row " << row + 1;
+    }
+}
+
+TEST(HelpScreens, NameTheKeysOfTheirScreen) {
+    for (const HelpScreen& h : help_screens) {
+        SCOPED_TRACE(h.file);
+        std::string text = help_text(h.file);
+        for (const char* key : h.must_name) EXPECT_NE(text.find(key), std::string::npos) << key;
+    }
+}
+
+}  // namespace
