@@ -6,6 +6,15 @@
 
 constexpr int bb_row_slots = 1024;
 
+// Offsets of the payload fields inside a 14-byte token record.
+namespace token_at {
+constexpr size_t h = 2, v = 4;                               // moveto, lineto
+constexpr size_t ref_low = 2, ref_high = 4, start = 6, count = 8;  // drawtext
+constexpr size_t top = 2, left = 4, bottom = 6, right = 8;   // framerect
+constexpr size_t pattern = 2;                                // penpat, penstate: 8 bytes
+constexpr size_t width = 10, height = 12;                    // pensize, penstate
+}  // namespace token_at
+
 struct RendererState {
     std::unique_ptr<uint8_t[]> rows[bb_row_slots] = {};  // each row its own allocation
     int16_t bb_rows = 0;
@@ -25,10 +34,17 @@ struct RendererState {
 extern RendererState bb;
 void reset(RendererState& r);
 
+// Once at start: full-size font, solid pen of the options' size, the screen
+// row tables, every row slot empty.
 void init_renderer();
-int16_t alloc_bbuff();               // 1 when every row was allocated
+// Frees any rows, then allocates the shape print_sideways asks for. 1 when
+// every row was allocated; otherwise the out-of-memory report has been shown,
+// the buffer holds no rows and the caller must not draw.
+int16_t alloc_bbuff();
 void free_bbuff();
 void clear_bbuff();
+// One render pass over app.token_stream at reduction_ratio[cur_red_index]
+// into bbuffrect, showing the window at vid_x, vid_y as it goes.
 void fillbbuff();
 void bb2screen(int16_t xoff, int16_t yoff);
 void bb_xorpixel(int16_t c, int16_t r);

@@ -1,19 +1,120 @@
-// Placeholder until this subcommand group is built.
+// qxtool ratios and render: the viewer's reduction ratios of a chart, and the
+// whole chart drawn as one picture. The picture is rendered piece by piece
+// through the bit buffer, as the viewer and printing do, so it shows exactly
+// what they would draw.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
+#include "construct/chart.h"
+#include "platform/backend/png.h"
+#include "shell/appstate.h"
+#include "tokens/bbuff.h"
+#include "tokens/reduce.h"
 #include "tools/qxtool.h"
 
+namespace {
+
+// Each piece's buffer reaches this far beyond it on every side, so that ink
+// of elements starting outside the piece (a character, a pen footprint) is
+// drawn where it enters it.
+constexpr int32_t piece_margin = 16;
+
+// A ratio as given on the command line: a plain number, at least 1.
+bool parse_ratio(const std::string& text, double& ratio) {
+    errno = 0;
+    char* end = nullptr;
+    ratio = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(ratio) && ratio >= 1.0;
+}
+
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels = {};  // width x height, nonzero ink
+};
+
+bool buffer_pixel(int32_t c, int32_t r) {
+    const uint8_t* row = bb.rows[r].get();
+    return row && (row[c >> 3] & (0x80 >> (c & 7)));
+}
+
+// Renders the piece with its top-left corner at (left, top) and copies it in.
+void render_piece(Picture& pic, int32_t left, int32_t top, int32_t width, int32_t height) {
+    int32_t buffer_left = std::max<int32_t>(left - piece_margin, 0);
+    int32_t buffer_top = std::max<int32_t>(top - piece_margin, 0);
+    set_rect(bb.bbuffrect, int16_t(buffer_left), int16_t(buffer_top),
+             int16_t(left + width + piece_margin - 1), int16_t(top + height + piece_margin - 1));
+    bb.vid_x = int16_t(buffer_left);
+    bb.vid_y = int16_t(buffer_top);
+    fillbbuff();
+    int32_t dx = left - buffer_left, dy = top - buffer_top;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (buffer_pixel(dx + x, dy + y)) pic.pixels[size_t(top + y) * size_t(pic.width) + size_t(left + x)] = 1;
+}
+
+void render_whole_chart(Picture& pic) {
+    // The largest piece whose buffer, margins included, still fits the bit
+    // buffer with a byte to spare for the last glyph of a row.
+    int32_t piece_w = (int32_t(bb.bb_rowbytes) * 8 - 3 * piece_margin) / 8 * 8;
+    int32_t piece_h = bb.bb_rows - 2 * piece_margin;
+    for (int32_t top = 0; top < pic.height; top += piece_h)
+        for (int32_t left = 0; left < pic.width; left += piece_w)
+            render_piece(pic, left, top, std::min(piece_w, pic.width - left), std::min(piece_h, pic.height - top));
+}
+
+int32_t extent_at(int32_t full_size, double ratio) {
+    return std::max<int32_t>(1, int32_t(std::ceil(double(full_size) / ratio)));
+}
+
+bool build_for(const std::string& file) {
+    qxtool_setup();
+    app.input_name = file;
+    return build_chart() != 0;
+}
+
+}  // namespace
+
 int qx_ratios(const std::vector<std::string>& args) {
-    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
-    return 2;
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: qxtool ratios FILE\n");
+        return 2;
+    }
+    if (!build_for(args[1])) return 1;
+    red.cur_red_index = 0;
+    build_ratio_table();
+    for (int16_t i = 0; i <= red.fit_index; ++i) std::printf("%.4f\n", red.reduction_ratio[i]);
+    return 0;
 }
 
 int qx_render(const std::vector<std::string>& args) {
-    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
-    return 2;
+    double ratio = 1.0;
+    if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && !parse_ratio(args[3], ratio))) {
+        std::fprintf(stderr, "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1\n");
+        return 2;
+    }
+    if (!build_for(args[1])) return 1;
+    build_ratio_table();
+    // Index 0 is full size; any other ratio takes the place of a reduced view.
+    red.cur_red_index = 0;
+    if (ratio != 1.0) {
+        red.reduction_ratio[1] = ratio;
+        red.cur_red_index = 1;
+        reduce(ratio);
+    }
+    if (!alloc_bbuff()) return 1;
+    Picture pic;
+    pic.width = extent_at(red.chart_w, ratio);
+    pic.height = extent_at(red.chart_h, ratio);
+    pic.pixels.assign(size_t(pic.width) * size_t(pic.height), 0);
+    render_whole_chart(pic);
+    free_bbuff();
+    if (!write_png_bitmap(args[2], pic.width, pic.height, pic.pixels)) {
+        std::fprintf(stderr, "qxtool render: cannot write %s\n", args[2].c_str());
+        return 1;
+    }
+    return 0;
 }
-
-int qx_prn2png(const std::vector<std::string>& args) {
-    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
-    return 2;
-}
-

@@ -1,0 +1,476 @@
+// The bit-buffer rasteriser: one pass over the token file draws every element
+// that meets bbuffrect into a one-bit buffer of separately allocated rows,
+// copying the window to the graphics screen after each drawn element so the
+// chart can be watched while it is built.
+#include "tokens/bbuff.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include "frontend/inputtext.h"
+#include "platform/printer.h"
+#include "platform/video.h"
+#include "platform/vpc.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+#include "shell/options.h"
+#include "tokens/fonts.h"
+#include "tokens/reduce.h"
+
+RendererState bb;
+
+namespace {
+
+// The bit of pixel column c mod 8; bit 7 is the leftmost pixel of a byte.
+constexpr uint8_t bit_mask[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
+constexpr uint8_t solid_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The two buffer shapes: normal and sideways printing.
+struct BufferShape {
+    int16_t rows;
+    int16_t rowbytes;
+};
+constexpr BufferShape normal_shape = {792, 252};
+constexpr BufferShape sideways_shape = {856, 233};
+constexpr double buffer_scale = 1.0;
+
+// The window checks use the colour window on both adapters.
+constexpr int32_t check_window_width = 632;
+constexpr int32_t check_window_rows = 184;
+
+// Bytes of one screen row copied from the buffer, and the rows each memory holds.
+constexpr int32_t cga_copy_bytes = 79;
+constexpr int32_t herc_copy_bytes = 89;
+constexpr uint16_t cga_even_segment = 0xB800;
+constexpr uint16_t cga_odd_segment = 0xBA00;
+constexpr uint16_t cga_offset_step = 40;
+constexpr uint16_t herc_offset_step = 90;
+
+// The progress line under the chart window.
+constexpr int16_t progress_text_x = 48;
+constexpr int16_t progress_number_x = 288;
+constexpr int16_t status_line_1 = 7;   // baseline below the window
+constexpr const char* progress_text = "\x0f  Chart being constructed ...    %% complete.    \x0f";
+
+constexpr double full_size_advance = 10.0;
+constexpr double lowest_ratio = 0.9;
+
+constexpr const char* bad_token_note = "bad token in file !!! \n ";
+
+int32_t row_pixels() { return int32_t(bb.bb_rowbytes) * 8; }
+
+// The row of the buffer, or null where there is none (outside the buffer or
+// a row that was never allocated): nothing is ever written beside a row.
+uint8_t* row_at(int32_t r) {
+    if (r < 0 || r >= bb.bb_rows || r >= bb_row_slots) return nullptr;
+    return bb.rows[r].get();
+}
+
+// Truncating toward zero as the 16-bit original did on every conversion.
+int16_t advanced(int16_t position, double advance) {
+    return int16_t(int32_t(double(position) + advance));
+}
+
+int16_t scaled_pen(int32_t size, double ratio) {
+    int32_t scaled = int32_t(double(size) / ratio);
+    return int16_t(scaled < 1 ? 1 : scaled);
+}
+
+void build_screen_tables(RendererState& r) {
+    for (uint16_t i = 0; i < 200; ++i) r.cga_row_offset[i] = uint16_t(i * cga_offset_step);
+    for (uint16_t i = 0; i < 87; ++i) r.herc_row_offset[i] = uint16_t(i * herc_offset_step);
+}
+
+// A run of text refers to the loaded input text; a character beyond it
+// (which a chart built from that text never has) is taken as a blank.
+uint8_t text_char(int32_t at) {
+    if (at < 0 || size_t(at) >= input.buffer.size()) return ' ';
+    return input.buffer[size_t(at)];
+}
+
+// Pixels x0 to x1 of one row with pattern byte p: partial bytes at the ends
+// are ORed, the whole bytes between are stored.
+void fill_span(uint8_t* row, int32_t x0, int32_t x1, uint8_t p) {
+    int32_t b0 = x0 >> 3, b1 = x1 >> 3;
+    uint8_t first = uint8_t(0xFF >> (x0 & 7));
+    uint8_t last = uint8_t(0xFF << (7 - (x1 & 7)));
+    if (b0 == b1) {
+        row[b0] |= uint8_t(p & first & last);
+        return;
+    }
+    int32_t from = b0, to = b1;
+    if (x0 & 7) {
+        row[b0] |= uint8_t(p & first);
+        from = b0 + 1;
+    }
+    if ((x1 + 1) & 7) {
+        row[b1] |= uint8_t(p & last);
+        to = b1 - 1;
+    }
+    if (to >= from) std::memset(row + from, p, size_t(to - from + 1));
+}
+
+// A horizontal line is filled a byte at a time, the bulk of any chart.
+void horizontal_line(int16_t h) {
+    const Rect& a = bb.bbuffrect;
+    int32_t y0 = std::max<int32_t>(pen.v, a.top);
+    int32_t r0 = y0 - a.top;
+    int32_t r1 = std::min<int32_t>(pen.v + pen.height - 1, a.bottom) - a.top;
+    int32_t x0 = std::max<int32_t>(std::min(h, pen.h) - a.left, 0);
+    int32_t x1 = std::min<int32_t>(std::max(h, pen.h) + pen.width - 1, a.right) - a.left;
+    r1 = std::min<int32_t>(r1, bb.bb_rows - 1);
+    x1 = std::min<int32_t>(x1, row_pixels() - 1);
+    if (x1 < x0) return;
+    int32_t pattern_row = y0;
+    for (int32_t r = r0; r <= r1; ++r, ++pattern_row) {
+        uint8_t* row = row_at(r);
+        if (row) fill_span(row, x0, x1, pen.pattern[pattern_row & 7]);
+    }
+}
+
+// Any other line steps a pixel at a time along its longer axis.
+void stepped_line(int16_t h, int16_t v) {
+    int32_t dx = h - pen.h, dy = v - pen.v;
+    int16_t sx = dx > 0 ? 1 : -1;
+    int16_t sy = dy > 0 ? 1 : -1;
+    int32_t ax = dx < 0 ? -dx : dx;
+    int32_t ay = dy < 0 ? -dy : dy;
+    // A wide stepped line overlaps its own footprints; their outlines suffice.
+    int16_t hollow = ax > 6 ? 1 : 0;
+    if (ax > ay) {
+        int32_t e = ax / 2, acc = 0;
+        while (pen.h != h) {
+            bb_stamp(pen.h, pen.v, hollow);
+            pen.h = int16_t(pen.h + sx);
+            acc += ay;
+            if (acc >= e) {
+                acc -= ax;
+                pen.v = int16_t(pen.v + sy);
+            }
+        }
+    } else {
+        if (ax == 0 && pen.height > 1) {
+            // A tall pen covers a vertical line in steps of its own height.
+            for (int32_t n = ay / pen.height; n > 0; --n) {
+                bb_stamp(pen.h, pen.v, 0);
+                pen.v = int16_t(pen.v + sy * pen.height);
+            }
+        }
+        int32_t e = ay / 2, acc = 0;
+        while (pen.v != v) {
+            bb_stamp(pen.h, pen.v, hollow);
+            pen.v = int16_t(pen.v + sy);
+            acc += ax;
+            // A vertical line never moves sideways, not even its one-dot step.
+            if (ax != 0 && acc >= e) {
+                acc -= ay;
+                pen.h = int16_t(pen.h + sx);
+            }
+        }
+    }
+    bb_stamp(pen.h, pen.v, 0);
+}
+
+// Both the pass and the text check keep the window inside the buffer.
+bool xoff_in_range(int32_t xoff) { return xoff >= 0 && xoff <= row_pixels() - check_window_width; }
+bool yoff_in_range(int32_t yoff) { return yoff >= 0 && yoff <= bb.bb_rows - check_window_rows; }
+
+void report_window_then_end(const char* what, int32_t value) {
+    printer_printf("vid_x %d bbuffrect.a.left %d\n", bb.vid_x, bb.bbuffrect.left);
+    printer_printf("vid_y %d bbuffrect.a.top %d \n", bb.vid_y, bb.bbuffrect.top);
+    fatal_box("tokens: ", what, value);
+}
+
+double ratio_in_use() {
+    int16_t i = red.cur_red_index;
+    // An index beyond the table is as much out of range as a ratio below 0.9.
+    if (i < 0 || i >= int16_t(std::size(red.reduction_ratio)))
+        fatal_box("reduction_ratio[cur_red_index] out of range", "in TOKENS fillbbuff()", i);
+    double ratio = red.reduction_ratio[i];
+    if (ratio < lowest_ratio)
+        fatal_box("reduction_ratio[cur_red_index] out of range", "in TOKENS fillbbuff()", int32_t(ratio * 1000));
+    return ratio;
+}
+
+void show_progress(int32_t position, int32_t length) {
+    if (length <= 0) return;
+    // The product in 64 bits: the same number wherever 32 bits held it.
+    long percent = long(int64_t(position) * 100 / length);
+    char text[16];
+    std::snprintf(text, sizeof text, "%3ld ", percent);
+    gfx_goto(progress_number_x, int16_t(app.view_height + status_line_1));
+    gfx_puts(text);
+}
+
+void copy_pattern(uint8_t (&to)[8], const Token& t) {
+    std::memcpy(to, t.bytes + token_at::pattern, sizeof to);
+}
+
+void render_lineto(const Token& t) {
+    int16_t h = token_word(t, token_at::h), v = token_word(t, token_at::v);
+    Rect box{std::min(pen.v, v), std::min(pen.h, h), std::max(pen.v, int16_t(v + pen.height)),
+             std::max(pen.h, int16_t(h + pen.width))};
+    if (rects_meet(box, bb.bbuffrect)) {
+        bb_lineto(h, v);
+        bb2screen(bb.xoff, bb.yoff);
+    }
+    pen.h = h;
+    pen.v = v;
+}
+
+void render_drawtext(const Token& t) {
+    int16_t count = token_word(t, token_at::count);
+    int32_t w = text_width(count);
+    Rect box{int16_t(pen.v - font.ascent), pen.h, int16_t(pen.v + font.cell_height - font.ascent),
+             int16_t(pen.h + w)};
+    if (!rects_meet(box, bb.bbuffrect)) {
+        pen.h = int16_t(pen.h + w);
+        return;
+    }
+    if (!xoff_in_range(bb.xoff) || !yoff_in_range(bb.yoff))
+        fatal_box("tokens: case drawtext", "vid_x or vid_y out of range", 0);
+    bb_drawtext(token_text_ref(t), token_word(t, token_at::start), count);
+    bb2screen(bb.xoff, bb.yoff);
+}
+
+void render_token(const Token& t) {
+    switch (token_kind(t)) {
+    case kind_moveto:
+        pen.h = token_word(t, token_at::h);
+        pen.v = token_word(t, token_at::v);
+        break;
+    case kind_lineto:
+        render_lineto(t);
+        break;
+    case kind_drawtext:
+        render_drawtext(t);
+        break;
+    case kind_framerect: {
+        Rect r{token_word(t, token_at::top), token_word(t, token_at::left), token_word(t, token_at::bottom),
+               token_word(t, token_at::right)};
+        if (rects_meet(r, bb.bbuffrect)) {
+            bb_framerect(r);
+            bb2screen(bb.xoff, bb.yoff);
+        }
+        break;
+    }
+    case kind_penpat:
+        copy_pattern(pen.pattern, t);
+        break;
+    case kind_pensize:
+        pen.width = token_word(t, token_at::width);
+        pen.height = token_word(t, token_at::height);
+        break;
+    case kind_penstate:
+        copy_pattern(pen.pattern, t);
+        pen.width = token_word(t, token_at::width);
+        pen.height = token_word(t, token_at::height);
+        break;
+    default:
+        printer_puts(bad_token_note);
+        break;
+    }
+}
+
+bool spans_meet(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
+    return (a1 <= b1 && b1 <= a2) || (a1 <= b2 && b2 <= a2) || (b1 <= a1 && a1 <= b2) || (b1 <= a2 && a2 <= b2);
+}
+
+}  // namespace
+
+void reset(RendererState& r) {
+    r = RendererState{};
+    build_screen_tables(r);
+}
+
+void init_renderer() {
+    font.char_advance = full_size_advance;
+    load_font(1.0);
+    std::memcpy(pen.pattern, solid_pattern, sizeof pen.pattern);
+    pen.width = options.line_width;
+    pen.height = int16_t(geometry.y_line);
+    build_screen_tables(bb);
+    free_bbuff();
+}
+
+int16_t alloc_bbuff() {
+    free_bbuff();
+    BufferShape shape = options.print_sideways ? sideways_shape : normal_shape;
+    bb.bb_rows = int16_t(int32_t(shape.rows * buffer_scale));
+    bb.bb_rowbytes = int16_t(int32_t(shape.rowbytes * buffer_scale));
+    bool complete = true;
+    for (int32_t r = 0; r < bb.bb_rows && r < bb_row_slots; ++r) {
+        bb.rows[r].reset(new (std::nothrow) uint8_t[size_t(bb.bb_rowbytes)]());
+        if (bb.rows[r]) continue;
+        // One report for the whole buffer is enough to mark the run failed.
+        if (complete) out_of_memory_report();
+        complete = false;
+    }
+    // A buffer with holes is of no use to anyone; give its rows back.
+    if (!complete) free_bbuff();
+    return complete ? 1 : 0;
+}
+
+void free_bbuff() {
+    for (auto& row : bb.rows) row.reset();
+}
+
+void clear_bbuff() {
+    for (int32_t r = 0; r < bb.bb_rows; ++r)
+        if (uint8_t* row = row_at(r)) std::memset(row, 0, size_t(bb.bb_rowbytes));
+}
+
+void fillbbuff() {
+    DosFile* tokens = app.token_stream.get();
+    int32_t length = tokens ? dos_length(*tokens) : 0;
+    double ratio = ratio_in_use();
+    font.char_advance = full_size_advance / ratio;
+    load_font(ratio);
+    pen.width = scaled_pen(options.line_width, ratio);
+    pen.height = scaled_pen(geometry.y_line, ratio);
+
+    bb.xoff = int16_t(bb.vid_x - bb.bbuffrect.left);
+    bb.yoff = int16_t(bb.vid_y - bb.bbuffrect.top);
+    if (!xoff_in_range(bb.xoff)) report_window_then_end("xoff out of range", bb.xoff);
+    if (!yoff_in_range(bb.yoff)) report_window_then_end("yoff out of range", bb.yoff);
+
+    clear_bbuff();
+    bb2screen(bb.xoff, bb.yoff);
+    gfx_goto(progress_text_x, int16_t(app.view_height + status_line_1));
+    gfx_puts(progress_text);
+    if (tokens && dos_seek(*tokens, 0) == 0) {
+        Token t;
+        while (read_token(*tokens, t)) {
+            show_progress(dos_tell(*tokens), length);
+            render_token(t);
+        }
+    }
+    font.char_advance = full_size_advance;
+    load_font(1.0);
+}
+
+void bb2screen(int16_t xoff, int16_t yoff) {
+    bool mono = app.monochrome;
+    int32_t bytes = mono ? herc_copy_bytes : cga_copy_bytes;
+    int32_t screen_rows = std::min<int32_t>(app.view_height, mono ? herc_height : cga_height);
+    int32_t column = xoff / 8;
+    // Where the buffer ends before the window does, the screen shows paper.
+    int32_t available = std::clamp<int32_t>(bb.bb_rowbytes - column, 0, bytes);
+    for (int32_t i = 0; i < screen_rows; ++i) {
+        uint8_t* dest = mono ? herc_at(bb.herc_segment[i & 3], bb.herc_row_offset[i >> 2])
+                             : cga_at(i & 1 ? cga_odd_segment : cga_even_segment, bb.cga_row_offset[i & ~1]);
+        const uint8_t* src = column >= 0 ? row_at(yoff + i) : nullptr;
+        int32_t copied = src ? available : 0;
+        if (copied) std::memcpy(dest, src + column, size_t(copied));
+        std::memset(dest + copied, 0, size_t(bytes - copied));
+    }
+    mark_dirty();
+}
+
+void bb_xorpixel(int16_t c, int16_t r) {
+    if (c < 0 || r < 0 || c >= row_pixels()) return;
+    if (uint8_t* row = row_at(r)) row[c >> 3] ^= bit_mask[c & 7];
+}
+
+void bb_setpixel(int16_t x, int16_t y) {
+    const Rect& a = bb.bbuffrect;
+    if (x < a.left || x > a.right || y < a.top || y > a.bottom) return;
+    int32_t c = x - a.left;
+    if (c >= row_pixels()) return;
+    if (uint8_t* row = row_at(y - a.top)) row[c >> 3] |= bit_mask[c & 7];
+}
+
+void bb_stamp(int16_t x, int16_t y, int16_t hollow) {
+    Rect footprint{y, x, int16_t(y + pen.height - 1), int16_t(x + pen.width - 1)};
+    if (!rects_meet(footprint, bb.bbuffrect)) return;
+    int32_t last_column = pen.width - 1, last_row = pen.height - 1;
+    for (int32_t i = 0; i <= last_row; ++i) {
+        int16_t py = int16_t(y + i);
+        // The pattern is anchored to chart coordinates, not to the footprint.
+        uint8_t p = pen.pattern[py & 7];
+        bool whole_row = !hollow || i == 0 || i == last_row;
+        int32_t step = whole_row ? 1 : std::max<int32_t>(last_column, 1);
+        for (int32_t j = 0; j <= last_column; j += step) {
+            int16_t px = int16_t(x + j);
+            if (p & bit_mask[px & 7]) bb_setpixel(px, py);
+        }
+    }
+}
+
+void bb_lineto(int16_t h, int16_t v) {
+    if (v == pen.v)
+        horizontal_line(h);
+    else
+        stepped_line(h, v);
+    pen.h = h;
+    pen.v = v;
+}
+
+void bb_framerect(const Rect& r) {
+    int16_t h = pen.h, v = pen.v;
+    int16_t right = int16_t(r.right - pen.width), bottom = int16_t(r.bottom - pen.height);
+    pen.h = r.left;
+    pen.v = r.top;
+    bb_lineto(right, r.top);
+    bb_lineto(right, bottom);
+    bb_lineto(r.left, bottom);
+    bb_lineto(r.left, r.top);
+    pen.h = h;
+    pen.v = v;
+}
+
+void bb_drawtext(int32_t text_ref, int16_t start, int16_t count) {
+    const Rect& a = bb.bbuffrect;
+    double advance = font.char_advance;
+    int32_t at = text_ref + start;
+    bb.bb_y = int16_t(pen.v - a.top);
+    // Characters left of the buffer are passed over without drawing.
+    while (count > 0 && pen.h < a.left) {
+        pen.h = advanced(pen.h, advance);
+        --count;
+        ++at;
+    }
+    bb.bb_x = int16_t(pen.h - a.left);
+    if (bb.bb_x < 0) {
+        bb.bb_x = 0;
+        return;
+    }
+    if (bb.bb_x >= row_pixels()) fatal_box("tokens: bb_drawtext", "1st bb_x out of range", bb.bb_x);
+    while (count > 0 && pen.h < a.right) {
+        uint8_t ch = text_char(at++);
+        --count;
+        if (bb.bb_x < 0 || bb.bb_x >= row_pixels())
+            fatal_box("tokens: bb_drawtext", "loop bb_x out of range", bb.bb_x);
+        if (ch == '\t' || ch == '\n') ch = ' ';
+        bb_drawchar(ch);
+        bb.bb_x = advanced(bb.bb_x, advance);
+        pen.h = advanced(pen.h, advance);
+    }
+    for (; count > 0; --count) pen.h = advanced(pen.h, advance);
+}
+
+void bb_drawchar(uint8_t ch) {
+    // The fonts hold 128 glyphs; the codes above them are drawn blank.
+    if (ch >= 128) return;
+    int32_t k = bb.bb_x >> 3;
+    if (k < 0 || k > bb.bb_rowbytes - 2) return;
+    int shift = 8 - (bb.bb_x & 7);
+    const uint8_t* glyph = font.glyphs + size_t(ch) * 8;
+    int32_t rows = std::min<int32_t>(font.cell_height, 8);
+    for (int32_t g = 0; g < rows; ++g) {
+        int32_t r = bb.bb_y - font.ascent + g;
+        if (r < 0) continue;
+        if (r >= bb.bb_rows) break;
+        uint8_t* row = row_at(r);
+        if (!row) continue;
+        uint16_t bits = uint16_t(glyph[g] << shift);
+        row[k] |= uint8_t(bits >> 8);
+        row[k + 1] |= uint8_t(bits & 0xFF);
+    }
+}
+
+bool rects_meet(const Rect& a, const Rect& b) {
+    return spans_meet(a.left, a.right, b.left, b.right) && spans_meet(a.top, a.bottom, b.top, b.bottom);
+}
