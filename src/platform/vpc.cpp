@@ -1,4 +1,6 @@
+// The virtual PC's one instance, and the note every screen writer leaves.
 #include "platform/vpc.h"
+#include "platform/backend/backend.h"
 
 VirtualPc vpc;
 
@@ -6,4 +8,10 @@ void reset(VirtualPc& pc) {
     bool mono = pc.monochrome;
     pc = VirtualPc{};
     pc.monochrome = mono;
+}
+
+void mark_dirty() {
+    vpc.screen_dirty = true;
+    ++vpc.generation;
+    if (backend) backend->present(false);
 }

@@ -69,5 +69,7 @@ extern VirtualPc vpc;
 // Back to the state at power-on (for tests).
 void reset(VirtualPc& pc);
 
-// Called by every writer of the screen or the graphics memory.
-inline void mark_dirty() { vpc.screen_dirty = true; ++vpc.generation; }
+// Called by every writer of the screen or the graphics memory. It also
+// offers the backend a chance to show the change (backend->present(false)),
+// so that a chart can be watched while it is drawn; backends throttle that.
+void mark_dirty();
