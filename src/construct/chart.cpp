@@ -1,0 +1,127 @@
+// The draw-chart driver: owns the token file and the tree of one build,
+// fits the chart to the chart size of the options (asking before enlarging
+// it interactively, enlarging silently in batch mode) and refuses a chart
+// whose sizes would not fit a token's 16-bit coordinates.
+#include "construct/chart.h"
+#include "construct/emit.h"
+#include "construct/layout.h"
+#include "frontend/box.h"
+#include "frontend/parser.h"
+#include "platform/dosfile.h"
+#include "platform/printer.h"
+#include "platform/program.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+#include "shell/options.h"
+
+namespace {
+
+constexpr const char* open_failure_text = "open failure on \\qx.tok";
+constexpr const char* too_large_text = "Chart too large to draw (over 32767 dots)";
+constexpr const char* expand_question = "     Do you want it expanded?";
+
+constexpr int chart_width_option = 4;
+constexpr int chart_length_option = 5;
+
+// Batch mode has no screen to answer on: the driver's messages go to the printer.
+void report(const char* text, bool line_end) {
+    if (!app.batch_mode) {
+        alert_box(text);
+        return;
+    }
+    printer_puts(text);
+    if (line_end) printer_puts("\n");
+}
+
+double inches(int32_t dots, int option) { return double(dots) / dots_per_inch[option][options.print_sideways]; }
+
+// Raises a chart size to the need, after asking when there is someone to ask.
+// 0 when the user declined.
+int16_t fit_chart_size(int16_t& size, int32_t need, int option, const char* now_format) {
+    if (need <= size) return 1;
+    if (!app.batch_mode &&
+        !caution_box(now_format, inches(size, option), "Drawing it requires %5.2f inches.", inches(need, option),
+                     expand_question))
+        return 0;
+    size = int16_t(need);
+    app.options_changed = true;
+    return 1;
+}
+
+// The far edge of the chart, margin + size - line width, must be a token coordinate too.
+bool fits_on_page(int16_t margin, int16_t size) {
+    int32_t edge = int32_t(margin) + size - options.line_width;
+    return edge >= -32768 && edge <= largest_chart_dots;
+}
+
+bool too_large(int32_t need) { return layout.too_large || need > largest_chart_dots; }
+
+int16_t refuse_too_large() {
+    report(too_large_text, true);
+    return 0;
+}
+
+}  // namespace
+
+int16_t lay_out_design(InputText& text) {
+    reset(layout);
+    layout.text = &text;
+    if (!parse_design(tree.root, text)) return 0;
+    Box* root = tree.root.get();
+
+    uint16_t root_units = stretch_of_list(root);
+
+    int32_t width_need = int32_t(natural_width_of_list(root)) + options.line_width;
+    if (too_large(width_need)) return refuse_too_large();
+    if (!fit_chart_size(options.chart_width, width_need, chart_width_option, "Chart  width is now %5.2f inches."))
+        return 0;
+    if (!fits_on_page(options.left_margin, options.chart_width)) return refuse_too_large();
+    set_list_width(root, uint16_t(options.chart_width - options.line_width));
+
+    int32_t root_length_need = int32_t(length_of_list(root)) + options.line_width;
+    if (too_large(root_length_need)) return refuse_too_large();
+    if (!fit_chart_size(options.chart_length, root_length_need, chart_length_option,
+                        "Chart length is now %5.2f inches."))
+        return 0;
+    if (!fits_on_page(options.top_margin, options.chart_length)) return refuse_too_large();
+    stretch_list(root, uint16_t(options.chart_length - root_length_need), root_units);
+    return 1;
+}
+
+int16_t construct_chart(InputText& text) {
+    if (!lay_out_design(text)) return 0;
+    const Options& o = options;
+    emit_chart(tree.root.get(), o.top_margin, o.left_margin, int16_t(o.top_margin + o.chart_length - o.line_width),
+               int16_t(o.left_margin + o.chart_width - o.line_width));
+    return 1;
+}
+
+int16_t build_chart() {
+    load_input();
+    if (input.input_length == 0) return 0;
+    free_boxes(tree.root);
+    if (app.token_stream) dos_close(app.token_stream);
+
+    app.token_stream = dos_open(token_file_name, "w+b");
+    if (!app.token_stream) {
+        report(open_failure_text, false);
+        return 0;
+    }
+    if (!construct_chart(input) || app.run_failed) {
+        free_boxes(tree.root);
+        return 0;
+    }
+
+    dos_close(app.token_stream);
+    if (!copy_token(token_file_name, token_copy_name)) end_program(1);
+
+    app.token_stream = dos_open(token_file_name, "rb");
+    if (!app.token_stream) {
+        report(open_failure_text, false);
+        free_boxes(tree.root);
+        return 0;
+    }
+    if (dos_length(*app.token_stream) == 0) fatal_box("token file has 0 length!", "", 0);
+    free_boxes(tree.root);
+    return 1;
+}
