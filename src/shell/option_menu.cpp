@@ -79,12 +79,14 @@ void write_units() {
     con_puts("dot");
 }
 
-// Inches back to whole dots, as the single-precision product truncates;
-// a value beyond 16 bits stays at the largest one so the paper clamp catches it.
+// Inches back to whole dots: the inches were kept in single precision, the
+// product is formed in double and truncated (8.4499998 x 120 = 1013.99997
+// gives 1013). A value beyond 16 bits stays at the largest one so the paper
+// clamp catches it.
 int16_t inches_to_dots(float inches, int16_t dots_per_unit) {
-    float dots = inches * float(dots_per_unit);
-    if (dots >= 32767.0f) return 32767;
-    if (dots <= -32768.0f) return -32768;
+    double dots = double(inches) * double(dots_per_unit);
+    if (dots >= 32767.0) return 32767;
+    if (dots <= -32768.0) return -32768;
     return int16_t(int32_t(dots));
 }
 

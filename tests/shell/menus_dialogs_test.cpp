@@ -1,0 +1,153 @@
+// The change-directory and file-mask dialogs.
+#include <unistd.h>
+#include <string>
+#include <sys/stat.h>
+#include "menus_fixture.h"
+#include "platform/dosfile.h"
+#include "support/support.h"
+
+using namespace menus_test;
+
+namespace {
+
+struct Dialogs : MenusTest {
+    std::string home = dos_getcwd();   // where the test program was started
+    std::string dir;
+    std::string sub;
+
+    void SetUp() override {
+        MenusTest::SetUp();
+        dir = make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        dir = dos_getcwd();
+        sub = dir + "/sub";
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        ASSERT_TRUE(write_file(dir + "/plain.qx", "x"));
+        // Help texts of our own, read from where the fonts would have been found.
+        ASSERT_TRUE(write_file(dir + "/qxdir.hlp", "help on directories\n"));
+        ASSERT_TRUE(write_file(dir + "/qxmask.hlp", "help on masks\n"));
+        app.data_dir = dir;
+        app.cur_dir = dir;
+        app.input_name = "chosen.qx";
+        input.input_length = 120;
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(home.c_str()), 0);
+        MenusTest::TearDown();
+    }
+    bool selection_kept() const { return app.input_name == "chosen.qx" && input.input_length == 120; }
+    bool selection_forgotten() const { return app.input_name.empty() && input.input_length == 0; }
+};
+
+TEST_F(Dialogs, DirectoryDialogShowsTheCurrentDirectoryAndPrompt) {
+    type("\r");
+    change_directory_dialog();
+    const Shot& s = typed->shots.at(0);
+    std::string shown = path_cut_to(dir, 39);
+    EXPECT_EQ(s.at(19, 8, 23 + int(shown.size())), "Current directory is:  " + shown);
+    EXPECT_EQ(s.at(19, 14, 22), "Enter new directory:  ");
+    EXPECT_EQ(s.at(19, 18, 30), "<CR> to accept   <F1> for help");
+    EXPECT_EQ(s.at(15, 6, 1), "\xda");     // the frame
+    EXPECT_EQ(s.at(64, 19, 1), "\xd9");
+    EXPECT_EQ(app.cur_screen, 5);
+}
+
+TEST_F(Dialogs, ChangingDirectory) {
+    struct Case {
+        const char* what;
+        std::string typed;    // the entries, each ended by Enter
+        std::string dir_after;
+        bool forgets;
+    };
+    const Case cases[] = {
+        {"an empty entry changes nothing", "\r", "", false},
+        {"a subdirectory", "sub\r", "/sub", true},
+        {"the same directory keeps the selection", ".\r", "", false},
+        {"the same directory by another name", "sub/..\r", "", false},
+        {"a directory that is not there, then an empty entry", "nosuch\r\r", "", false},
+        {"a file is not a directory", "plain.qx\r\r", "", false},
+        {"a failure, then a good entry", "nosuch\rsub\r", "/sub", true},
+        {"two failures, then back", "nosuch\rnone\r\r", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        type(c.typed);
+        change_directory_dialog();
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(app.cur_dir, dir + c.dir_after);
+        EXPECT_EQ(dos_getcwd(), dir + c.dir_after);
+        EXPECT_EQ(c.forgets ? selection_forgotten() : selection_kept(), true);
+        TearDown();
+    }
+}
+
+TEST_F(Dialogs, AFailedDirectoryIsNamedAndAskedForAgain) {
+    type("nosuch\r");
+    type("\r");
+    change_directory_dialog();
+    ASSERT_EQ(typed->shots.size(), 8u);   // 7 keys of the first entry, 1 of the second
+    const Shot& again = typed->shots.back();
+    EXPECT_EQ(again.at(19, 11, 35), "Unable to locate directory:  nosuch");
+    EXPECT_EQ(again.at(39, 14, 20), std::string(20, ' '));
+    EXPECT_EQ(vpc.cursor_col, 38);         // the new entry starts at column 39
+}
+
+TEST_F(Dialogs, F1InTheMiddleOfADirectoryEntryComesBackToIt) {
+    type("su");
+    press(f1);
+    press(enter);   // leaves the help
+    type("b\r");
+    change_directory_dialog();
+    EXPECT_EQ(app.cur_dir, sub);
+    EXPECT_TRUE(was_shown("help on directories"));
+    // Back in the dialog with the partial entry, the cursor behind it.
+    const Shot& back = typed->shots.at(4);
+    EXPECT_EQ(back.at(19, 14, 24), "Enter new directory:  su");
+    EXPECT_TRUE(back.contains("Current directory is:"));
+}
+
+TEST_F(Dialogs, FileMask) {
+    struct Case {
+        const char* typed;
+        const char* mask_after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", "*.qx", false},
+        {"*.txt", "*.txt", false},
+        {"abcdefgh.qxz", "abcdefgh.qxz", false},   // 12 characters
+        {"abcdefghi.qxz", "*.qx", true},           // 13
+        {"%s%n", "%s%n", false},                   // a mask is text, never a format
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetUp();
+        type(std::string(c.typed) + "\r");
+        if (c.refused) press(enter);
+        file_mask_dialog();
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(app.file_mask, c.mask_after);
+        EXPECT_EQ(was_shown("Unacceptable data."), c.refused);
+        EXPECT_TRUE(selection_kept());
+        TearDown();
+    }
+}
+
+TEST_F(Dialogs, MaskDialogShowsTheMaskAndComesBackFromHelp) {
+    type("*.");
+    press(f1);
+    press(enter);
+    type("d\r");
+    file_mask_dialog();
+    EXPECT_EQ(app.file_mask, "*.d");
+    const Shot& first = typed->shots.at(0);
+    EXPECT_EQ(first.at(19, 8, 19), "File Mask is:  *.qx");
+    EXPECT_EQ(first.at(19, 14, 22), "Enter new File Mask:  ");
+    EXPECT_EQ(first.at(19, 18, 30), "<CR> to accept   <F1> for help");
+    EXPECT_TRUE(was_shown("help on masks"));
+    EXPECT_EQ(typed->shots.at(4).at(19, 14, 24), "Enter new File Mask:  *.");
+    EXPECT_EQ(app.cur_screen, 6);
+}
+
+}  // namespace
