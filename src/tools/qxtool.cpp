@@ -1,3 +1,5 @@
+// qxtool: the subcommands for developers and scripts, each run the way batch
+// mode runs a file.
 #include "tools/qxtool.h"
 #include <cstdio>
 #include <cstring>
@@ -11,29 +13,52 @@
 
 namespace {
 
+constexpr int usage_status = 2;
+
 struct Subcommand {
     const char* name;
     const char* usage;
+    size_t least_args;           // arguments after the subcommand's name
+    size_t most_args;
     int (*run)(const std::vector<std::string>& args);
 };
 
 constexpr Subcommand subcommands[] = {
-    {"parse", "parse FILE", qx_parse},
-    {"prettify", "prettify FILE", qx_prettify},
-    {"tokens", "tokens FILE", qx_tokens},
-    {"boxes", "boxes FILE", qx_boxes},
-    {"listtext", "listtext FILE", qx_listing},
-    {"dumptext", "dumptext FILE", qx_listing},
-    {"ratios", "ratios FILE", qx_ratios},
-    {"render", "render FILE OUT.png [RATIO]", qx_render},
-    {"prn2png", "prn2png PRN OUTPREFIX", qx_prn2png},
+    {"parse", "parse FILE", 1, 1, qx_parse},
+    {"prettify", "prettify FILE", 1, 1, qx_prettify},
+    {"tokens", "tokens FILE", 1, 1, qx_tokens},
+    {"boxes", "boxes FILE", 1, 1, qx_boxes},
+    {"listtext", "listtext FILE", 1, 1, qx_listing},
+    {"dumptext", "dumptext FILE", 1, 1, qx_listing},
+    {"ratios", "ratios FILE", 1, 1, qx_ratios},
+    {"render", "render FILE OUT.png [RATIO]", 2, 3, qx_render},
+    {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, qx_prn2png},
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: qxtool SUBCOMMAND ARGS\n");
-    for (const Subcommand& s : subcommands) std::fprintf(stderr, "  qxtool %s\n", s.usage);
-    return 2;
+void list_subcommands(std::FILE* to) {
+    std::fprintf(to, "usage: qxtool SUBCOMMAND ARGUMENTS\n");
+    for (const Subcommand& s : subcommands) std::fprintf(to, "  qxtool %s\n", s.usage);
 }
+
+int general_usage(const char* complaint, const std::string& what) {
+    if (complaint) std::fprintf(stderr, "qxtool: %s%s\n", complaint, what.c_str());
+    list_subcommands(stderr);
+    return usage_status;
+}
+
+int subcommand_usage(const Subcommand& s, size_t given) {
+    const char* how = given < s.least_args ? "missing arguments" : "too many arguments";
+    std::fprintf(stderr, "qxtool %s: %s\nusage: qxtool %s\n", s.name, how, s.usage);
+    return usage_status;
+}
+
+const Subcommand* find_subcommand(const std::string& name) {
+    for (const Subcommand& s : subcommands)
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+bool asks_for_help(const std::string& word) { return word == "help" || word == "-h" || word == "--help"; }
 
 }  // namespace
 
@@ -41,8 +66,11 @@ void qxtool_setup() {
     platform_start_batch();
     printer_open_stderr();
     app.batch_mode = true;
-    app.cur_dir = dos_getcwd();
+    app.start_dir = dos_getcwd();
+    app.cur_dir = app.start_dir;
+    // The stored options when there are any; the tool never writes the file.
     read_defaults();
+    reset(input);
     derive_geometry();
     locate_fonts();
     init_renderer();
@@ -56,14 +84,19 @@ bool qxtool_load(const std::string& file) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc < 2) return general_usage(nullptr, "");
     std::vector<std::string> args(argv + 1, argv + argc);
-    int status = 2;
+    if (asks_for_help(args[0])) {
+        list_subcommands(stdout);
+        return 0;
+    }
+    const Subcommand* chosen = find_subcommand(args[0]);
+    if (!chosen) return general_usage("unknown subcommand ", args[0]);
+    const size_t given = args.size() - 1;
+    if (given < chosen->least_args || given > chosen->most_args) return subcommand_usage(*chosen, given);
+
+    int status = usage_status;
     try {
-        const Subcommand* chosen = nullptr;
-        for (const Subcommand& s : subcommands)
-            if (args[0] == s.name) chosen = &s;
-        if (!chosen) return usage();
         status = chosen->run(args);
     } catch (const ProgramEnd& end) {
         status = end.status;

@@ -1,0 +1,105 @@
+// Whole runs of the program's start and end: the about screen, the main menu,
+// the defaults file made at the first interactive start, and the exit.
+#include <sys/stat.h>
+#include "spine_e2e.h"
+
+namespace spine_e2e {
+namespace {
+
+const std::vector<int> built_in_defaults = {1016, 792, 0, 0, 629, 182, 2, 0, 0};
+
+TEST(SpineStart, AboutScreenThenMainMenuThenExit) {
+    RunResult r = run_tessary({.keys = "<Enter>e"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.screens.size(), 2u);
+
+    const Screen& about = r.screens[0];
+    EXPECT_EQ(about.rows[22], padded(std::string(26, ' ') + "Type <CR> to continue.", 80));
+    EXPECT_TRUE(screen_contains(about, "Tessary"));
+    EXPECT_TRUE(screen_contains(about, "version 1.0"));
+    EXPECT_TRUE(screen_contains(about, "Copyright (c) 2026 The Tessary developers"));
+    EXPECT_TRUE(screen_contains(about, "MIT"));
+    EXPECT_EQ(screen_row(about, 24), "");
+    EXPECT_EQ(screen_row(about, 25), "");
+
+    EXPECT_EQ(r.screens[1].rows, main_menu_rows(r.dir));
+    EXPECT_EQ(r.screens[1].attrs, main_menu_attrs(0));
+
+    EXPECT_EQ(read_file(r.dir + "/qx.dfl").size(), 18u);
+    EXPECT_EQ(defaults_in(r.dir), built_in_defaults);
+}
+
+TEST(SpineStart, MonochromeAdapterStoresTheLargerChart) {
+    RunResult r = run_tessary({.keys = "<Enter>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(defaults_in(r.dir), (std::vector<int>{1016, 792, 0, 0, 703, 323, 2, 0, 0}));
+}
+
+TEST(SpineStart, AStoredDefaultsFileOverridesAndStaysAsItWas) {
+    std::string dir = make_temp_dir();
+    std::string stored = le16({1624, 720, 8, 16, 960, 400, 3, 0, 1});
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", stored));
+    // The options screen shows the chart width of the file: 960 / 120 inches.
+    RunResult r = run_tessary({.dir = dir, .keys = "<Enter>o<Esc>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.screens.size(), 3u);
+    EXPECT_EQ(cells_at(r.screens[2], 44, 15, 6), "  8.00");
+    EXPECT_EQ(read_file(dir + "/qx.dfl"), stored);
+}
+
+TEST(SpineStart, AShortDefaultsFileIsReplacedByAWholeOne) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", le16({1624, 720, 8, 16, 960, 400, 3, 0}) + "\x01"));
+    RunResult r = run_tessary({.dir = dir, .keys = "<Enter>e"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(defaults_in(dir), built_in_defaults);
+}
+
+TEST(SpineStart, DefaultsThatCannotBeCreatedEndTheRun) {
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(::mkdir((dir + "/qx.dfl").c_str(), 0755), 0);
+    RunResult r = run_tessary({.dir = dir, .keys = "<Enter>"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_EQ(cells_at(r.screens[0], 23, 10, 5), "ALERT");
+    EXPECT_EQ(cells_at(r.screens[0], 23, 12, 24), "qx.dfl creation failure!");
+    // It ended before the about screen.
+    EXPECT_FALSE(screen_contains(r.screens[0], "Copyright"));
+}
+
+TEST(SpineStart, TheCreationFailureKeepsStatusOneWithoutAKey) {
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(::mkdir((dir + "/qx.dfl").c_str(), 0755), 0);
+    RunResult r = run_tessary({.dir = dir, .keys = ""});
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(SpineStart, BatchRunsShowTheAboutScreenAndNeverWriteDefaults) {
+    // The about screen waits in batch mode too: without a key the run cannot go on.
+    RunResult waiting = run_tessary({.args = {"none.qx"}, .keys = ""});
+    EXPECT_NE(waiting.status, 0);
+    ASSERT_EQ(waiting.screens.size(), 1u);
+    EXPECT_TRUE(screen_contains(waiting.screens[0], "Type <CR> to continue."));
+
+    RunResult r = run_tessary({.args = {"none.qx"}, .keys = "<Enter>"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(file_exists(r.dir + "/qx.dfl"));
+    RunResult p = run_tessary({.args = {"-P", "none.qx"}, .keys = "<Enter>"});
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_FALSE(file_exists(p.dir + "/qx.dfl"));
+}
+
+TEST(SpineStart, MinusPAloneIsAnInteractiveRun) {
+    for (const char* option : {"-P", "-p"}) {
+        RunResult r = run_tessary({.args = {option}, .keys = "<Enter>e"});
+        EXPECT_EQ(r.status, 0) << option << " " << r.err;
+        // Only an interactive start makes the defaults file; the menu waited for "e".
+        EXPECT_TRUE(file_exists(r.dir + "/qx.dfl")) << option;
+        ASSERT_EQ(r.screens.size(), 2u) << option;
+        EXPECT_TRUE(is_main_menu(r.screens[1])) << option;
+    }
+}
+
+}  // namespace
+}  // namespace spine_e2e

@@ -1,0 +1,197 @@
+// The message boxes, the help screens and the out-of-memory report.
+#include "platform/console.h"
+#include "platform/program.h"
+#include "shell/boxes.h"
+#include "spine_fixture.h"
+
+namespace spine_test {
+namespace {
+
+// The frame's corners, as the boxes draw it.
+bool framed(const Shot& s) {
+    return uint8_t(s.at(15, 6, 1)[0]) == 218 && uint8_t(s.at(64, 19, 1)[0]) == 217;
+}
+
+TEST_F(SpineTest, AnAlertShowsItsMessageAndTakesAnyKey) {
+    for (Key k : {enter, esc, f1, Key{'q', 16}}) {
+        press(k);
+        alert_box("input text not available!");
+        EXPECT_EQ(keys_left(), 0u);
+        const Shot& s = typed->shots.back();
+        EXPECT_TRUE(framed(s));
+        EXPECT_EQ(s.at(23, 10, 5), "ALERT");
+        EXPECT_EQ(s.at(23, 12, 25), "input text not available!");
+        EXPECT_EQ(s.at(23, 15, 22), "Type <CR> to continue.");
+        EXPECT_EQ(s.attr_row(6).find('b'), std::string::npos);   // a steady frame
+    }
+}
+
+TEST_F(SpineTest, OnlyEscCancelsACaution) {
+    struct { Key key; int16_t result; } cases[] = {{esc, 0}, {enter, 1}, {{'n', 49}, 1}, {f1, 1}};
+    for (const auto& c : cases) {
+        press(c.key);
+        EXPECT_EQ(caution_box("Drawing it requires %5.2f inches.", 12.5, "Allowed are %5.2f inches.", 3.0,
+                              "Enlarge the chart?"),
+                  c.result)
+            << int(c.key.ch) << "/" << int(c.key.scan);
+    }
+    const Shot& s = typed->shots.back();
+    EXPECT_EQ(s.at(17, 8, 7), "CAUTION");
+    EXPECT_EQ(s.at(17, 10, 33), "Drawing it requires 12.50 inches.");
+    EXPECT_EQ(s.at(17, 11, 25), "Allowed are  3.00 inches.");
+    EXPECT_EQ(s.at(17, 12, 18), "Enlarge the chart?");
+    EXPECT_EQ(s.at(17, 15, 35), "<ESC> to cancel     <CR> to accept ");
+}
+
+TEST_F(SpineTest, ANoticeBlinks) {
+    press(enter);
+    notice_box("Graphic screen dump not available.");
+    const Shot& s = typed->shots.back();
+    EXPECT_EQ(s.at(23, 10, 22), "Unimplemented feature!");
+    EXPECT_EQ(s.at(23, 12, 34), "Graphic screen dump not available.");
+    EXPECT_EQ(s.attr_row(6).substr(14, 50), std::string(50, 'b'));
+}
+
+int status_of_end(void (*body)()) {
+    try {
+        body();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return -1;
+}
+
+TEST_F(SpineTest, AFatalBoxEndsWithStatusOneAfterItsKey) {
+    press(enter);
+    EXPECT_EQ(status_of_end([] { fatal_box("window outside the bit buffer", "in bb2screen", -5); }), 1);
+    EXPECT_EQ(keys_left(), 0u);
+    const Shot& s = typed->shots.back();
+    EXPECT_EQ(s.at(23, 10, 24), "you've discovered a bug!");
+    EXPECT_EQ(s.at(23, 12, 29), "window outside the bit buffer");
+    EXPECT_EQ(s.at(23, 14, 12), "in bb2screen");
+    EXPECT_EQ(s.at(23, 16, 3), "-5 ");
+    EXPECT_EQ(s.at(23, 18, 22), "Type <CR> to continue.");
+}
+
+TEST_F(SpineTest, FatalEndsKeepStatusOneWhenNoKeyCanCome) {
+    // With the keys used up, waiting would end the run with its own status.
+    EXPECT_EQ(status_of_end([] { fatal_box("a", "b", 1); }), 1);
+    EXPECT_EQ(status_of_end([] { fatal_alert("qx.dfl creation failure!"); }), 1);
+    EXPECT_EQ(snapshot().at(23, 12, 24), "qx.dfl creation failure!");
+}
+
+TEST_F(SpineTest, OutOfMemoryIsAnAlertInteractively) {
+    app.input_name = "big\x1b[2J.qx";
+    press(enter);
+    out_of_memory_report();
+    EXPECT_EQ(app.run_failed, 1);
+    const Shot& s = typed->shots.back();
+    EXPECT_EQ(s.at(23, 12, 39), "Not enough memory available to process ");
+    EXPECT_EQ(s.at(62, 12, 3), "big");
+    EXPECT_EQ(s.at(23, 15, 22), "Type <CR> to continue.");   // the name cleared nothing
+}
+
+TEST_F(SpineTest, OutOfMemoryIsPrintedInBatchMode) {
+    app.batch_mode = true;
+    app.input_name = "big.qx";
+    printer_open_stderr();
+    testing::internal::CaptureStderr();
+    out_of_memory_report();
+    printer_flush();
+    std::string printed = testing::internal::GetCapturedStderr();
+    printer_close();
+    EXPECT_EQ(printed, "Not enough memory available to process big.qx\n");
+    EXPECT_EQ(app.run_failed, 1);
+    EXPECT_TRUE(typed->shots.empty());   // no box waited for a key
+}
+
+// ---- help ---------------------------------------------------------------------
+
+TEST_F(SpineTest, HelpIsReadFromTheDataDirectoryAndWaits) {
+    std::string data = make_temp_dir();
+    ASSERT_TRUE(write_file(data + "/qxmain.hlp", "Main help\r\nsecond line\r\n"));
+    press(enter);
+    EXPECT_EQ(show_help(data, "qxmain.hlp"), 1);
+    EXPECT_EQ(keys_left(), 0u);
+    const Shot& s = typed->shots.back();
+    EXPECT_EQ(s.row(1).substr(0, 10), "Main help ");
+    EXPECT_EQ(s.row(2).substr(0, 12), "second line ");
+    EXPECT_EQ(show_help(data, "qxnone.hlp"), 0);
+}
+
+TEST_F(SpineTest, HelpInBatchModeDoesNotWait) {
+    ASSERT_TRUE(write_file(dir + "/qxmask.hlp", "Mask help\n"));
+    app.batch_mode = true;
+    press(enter);
+    EXPECT_EQ(show_help("", "qxmask.hlp"), 1);    // the current directory
+    EXPECT_EQ(keys_left(), 1u);
+    EXPECT_EQ(snapshot().row(1).substr(0, 9), "Mask help");
+}
+
+TEST_F(SpineTest, HelpOnTheMainMenuRedrawsIt) {
+    app.data_dir = make_temp_dir() + "/";   // a trailing separator is no second one
+    ASSERT_TRUE(write_file(app.data_dir + "qxmain.hlp", "Main help\n"));
+    draw_main_menu();
+    press(enter);
+    menu_key_handler(0, f1.scan, main_menu_hotkeys);
+    EXPECT_EQ(app.menu_choice, -1);
+    EXPECT_TRUE(typed->shots.back().contains("Main help"));
+    EXPECT_TRUE(snapshot().contains("Tessary Main Menu"));
+}
+
+TEST_F(SpineTest, AMissingHelpFileIsReportedByName) {
+    struct { int16_t screen; const char* message; } cases[] = {
+        {0, "missing qxmain.hlp"}, {3, "missing qxinput.hlp"}, {5, "missing qxdir.hlp"}, {6, "missing qxmask.hlp"},
+    };
+    for (const auto& c : cases) {
+        app.cur_screen = c.screen;
+        press(enter);
+        help_for_screen();
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(typed->shots.back().at(23, 12, std::string(c.message).size()), c.message);
+    }
+}
+
+TEST_F(SpineTest, HelpInADialogBringsTheDialogBackAsItWas) {
+    ASSERT_TRUE(write_file(dir + "/qxdir.hlp", "Directory help\n"));
+    app.cur_screen = 5;
+    draw_frame(0);
+    cursor_pos(19, 14);
+    con_puts("Enter new directory:  /us");
+    Shot before = snapshot();
+    int16_t row = vpc.cursor_row, col = vpc.cursor_col;
+    press(enter);
+    help_for_screen();
+    EXPECT_TRUE(typed->shots.back().contains("Directory help"));
+    EXPECT_EQ(snapshot().rows, before.rows);
+    EXPECT_EQ(snapshot().attrs, before.attrs);
+    EXPECT_EQ(vpc.cursor_row, row);
+    EXPECT_EQ(vpc.cursor_col, col);
+}
+
+TEST_F(SpineTest, HardCopyHasNoHelp) {
+    app.cur_screen = 4;
+    cursor_pos(1, 1);
+    con_puts("printing");
+    press(enter);
+    help_for_screen();
+    EXPECT_EQ(keys_left(), 1u);
+    EXPECT_EQ(snapshot().row(1).substr(0, 8), "printing");
+}
+
+TEST_F(SpineTest, TheAboutScreenEndsWithItsPromptAndWaits) {
+    press(enter);
+    about_screen();
+    EXPECT_EQ(keys_left(), 0u);
+    const Shot& s = typed->shots.back();
+    EXPECT_EQ(s.row(23), std::string(26, ' ') + "Type <CR> to continue." + std::string(32, ' '));
+    EXPECT_TRUE(s.contains("Tessary"));
+    EXPECT_TRUE(s.contains("version 1.0"));
+    EXPECT_TRUE(s.contains("Copyright (c) 2026 The Tessary developers"));
+    EXPECT_EQ(s.row(24), std::string(80, ' '));
+    EXPECT_EQ(s.row(25), std::string(80, ' '));
+    EXPECT_EQ(snapshot().rows, std::vector<std::string>(25, std::string(80, ' ')));   // cleared after
+}
+
+}  // namespace
+}  // namespace spine_test

@@ -1,0 +1,121 @@
+// The main menu screen and the key handler both menus share.
+#include "platform/console.h"
+#include "shell/menu.h"
+#include "spine_fixture.h"
+
+namespace spine_test {
+namespace {
+
+constexpr int first_item_row = 11;
+
+struct KeyCase {
+    int16_t screen;     // 0 main menu, 1 options menu
+    int16_t current;    // highlighted before the key
+    Key key;
+    int16_t choice;     // menu_choice after it
+    int16_t after;      // highlighted after it
+    uint8_t pushed;     // the key handed on to the value editor (255: none)
+};
+
+const KeyCase key_cases[] = {
+    {0, 0, up, -1, 0, 255},             // no wrap at the top
+    {0, 8, down, -1, 8, 255},           // nor at the bottom
+    {0, 3, up, -1, 2, 255},
+    {0, 3, down, -1, 4, 255},
+    {0, 4, enter, 4, 4, 255},
+    {0, 0, {'e', 18}, 8, 8, 255},       // a hotkey moves and chooses at once
+    {0, 8, {'d', 32}, 0, 0, 255},
+    {0, 2, {'a', 30}, 7, 7, 255},
+    {0, 2, {' ', 57}, -1, 2, 255},      // the blank at the end of the hotkeys is no item
+    {0, 2, {'x', 45}, -1, 2, 255},
+    {0, 2, {'3', 4}, -1, 2, 255},       // digits mean nothing in the main menu
+    {0, 2, {0, 75}, -1, 2, 255},        // an extended key the menu does not know
+    {1, 6, {'3', 4}, 6, 6, '3'},        // options: the digit starts the entry
+    {1, 0, {'.', 52}, 0, 0, '.'},
+    {1, 2, {'p', 25}, -1, 2, 255},      // no letter chooses an option
+    {1, 2, enter, 2, 2, 255},
+    {1, 8, down, -1, 8, 255},
+};
+
+TEST_F(SpineTest, MenuKeysMoveAndChoose) {
+    for (const KeyCase& c : key_cases) {
+        reset(menus);
+        reset(line_edit);
+        app.cur_screen = c.screen;
+        menus.tables[c.screen].current = c.current;
+        const char* hotkeys = c.screen == 0 ? main_menu_hotkeys : options_menu_hotkeys;
+        menu_key_handler(c.key.ch, c.key.scan, hotkeys);
+        std::string what = "screen " + std::to_string(c.screen) + " item " + std::to_string(c.current) +
+                           " key " + std::to_string(c.key.ch) + "/" + std::to_string(c.key.scan);
+        EXPECT_EQ(app.menu_choice, c.choice) << what;
+        EXPECT_EQ(menus.tables[c.screen].current, c.after) << what;
+        EXPECT_EQ(line_edit.pending_key, c.pushed) << what;
+    }
+}
+
+std::string reverse_rows(const Shot& s) {
+    std::string rows;
+    for (int r = 1; r <= 25; ++r)
+        if (s.attr_row(r).find('r') != std::string::npos) rows += std::to_string(r) + " ";
+    return rows;
+}
+
+TEST_F(SpineTest, TheHighlightMovesOnTheScreen) {
+    draw_main_menu();
+    Shot before = snapshot();
+    EXPECT_EQ(reverse_rows(before), "11 ");
+    EXPECT_EQ(before.attr_row(first_item_row).substr(19, 17), std::string(16, 'r') + ".");
+
+    menu_key_handler('h', 35, main_menu_hotkeys);
+    Shot after = snapshot();
+    EXPECT_EQ(reverse_rows(after), "16 ");
+    EXPECT_EQ(after.at(20, 16, 9), "Hard copy");
+    EXPECT_EQ(after.attr_row(16).substr(19, 10), std::string(9, 'r') + ".");
+    EXPECT_EQ(after.at(20, first_item_row, 16), "change Directory");
+    // The next screen is written in normal video.
+    con_puts("x");
+    EXPECT_EQ(snapshot().attrs[size_t(vpc.cursor_row)][size_t(vpc.cursor_col - 1)], '.');
+}
+
+TEST_F(SpineTest, TheMenuComesBackWithTheItemUsedLast) {
+    menus.tables[0].current = 5;
+    draw_main_menu();
+    EXPECT_EQ(reverse_rows(snapshot()), "16 ");
+    EXPECT_EQ(vpc.cursor_row + 1, 16);
+    EXPECT_EQ(vpc.cursor_col + 1, 20);
+    menus.tables[0].current = 12;   // out of range: back to the first item
+    draw_main_menu();
+    EXPECT_EQ(reverse_rows(snapshot()), "11 ");
+}
+
+TEST_F(SpineTest, TheInputFileLineShowsOnlyWithAFileSelected) {
+    app.cur_dir = "/home/user/designs";
+    draw_main_menu();
+    EXPECT_EQ(snapshot().row(5).substr(14), "Current directory:  /home/user/designs" + std::string(28, ' '));
+    EXPECT_EQ(snapshot().row(7), std::string(80, ' '));
+    app.input_name = "loop.qx";
+    draw_main_menu();
+    EXPECT_EQ(snapshot().at(16, 7, 21), "Input file:   loop.qx");
+}
+
+TEST_F(SpineTest, ALongDirectoryKeepsItsEndWithinTheRow) {
+    app.cur_dir = "/" + std::string(60, 'a') + "/last";
+    draw_main_menu();
+    Shot s = snapshot();
+    std::string shown = s.row(5).substr(34);
+    EXPECT_EQ(shown.size(), 46u);
+    EXPECT_EQ(shown.substr(shown.size() - 5), "/last");
+    EXPECT_EQ(s.row(6), std::string(80, ' '));   // nothing ran over into the next row
+}
+
+TEST_F(SpineTest, NamesNeverReachTheScreenAsControlCharacters) {
+    // An escape sequence in a file name must not clear the screen.
+    app.input_name = "a\x1b[2Jb.qx";
+    draw_main_menu();
+    Shot s = snapshot();
+    EXPECT_TRUE(s.contains("Tessary Main Menu"));
+    EXPECT_EQ(s.row(7).find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace spine_test
