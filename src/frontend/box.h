@@ -76,3 +76,4 @@ struct TreeState {
     std::unique_ptr<Box> root = {};  // the tree of the current build; null otherwise
 };
 extern TreeState tree;
+void reset(TreeState& t);            // frees the tree

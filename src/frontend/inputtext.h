@@ -1,5 +1,6 @@
 // The loaded design: one buffer holding the whole input file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,3 +23,8 @@ void load_input();
 
 // Buffer capacity for a file of size bytes; 0 when the file is refused.
 uint16_t input_capacity(int32_t size);
+
+// Puts a text into the record as a load of a file of n bytes would (same
+// capacity, a 0 behind the last character); for qxtool and tests. Texts
+// longer than a loadable file are cut to that size.
+void set_input_text(InputText& t, const char* text, size_t n);

@@ -10,9 +10,14 @@ struct ScanState {
     int32_t scan_pos = 0;
     int32_t quoted_start = 0;        // first character after the opening quote
     int32_t quoted_end = 0;          // the closing quote
+    int16_t error_code = 0;          // the syntax error reported last; 0 when none
 };
 
 extern ScanState scan;
+void reset(ScanState& s);
+
+// Makes text the scanner's current text and puts the position on its first character.
+void scan_start(InputText& text);         // also forgets the last error
 
 // Scanner operations on the current text.
 uint8_t peek_char();
@@ -25,6 +30,15 @@ int16_t match_endfor_tail();
 int16_t match_endwhile_tail();
 bool is_white(uint8_t c);
 bool is_statement_starter(uint8_t folded);
+uint8_t fold_char(uint8_t c);            // A-Z to a-z, nothing else
+
+// Keyword matching, shared by the parser and the prettifier. expect_word
+// compares the current character with the word's first letter and fetches
+// each further letter with next_char; expect_rest is entered on the letter
+// before rest. The first mismatch reports code there; after the last letter
+// the position moves past it. Nothing is required after a keyword.
+int16_t expect_word(const char* word, int16_t code);
+int16_t expect_rest(const char* rest, int16_t code);
 
 // Result nonzero on success; on failure root holds the part built so far.
 int16_t parse_design(std::unique_ptr<Box>& root, InputText& text);

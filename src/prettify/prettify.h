@@ -7,6 +7,7 @@ struct PrettifyState {
     int16_t indent_depth = 0;
 };
 extern PrettifyState pretty;
+void reset(PrettifyState& s);
 
 void prettify_text(InputText& text);
 

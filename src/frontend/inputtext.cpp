@@ -1,0 +1,120 @@
+// Loading the design: the selected file is read whole, in text mode, into
+// one buffer sized from its directory entry, with room for the prettifier.
+#include "frontend/inputtext.h"
+#include <cstring>
+#include <new>
+#include <string>
+#include "platform/dosfile.h"
+#include "platform/printer.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+
+InputText input;
+
+namespace {
+
+constexpr int32_t refused_size = 28000;         // files of this size or more are not loaded
+constexpr int32_t proportional_limit = 25000;   // up to here the buffer is about 1.3 times the file
+constexpr uint16_t largest_buffer = 32767;
+constexpr int32_t largest_text = refused_size - 1;
+
+// The size the directory entry gives, or -1 when there is no such normal file.
+int32_t directory_size(const std::string& name) {
+    FindState state;
+    FindData found;
+    if (dos_find_first(name, state, found) != 0) return -1;
+    return found.size;
+}
+
+void report_no_room() {
+    if (app.batch_mode) {
+        printer_printf("Out of memory on file %s \n", app.input_name.c_str());
+        return;
+    }
+    alert_box("out of memory, no room for file");
+}
+
+// A fresh buffer of the given capacity in place of the old one; false when
+// there is no memory for it (the old one is gone either way).
+bool allocate_buffer(uint16_t capacity) {
+    input.buffer = std::vector<uint8_t>();
+    input.capacity = 0;
+    try {
+        input.buffer.assign(capacity, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    input.capacity = capacity;
+    return true;
+}
+
+// Reads the file character by character behind the text-mode conversion.
+// A file that has grown since its directory entry was read is taken as long
+// as it still fits the size rule; beyond that it is refused like any file
+// that is too large, and nothing is stored past the buffer.
+void read_text(const std::string& name) {
+    DosFilePtr f = dos_open(name, "r");
+    if (!f) return;
+    int32_t count = 0;
+    int c;
+    while ((c = dos_getc(*f)) != EOF) {
+        if (count >= largest_text) {
+            count = 0;
+            break;
+        }
+        if (size_t(count) + 1 >= input.buffer.size()) input.buffer.resize(size_t(count) + 2, 0);
+        input.buffer[size_t(count)] = uint8_t(c);
+        ++count;
+    }
+    dos_close(f);
+    input.input_length = int16_t(count);
+    input.buffer[size_t(count)] = 0;
+}
+
+void report_outcome() {
+    if (app.input_name.empty()) {
+        alert_box("No input file selected");
+        return;
+    }
+    if (input.input_length != 0) return;
+    if (app.batch_mode)
+        printer_printf("Open failure on %s\f", app.input_name.c_str());
+    else
+        alert_box("open failure on selected file");
+    app.input_name.clear();
+}
+
+}  // namespace
+
+void reset(InputText& t) { t = InputText{}; }
+
+uint16_t input_capacity(int32_t size) {
+    if (size < 0 || size >= refused_size) return 0;
+    if (size <= proportional_limit) return uint16_t((size / 50 + 1) * 65);
+    return largest_buffer;
+}
+
+void set_input_text(InputText& t, const char* text, size_t n) {
+    if (n > size_t(largest_text)) n = size_t(largest_text);
+    uint16_t capacity = input_capacity(int32_t(n));
+    t.buffer.assign(capacity > n ? capacity : n + 1, 0);
+    if (n) std::memcpy(t.buffer.data(), text, n);
+    t.capacity = capacity;
+    t.input_length = int16_t(n);
+    t.edit_start = 0;
+    t.edit_end = 0;
+}
+
+void load_input() {
+    input.input_length = 0;
+    if (app.token_stream) dos_close(app.token_stream);
+    int32_t size = app.input_name.empty() ? -1 : directory_size(app.input_name);
+    uint16_t capacity = input_capacity(size);
+    if (capacity != 0) {
+        if (allocate_buffer(capacity))
+            read_text(app.input_name);
+        else
+            report_no_room();
+    }
+    report_outcome();
+}

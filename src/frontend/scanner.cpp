@@ -1,0 +1,111 @@
+// The scanner: one current position in the loaded text, looked at one
+// character at a time. The text record is consulted on every access, because
+// the prettifier inserts and deletes characters while it scans.
+#include <cstddef>
+#include "frontend/parser.h"
+
+ScanState scan;
+
+namespace {
+
+constexpr uint8_t double_quote = '"';
+
+// The character at a position, 0 outside the text.
+uint8_t char_at(int32_t pos) {
+    if (!scan.text || pos < 0 || pos >= scan.text->input_length) return 0;
+    size_t index = uint16_t(pos);
+    if (index >= scan.text->buffer.size()) return 0;
+    return scan.text->buffer[index];
+}
+
+// One word of a matcher pair: chosen by its first letter, misspelled with its code.
+struct KeywordChoice {
+    const char* word;
+    int16_t misspelled;
+};
+
+// The first letter chose between two words; anything else is the expected-error.
+int16_t match_one_of(const KeywordChoice& first, const KeywordChoice& second, int16_t expected) {
+    uint8_t c = fold_char(peek_char());
+    if (c == uint8_t(first.word[0])) return expect_word(first.word, first.misspelled);
+    if (c == uint8_t(second.word[0])) return expect_word(second.word, second.misspelled);
+    show_syntax_error(expected);
+    return 0;
+}
+
+}  // namespace
+
+void reset(ScanState& s) { s = ScanState{}; }
+
+uint8_t fold_char(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
+
+bool is_white(uint8_t c) { return (c >= 9 && c <= 13) || c == ' '; }
+
+bool is_statement_starter(uint8_t folded) {
+    switch (folded) {
+    case double_quote:
+    case 'b': case 'c': case 'f': case 'g': case 'i': case 'l': case 'r': case 'w':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void scan_start(InputText& text) {
+    scan.text = &text;
+    scan.scan_pos = 0;
+    scan.error_code = 0;
+}
+
+uint8_t peek_char() { return char_at(scan.scan_pos); }
+
+uint8_t next_char() {
+    ++scan.scan_pos;
+    return peek_char();
+}
+
+void skip_white() {
+    while (is_white(peek_char())) ++scan.scan_pos;
+}
+
+int16_t expect_rest(const char* rest, int16_t code) {
+    for (const char* p = rest; *p; ++p) {
+        if (fold_char(next_char()) != uint8_t(*p)) {
+            show_syntax_error(code);
+            return 0;
+        }
+    }
+    ++scan.scan_pos;
+    return 1;
+}
+
+int16_t expect_word(const char* word, int16_t code) {
+    if (fold_char(peek_char()) != uint8_t(word[0])) {
+        show_syntax_error(code);
+        return 0;
+    }
+    return expect_rest(word + 1, code);
+}
+
+/// text ::= '"' { any character but '"' and 0 } '"'
+int16_t read_quoted() {
+    if (peek_char() != double_quote) {
+        show_syntax_error(4);
+        return 0;
+    }
+    ++scan.scan_pos;
+    scan.quoted_start = scan.scan_pos;
+    while (peek_char() != 0 && peek_char() != double_quote) ++scan.scan_pos;
+    if (peek_char() != double_quote) {
+        show_syntax_error(4);
+        return 0;
+    }
+    scan.quoted_end = scan.scan_pos;
+    ++scan.scan_pos;
+    return 1;
+}
+
+int16_t match_until() { return match_one_of({"until", 36}, {"endrepeat", 37}, 14); }
+int16_t match_do_or_loop() { return match_one_of({"do", 38}, {"loop", 26}, 15); }
+int16_t match_endfor_tail() { return match_one_of({"for", 39}, {"loop", 40}, 9); }
+int16_t match_endwhile_tail() { return match_one_of({"while", 41}, {"loop", 40}, 10); }
