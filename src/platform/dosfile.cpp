@@ -45,6 +45,14 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Directories cannot be opened as files on DOS; a pipe or socket would make
+// the open (or the first read) wait for a writer that may never come.
+bool openable_as_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;   // not there yet: fopen decides
+    return !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+}
+
 std::string backslashes_to_slashes(std::string s) {
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
@@ -152,7 +160,7 @@ std::string dos_path(const std::string& name) {
 
 DosFilePtr dos_open(const std::string& name, const char* mode) {
     std::string path = dos_path(name);
-    if (path.empty() || is_directory(path)) return nullptr;
+    if (path.empty() || !openable_as_file(path)) return nullptr;
     std::FILE* fp = std::fopen(path.c_str(), host_mode(mode).c_str());
     if (!fp) return nullptr;
     DosFilePtr f(new DosFile);

@@ -105,6 +105,11 @@ void printer_close() {
 
 bool printer_is_open() { return printer.open; }
 
+void reset(PrinterState& p) {
+    if (&p == &printer) printer_close();
+    p = PrinterState{};
+}
+
 bool printer_writable() {
     if (!printer.open) return false;
     if (printer.png) return true;

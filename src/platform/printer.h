@@ -15,6 +15,8 @@ struct PrinterState {
 };
 
 extern PrinterState printer;
+// Closes the stream (the virtual printer writes its pages) and starts afresh.
+void reset(PrinterState& p);
 
 void printer_open();                      // from the setting; a failure is not reported
 void printer_open_stderr();               // qxtool's sink

@@ -74,6 +74,8 @@ bool is_dir(const char* path) {
 
 }  // namespace
 
+void reset(Settings& s) { s = Settings{}; }
+
 void read_settings() {
     settings = Settings{};
     settings.display = env_or_empty("TESSARY_DISPLAY");

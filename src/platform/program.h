@@ -15,6 +15,7 @@ struct Settings {
 };
 
 extern Settings settings;
+void reset(Settings& s);
 
 // Reads the settings from the environment (platform_start does it once).
 void read_settings();

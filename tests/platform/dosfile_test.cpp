@@ -62,6 +62,8 @@ TEST(DosFile, DirectoriesAndMissingFilesDoNotOpen) {
     std::string dir = make_temp_dir();
     EXPECT_FALSE(dos_open(dir, "r"));
     EXPECT_FALSE(dos_open(dir + "/missing.qx", "r"));
+    ::mkfifo((dir + "/pipe.qx").c_str(), 0600);
+    EXPECT_FALSE(dos_open(dir + "/pipe.qx", "r"));   // would wait for a writer for ever
     EXPECT_TRUE(dos_open(dir + "\\new.qx", "w"));   // a backslash separates directories
     EXPECT_TRUE(file_exists(dir + "/new.qx"));
 }

@@ -242,6 +242,14 @@ RunResult run_tessary(const RunOptions& options) {
     return r;
 }
 
+RunResult run_tessary(const std::string& dir, const std::vector<std::string>& args, const std::string& keys) {
+    RunOptions o;
+    o.dir = dir;
+    o.args = args;
+    o.keys = keys;
+    return run_tessary(o);
+}
+
 RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args, const EnvList& env) {
     return run_process(QXTOOL_BIN, args, dir, env, std::string(), 30000);
 }

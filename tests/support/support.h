@@ -90,6 +90,8 @@ struct RunResult {
 
 // Runs the program of this build (or options.program) as described above.
 RunResult run_tessary(const RunOptions& options);
+// The same for the common case: program arguments and a key script in dir.
+RunResult run_tessary(const std::string& dir, const std::vector<std::string>& args, const std::string& keys);
 // Runs qxtool with these arguments in dir (same environment rules, no keys, no log).
 RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args,
                      const std::vector<std::pair<std::string, std::string>>& env = {});
