@@ -1,4 +1,11 @@
 // The headless backend: keys from a key script, screens into a log.
+//
+// The script is what the person types at each wait: the next key is handed
+// over only when the program waits for one (read_key, idle_wait), each one
+// after the screen has been logged. A poll (key_waiting, and so flush_keys)
+// never takes a key from the script, so discarding type-ahead loses nothing
+// and work that polls between steps (printing) is never interrupted. Tests
+// of such interruptions push the key in-process with kbd_push.
 #pragma once
 #include <cstdint>
 #include <string>
