@@ -29,14 +29,18 @@ struct NamedKey {
 
 // The named keys of the script with their BIOS (character, scan code) pairs.
 constexpr NamedKey named_keys[] = {
-    {"Enter", 13, 28},     {"Esc", 27, 1},        {"BS", 8, 14},         {"Tab", 9, 15},
-    {"C-U", 21, 22},       {"F1", 0, 59},         {"F2", 0, 60},         {"F3", 0, 61},
-    {"F4", 0, 62},         {"F5", 0, 63},         {"F6", 0, 64},         {"F7", 0, 65},
-    {"F8", 0, 66},         {"F9", 0, 67},         {"F10", 0, 68},        {"Up", 0, 72},
-    {"Down", 0, 80},       {"Left", 0, 75},       {"Right", 0, 77},      {"PgUp", 0, 73},
-    {"PgDn", 0, 81},       {"Home", 0, 71},       {"End", 0, 79},        {"Ins", 0, 82},
-    {"Del", 0, 83},        {"C-Left", 0, 115},    {"C-Right", 0, 116},   {"C-Home", 0, 119},
-    {"C-End", 0, 117},
+    {"Enter", 13, scan_enter},        {"Esc", 27, scan_esc},
+    {"BS", 8, scan_backspace},        {"Tab", 9, scan_tab},
+    {"C-U", 21, 22},                  {"F1", 0, scan_f1},
+    {"F2", 0, 60},  {"F3", 0, 61},  {"F4", 0, 62},  {"F5", 0, 63},  {"F6", 0, 64},
+    {"F7", 0, 65},  {"F8", 0, 66},  {"F9", 0, 67},  {"F10", 0, 68},
+    {"Up", 0, scan_up},               {"Down", 0, scan_down},
+    {"Left", 0, scan_left},           {"Right", 0, scan_right},
+    {"PgUp", 0, scan_pgup},           {"PgDn", 0, scan_pgdn},
+    {"Home", 0, scan_home},           {"End", 0, scan_end},
+    {"Ins", 0, 82},                   {"Del", 0, 83},
+    {"C-Left", 0, scan_ctrl_left},    {"C-Right", 0, scan_ctrl_right},
+    {"C-Home", 0, scan_ctrl_home},    {"C-End", 0, scan_ctrl_end},
 };
 
 // Scan codes of the US keyboard for the characters 0..127.
