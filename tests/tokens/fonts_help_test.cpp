@@ -2,6 +2,7 @@
 // screen as the help viewer shows it (no paging, nothing may scroll away)
 // and must name the keys of its screen.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "platform/console.h"
@@ -85,6 +86,48 @@ TEST(HelpScreens, NameTheKeysOfTheirScreen) {
         std::string text = help_text(h.file);
         for (const char* key : h.must_name) EXPECT_NE(text.find(key), std::string::npos) << key;
     }
+}
+
+// The screen of a run whose first row is the given text, if any.
+const Screen* screen_starting_with(const RunResult& run, const std::string& first_row) {
+    for (const Screen& screen : run.screens)
+        if (screen.kind == Screen::Kind::text && ::screen_row(screen, 1) == first_row) return &screen;
+    return nullptr;
+}
+
+std::string trimmed(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// Started in a directory of its own with no fonts along PATH, the program
+// finds those of its build, and F1 on the main menu shows their help.
+TEST(HelpScreens, TheProgramStartedAnywhereShowsTheHelpThatCameWithIt) {
+    std::string dir = make_temp_dir();
+    RunResult run = run_tessary({.dir = dir, .keys = "\n<F1>x<Esc>e", .env = {{"PATH", "/usr/bin:/bin"}}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = lines_of(help_text("qxmain.hlp"));
+    const Screen* help = screen_starting_with(run, trimmed(lines[0]));
+    ASSERT_NE(help, nullptr);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(::screen_row(*help, int(i) + 1), trimmed(lines[i]));
+    std::filesystem::remove_all(dir);
+}
+
+// Fonts found along PATH bring their own help files with them.
+TEST(HelpScreens, HelpComesFromTheDirectoryWhereTheFontsWereFound) {
+    namespace fs = std::filesystem;
+    std::string dir = make_temp_dir();
+    std::string tools = dir + "/tools";
+    fs::create_directory(tools);
+    for (const char* f : {"qxfont8.dvc", "qxfont4.dvc", "qxfont2.dvc", "qxfont1.dvc"})
+        fs::copy_file(std::string(TESSARY_TEST_DATA_DIR) + "/" + f, tools + "/" + f);
+    ASSERT_TRUE(write_file(tools + "/qxmain.hlp", "Help kept beside these fonts\n"));
+    fs::create_directory(dir + "/work");
+    RunResult run = run_tessary(
+        {.dir = dir + "/work", .keys = "\n<F1>x<Esc>e", .env = {{"PATH", "/nowhere:" + tools + "/:/usr/bin"}}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(screen_starting_with(run, "Help kept beside these fonts"), nullptr);
+    fs::remove_all(dir);
 }
 
 }  // namespace
