@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
             if (!std::getline(in, line)) return fail("glyph cut short");
             ++lineno;
             if (line.size() < 8) return fail("a glyph row needs 8 cells");
+            // A ninth cell is a slip of the pen, not something to drop quietly.
+            if (line.find_first_not_of(" \t\r", 8) != std::string::npos)
+                return fail("a glyph row has only 8 cells");
             unsigned char bits = 0;
             for (int col = 0; col < 8; ++col) {
                 char c = line[col];
