@@ -11,7 +11,7 @@ struct AppState {
     bool monochrome = false;
     bool batch_mode = false;         // file names on the command line
     bool batch_prettify = false;     // first argument "-P"
-    int16_t batch_index = 1;         // next argument to process in batch mode
+    int32_t batch_index = 1;         // next argument to process in batch mode (a long list may pass 16 bits)
     int16_t run_failed = 0;          // 1 after an out-of-memory report, 2 after a syntax error
     bool options_changed = false;
     bool redraw_option_values = false;

@@ -57,7 +57,10 @@ bool begins_with(const std::string& s, const char* prefix) {
 
 uint8_t folded(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c - 'A' + 'a') : c; }
 
-int16_t argument_count() { return int16_t(app.args.size()); }
+int32_t argument_count() {
+    constexpr size_t most = 0x7FFFFFFF;
+    return int32_t(app.args.size() < most ? app.args.size() : most);
+}
 
 // ---- start-up -------------------------------------------------------------
 

@@ -4,11 +4,30 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "support/support.h"
 
 namespace spine_e2e {
+
+// Directories made for the runs, removed when the test program ends.
+struct MadeDirs {
+    std::vector<std::string> paths;
+    ~MadeDirs() {
+        for (const std::string& p : paths) {
+            std::error_code ignored;
+            std::filesystem::remove_all(p, ignored);
+        }
+    }
+};
+
+// A fresh empty directory for one run.
+inline std::string fresh_dir() {
+    static MadeDirs made;
+    made.paths.push_back(make_temp_dir());
+    return made.paths.back();
+}
 
 inline std::string padded(const std::string& utf8_row, size_t cells) {
     // Each of the few non-ASCII characters used here takes three bytes for one cell.
@@ -87,7 +106,7 @@ inline std::string le16(const std::vector<int>& values) {
 // A directory holding copies of the fonts, so the program takes its help
 // files from there too.
 inline std::string dir_with_fonts() {
-    std::string dir = make_temp_dir();
+    std::string dir = fresh_dir();
     for (const char* font : {"qxfont8.dvc", "qxfont4.dvc", "qxfont2.dvc", "qxfont1.dvc"})
         EXPECT_TRUE(write_file(dir + "/" + font, read_file(test_data_dir() + "/" + font)));
     return dir;

@@ -9,7 +9,7 @@ TEST(SpineMenu, ArrowsStopAtBothEnds) {
     std::string keys = "<Enter><Up>";
     for (int i = 0; i < 9; ++i) keys += "<Down>";
     keys += "<Enter>";   // on "Exit"
-    RunResult r = run_tessary({.keys = keys});
+    RunResult r = run_tessary({.dir = fresh_dir(), .keys = keys});
     EXPECT_EQ(r.status, 0) << r.err;
     // The about screen, the menu, and one screen after each arrow.
     ASSERT_EQ(r.screens.size(), 12u);
@@ -21,14 +21,14 @@ TEST(SpineMenu, ArrowsStopAtBothEnds) {
 
 TEST(SpineMenu, ExitByHotkeyInEitherCase) {
     for (const char* key : {"e", "E"}) {
-        RunResult r = run_tessary({.keys = std::string("<Enter>") + key});
+        RunResult r = run_tessary({.dir = fresh_dir(), .keys = std::string("<Enter>") + key});
         EXPECT_EQ(r.status, 0) << key << " " << r.err;
         EXPECT_EQ(r.screens.size(), 2u) << key;
     }
 }
 
 TEST(SpineMenu, KeysThatChooseNothingLeaveTheMenuAsItIs) {
-    RunResult r = run_tessary({.keys = "<Enter> xq9<Right>e"});
+    RunResult r = run_tessary({.dir = fresh_dir(), .keys = "<Enter> xq9<Right>e"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 7u);
     for (size_t i = 2; i < 7; ++i) {
@@ -38,7 +38,7 @@ TEST(SpineMenu, KeysThatChooseNothingLeaveTheMenuAsItIs) {
 }
 
 TEST(SpineMenu, TheAboutItemShowsTheAboutScreenAndComesBackToIt) {
-    RunResult r = run_tessary({.keys = "<Enter>a<Esc><Down>e"});
+    RunResult r = run_tessary({.dir = fresh_dir(), .keys = "<Enter>a<Esc><Down>e"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 5u);
     EXPECT_EQ(r.screens[2].rows, r.screens[0].rows);   // any key, Esc too, dismisses it
@@ -76,7 +76,7 @@ TEST(SpineMenu, LeavingWithChangedOptionsAsksBeforeSaving) {
     for (int i = 0; i < 7; ++i) to_sideways += "<Down>";
     to_sideways += "<Enter><Esc>e";
 
-    RunResult kept = run_tessary({.keys = to_sideways + "<Enter>"});
+    RunResult kept = run_tessary({.dir = fresh_dir(), .keys = to_sideways + "<Enter>"});
     EXPECT_EQ(kept.status, 0) << kept.err;
     ASSERT_FALSE(kept.screens.empty());
     const Screen& question = kept.screens.back();
@@ -86,13 +86,13 @@ TEST(SpineMenu, LeavingWithChangedOptionsAsksBeforeSaving) {
     ASSERT_EQ(saved.size(), 9u);
     EXPECT_EQ(saved[7], 1);
 
-    RunResult dropped = run_tessary({.keys = to_sideways + "<Esc>"});
+    RunResult dropped = run_tessary({.dir = fresh_dir(), .keys = to_sideways + "<Esc>"});
     EXPECT_EQ(dropped.status, 0) << dropped.err;
     EXPECT_EQ(defaults_in(dropped.dir), (std::vector<int>{1016, 792, 0, 0, 629, 182, 2, 0, 0}));
 }
 
 TEST(SpineMenu, LeavingWithoutChangesAsksNothing) {
-    RunResult r = run_tessary({.keys = "<Enter>o<Esc>e"});
+    RunResult r = run_tessary({.dir = fresh_dir(), .keys = "<Enter>o<Esc>e"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 4u);
     EXPECT_TRUE(is_main_menu(r.screens.back()));

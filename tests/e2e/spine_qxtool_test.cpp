@@ -22,7 +22,7 @@ const UsageCase usage_cases[] = {
 
 TEST(SpineQxtool, WrongUseIsExplained) {
     for (const UsageCase& c : usage_cases) {
-        std::string dir = make_temp_dir();
+        std::string dir = fresh_dir();
         RunResult r = run_qxtool(dir, c.args);
         std::string shown;
         for (const std::string& a : c.args) shown += " " + a;
@@ -33,7 +33,7 @@ TEST(SpineQxtool, WrongUseIsExplained) {
 }
 
 TEST(SpineQxtool, HelpListsEverySubcommand) {
-    RunResult r = run_qxtool(make_temp_dir(), {"--help"});
+    RunResult r = run_qxtool(fresh_dir(), {"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* line : {"qxtool parse FILE", "qxtool prettify FILE", "qxtool tokens FILE", "qxtool boxes FILE",
                              "qxtool ratios FILE", "qxtool render FILE OUT.png [RATIO]",
@@ -42,7 +42,7 @@ TEST(SpineQxtool, HelpListsEverySubcommand) {
 }
 
 TEST(SpineQxtool, NeverWritesADefaultsFile) {
-    std::string dir = make_temp_dir();
+    std::string dir = fresh_dir();
     ASSERT_TRUE(write_file(dir + "/a.qx", "title \"t\" begin \"x\" end\n"));
     run_qxtool(dir, {"parse", "a.qx"});
     EXPECT_FALSE(file_exists(dir + "/qx.dfl"));

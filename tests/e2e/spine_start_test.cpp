@@ -9,7 +9,7 @@ namespace {
 const std::vector<int> built_in_defaults = {1016, 792, 0, 0, 629, 182, 2, 0, 0};
 
 TEST(SpineStart, AboutScreenThenMainMenuThenExit) {
-    RunResult r = run_tessary({.keys = "<Enter>e"});
+    RunResult r = run_tessary({.dir = fresh_dir(), .keys = "<Enter>e"});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 2u);
@@ -31,13 +31,13 @@ TEST(SpineStart, AboutScreenThenMainMenuThenExit) {
 }
 
 TEST(SpineStart, MonochromeAdapterStoresTheLargerChart) {
-    RunResult r = run_tessary({.keys = "<Enter>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
+    RunResult r = run_tessary({.dir = fresh_dir(), .keys = "<Enter>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(defaults_in(r.dir), (std::vector<int>{1016, 792, 0, 0, 703, 323, 2, 0, 0}));
 }
 
 TEST(SpineStart, AStoredDefaultsFileOverridesAndStaysAsItWas) {
-    std::string dir = make_temp_dir();
+    std::string dir = fresh_dir();
     std::string stored = le16({1624, 720, 8, 16, 960, 400, 3, 0, 1});
     ASSERT_TRUE(write_file(dir + "/qx.dfl", stored));
     // The options screen shows the chart width of the file: 960 / 120 inches.
@@ -49,7 +49,7 @@ TEST(SpineStart, AStoredDefaultsFileOverridesAndStaysAsItWas) {
 }
 
 TEST(SpineStart, AShortDefaultsFileIsReplacedByAWholeOne) {
-    std::string dir = make_temp_dir();
+    std::string dir = fresh_dir();
     ASSERT_TRUE(write_file(dir + "/qx.dfl", le16({1624, 720, 8, 16, 960, 400, 3, 0}) + "\x01"));
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter>e"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -57,7 +57,7 @@ TEST(SpineStart, AShortDefaultsFileIsReplacedByAWholeOne) {
 }
 
 TEST(SpineStart, DefaultsThatCannotBeCreatedEndTheRun) {
-    std::string dir = make_temp_dir();
+    std::string dir = fresh_dir();
     ASSERT_EQ(::mkdir((dir + "/qx.dfl").c_str(), 0755), 0);
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter>"});
     EXPECT_EQ(r.status, 1);
@@ -69,7 +69,7 @@ TEST(SpineStart, DefaultsThatCannotBeCreatedEndTheRun) {
 }
 
 TEST(SpineStart, TheCreationFailureKeepsStatusOneWithoutAKey) {
-    std::string dir = make_temp_dir();
+    std::string dir = fresh_dir();
     ASSERT_EQ(::mkdir((dir + "/qx.dfl").c_str(), 0755), 0);
     RunResult r = run_tessary({.dir = dir, .keys = ""});
     EXPECT_EQ(r.status, 1);
@@ -77,22 +77,22 @@ TEST(SpineStart, TheCreationFailureKeepsStatusOneWithoutAKey) {
 
 TEST(SpineStart, BatchRunsShowTheAboutScreenAndNeverWriteDefaults) {
     // The about screen waits in batch mode too: without a key the run cannot go on.
-    RunResult waiting = run_tessary({.args = {"none.qx"}, .keys = ""});
+    RunResult waiting = run_tessary({.dir = fresh_dir(), .args = {"none.qx"}, .keys = ""});
     EXPECT_NE(waiting.status, 0);
     ASSERT_EQ(waiting.screens.size(), 1u);
     EXPECT_TRUE(screen_contains(waiting.screens[0], "Type <CR> to continue."));
 
-    RunResult r = run_tessary({.args = {"none.qx"}, .keys = "<Enter>"});
+    RunResult r = run_tessary({.dir = fresh_dir(), .args = {"none.qx"}, .keys = "<Enter>"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(file_exists(r.dir + "/qx.dfl"));
-    RunResult p = run_tessary({.args = {"-P", "none.qx"}, .keys = "<Enter>"});
+    RunResult p = run_tessary({.dir = fresh_dir(), .args = {"-P", "none.qx"}, .keys = "<Enter>"});
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_FALSE(file_exists(p.dir + "/qx.dfl"));
 }
 
 TEST(SpineStart, MinusPAloneIsAnInteractiveRun) {
     for (const char* option : {"-P", "-p"}) {
-        RunResult r = run_tessary({.args = {option}, .keys = "<Enter>e"});
+        RunResult r = run_tessary({.dir = fresh_dir(), .args = {option}, .keys = "<Enter>e"});
         EXPECT_EQ(r.status, 0) << option << " " << r.err;
         // Only an interactive start makes the defaults file; the menu waited for "e".
         EXPECT_TRUE(file_exists(r.dir + "/qx.dfl")) << option;

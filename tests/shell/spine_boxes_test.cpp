@@ -108,7 +108,7 @@ TEST_F(SpineTest, OutOfMemoryIsPrintedInBatchMode) {
 // ---- help ---------------------------------------------------------------------
 
 TEST_F(SpineTest, HelpIsReadFromTheDataDirectoryAndWaits) {
-    std::string data = make_temp_dir();
+    std::string data = another_dir();
     ASSERT_TRUE(write_file(data + "/qxmain.hlp", "Main help\r\nsecond line\r\n"));
     press(enter);
     EXPECT_EQ(show_help(data, "qxmain.hlp"), 1);
@@ -129,7 +129,7 @@ TEST_F(SpineTest, HelpInBatchModeDoesNotWait) {
 }
 
 TEST_F(SpineTest, HelpOnTheMainMenuRedrawsIt) {
-    app.data_dir = make_temp_dir() + "/";   // a trailing separator is no second one
+    app.data_dir = another_dir() + "/";   // a trailing separator is no second one
     ASSERT_TRUE(write_file(app.data_dir + "qxmain.hlp", "Main help\n"));
     draw_main_menu();
     press(enter);

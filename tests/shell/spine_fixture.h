@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -89,13 +90,23 @@ struct SpineTest : ::testing::Test {
         backend = std::move(b);
         char here[4096];
         old_dir = ::getcwd(here, sizeof here) ? here : "/";
-        dir = make_temp_dir();
+        dir = another_dir();
         ASSERT_EQ(::chdir(dir.c_str()), 0);
         app.cur_dir = dir;
     }
     void TearDown() override {
         backend.reset();
         EXPECT_EQ(::chdir(old_dir.c_str()), 0);
+        for (const std::string& d : made) {
+            std::error_code ignored;
+            std::filesystem::remove_all(d, ignored);
+        }
+    }
+
+    std::vector<std::string> made;   // directories removed after the test
+    std::string another_dir() {
+        made.push_back(make_temp_dir());
+        return made.back();
     }
 
     void press(Key k) { typed->keys.push_back(k); }

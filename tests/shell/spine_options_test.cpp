@@ -170,7 +170,7 @@ TEST_F(SpineTest, ADefaultsWriteThatDoesNotReachTheDiskFailsAndLeavesNoFile) {
 }
 
 TEST_F(SpineTest, DefaultsLiveInTheDirectoryCurrentAtTheAccess) {
-    std::string other = make_temp_dir();
+    std::string other = another_dir();
     options = sample_options();
     ASSERT_EQ(::chdir(other.c_str()), 0);
     EXPECT_EQ(write_defaults(), 1);
