@@ -1,8 +1,46 @@
-// Placeholder until this subcommand is built.
+// qxtool prn2png PRN OUTPREFIX: the pages of a printer stream, decoded by the
+// virtual printer, as OUTPREFIX-1.png, OUTPREFIX-2.png, ...
 #include <cstdio>
+#include <memory>
+#include <vector>
+#include "platform/epson.h"
+#include "tokens/fonts.h"
 #include "tools/qxtool.h"
 
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    return !std::ferror(f.get());
+}
+
+}  // namespace
+
 int qx_prn2png(const std::vector<std::string>& args) {
-    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
-    return 2;
+    const std::string& stream_file = args[1];
+    const std::string& prefix = args[2];
+    std::vector<uint8_t> stream;
+    if (!read_whole_file(stream_file, stream)) {
+        std::fprintf(stderr, "qxtool prn2png: cannot read %s\n", stream_file.c_str());
+        return 1;
+    }
+    // Text on the paper is drawn with the full-size chart font, as the
+    // program's own virtual printer does.
+    qxtool_setup();
+    int pages = 0;
+    std::string failure;
+    if (!epson_write_page_files(stream, prefix, font.glyphs, pages, failure)) {
+        std::fprintf(stderr, "qxtool prn2png: %s\n", failure.c_str());
+        return 1;
+    }
+    std::printf("%d\n", pages);
+    return 0;
 }

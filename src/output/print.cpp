@@ -1,0 +1,216 @@
+// Printing: the chart is cut into strips of the paper's width and pages of
+// its length; each page is rendered into the bit buffer at full size and
+// sent as bit-image bands of eight dot rows. Sideways, the chart's rows run
+// along the print line, so the page turns by 90 degrees on the paper.
+#include "output/print.h"
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include "output/status.h"
+#include "platform/epson.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/video.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+#include "shell/options.h"
+#include "tokens/bbuff.h"
+#include "tokens/fonts.h"
+#include "tokens/reduce.h"
+
+PrintState print_job;
+
+void reset(PrintState& p) { p = PrintState{}; }
+
+namespace {
+
+constexpr uint8_t start_bytes[] = {epson::esc, epson::spacing_n_216, epson::eight_dot_rows};
+constexpr uint8_t end_bytes[] = {epson::esc, epson::spacing_sixth};
+constexpr const char* abort_note = "\n\n\nUser aborted printchart\n";
+constexpr const char* unprintable_paper = "Paper size too small to print.";
+
+constexpr int16_t band_rows = 8;
+constexpr int16_t page_edge = 8;          // the buffer reaches this far beyond each side of a page
+constexpr int16_t page_status_x = 32;
+constexpr int16_t resumed_status_x = 48;
+constexpr int16_t name_baseline = 7;      // the font's ascent: the name sits in the top margin
+constexpr int16_t name_pitch = 8;
+constexpr double full_size_advance = 10.0;
+
+// The paper the printer can take, as the options menu clamps it: 13.6 inches
+// less 8 dots across, 11 inches along. A defaults file may hold more than
+// the bit buffer has room for, or nothing at all.
+struct PageFrame {
+    int32_t across = 0;   // along the print head's travel
+    int32_t along = 0;    // along the paper feed
+};
+
+PageFrame printable_frame() {
+    int sideways = options.print_sideways ? 1 : 0;
+    int32_t widest = 136 * int32_t(dots_per_inch[0][sideways]) / 10 - 8;
+    int32_t longest = 11 * int32_t(dots_per_inch[1][sideways]);
+    return {std::min<int32_t>(options.paper_width, widest), std::min<int32_t>(options.paper_length, longest)};
+}
+
+void send(const void* bytes, size_t n) { printer_write(bytes, n); }
+
+// The printer would take 0x1A for the end of the stream.
+uint8_t printable_byte(uint8_t b) { return b == epson::end_of_file ? epson::end_of_file_stand_in : b; }
+
+uint8_t buffer_byte(int32_t row, int32_t column) {
+    if (row < 0 || row >= bb.bb_rows || row >= bb_row_slots || column < 0 || column >= bb.bb_rowbytes) return 0;
+    const uint8_t* r = bb.rows[row].get();
+    return r ? r[column] : 0;
+}
+
+uint8_t band_byte(int32_t at) {
+    return at >= 0 && size_t(at) < print_job.lnbf.size() ? print_job.lnbf[size_t(at)] : 0;
+}
+
+std::vector<uint8_t> image_header(uint8_t command, int16_t n) {
+    return {epson::esc, command, uint8_t(n & 0xFF), uint8_t((n >> 8) & 0xFF)};
+}
+
+// A key pressed while the band went out pauses the print; 1 when the user stops.
+bool user_stops() {
+    if (!key_waiting()) return false;
+    flush_keys();
+    return pause_print() != 0;
+}
+
+void send_line(std::vector<uint8_t>& line) {
+    line.push_back(epson::line_feed);
+    send(line.data(), line.size());
+}
+
+void send_normal_bands(int16_t n, int16_t m) {
+    int32_t skip = bb.bbuffrect.left >= page_edge ? page_edge : 0;
+    for (bb.bb_y = 0; bb.bb_y < m; bb.bb_y = int16_t(bb.bb_y + band_rows)) {
+        bb2lnbf();
+        std::vector<uint8_t> line = image_header(epson::image_double, n);
+        for (int32_t c = 0; c < n; ++c) line.push_back(printable_byte(band_byte(skip + c)));
+        send_line(line);
+        if (user_stops()) break;
+    }
+}
+
+// Each print line carries eight chart columns, leftmost on the top pin, and
+// the chart's bottom row first.
+void send_sideways_bands(int16_t n, int16_t m) {
+    int32_t skip = bb.bbuffrect.left >= page_edge ? 1 : 0;
+    for (int32_t k = 0; k < (int32_t(m) + 7) / 8; ++k) {
+        std::vector<uint8_t> line = image_header(epson::image_single, n);
+        for (int32_t row = n - 1; row >= 0; --row) line.push_back(printable_byte(buffer_byte(row, k + skip)));
+        send_line(line);
+        if (user_stops()) break;
+    }
+}
+
+void show_page_status(int page, int32_t total) {
+    char counter[96];
+    std::snprintf(counter, sizeof counter, "Type any key to pause print. \x0f  Page %4d of %4d  \x0f  File:  ", page,
+                  int(total));
+    show_status(page_status_x, 2, counter + app.input_name);
+}
+
+// The buffer reaches a few dots beyond both sides of the page, so that the
+// ink of elements that start outside it is drawn where it enters it.
+void place_page(int32_t origin_x, int32_t origin_y, int32_t across, int32_t along) {
+    bb.vid_x = int16_t(origin_x);
+    bb.vid_y = int16_t(origin_y);
+    int16_t left = bb.vid_x - page_edge > 0 ? int16_t(bb.vid_x - page_edge) : int16_t(0);
+    int32_t wide = options.print_sideways ? along : across;
+    int32_t tall = options.print_sideways ? across : along;
+    set_rect(bb.bbuffrect, left, bb.vid_y, int16_t(left + wide + 2 * page_edge - 1), int16_t(bb.vid_y + tall - 1));
+}
+
+void draw_file_name() {
+    bb.bb_y = name_baseline;
+    bb.bb_x = 0;
+    for (unsigned char ch : app.input_name) {
+        bb_drawchar(ch);
+        bb.bb_x = int16_t(bb.bb_x + name_pitch);
+    }
+}
+
+void print_page(int32_t strip, int32_t page_of_strip, int32_t across, int32_t along, const PageFrame& frame) {
+    if (options.print_sideways)
+        place_page(page_of_strip * frame.along, strip * frame.across, across, along);
+    else
+        place_page(strip * frame.across, page_of_strip * frame.along, across, along);
+    font.char_advance = full_size_advance;
+    fillbbuff();
+    if (strip == 0 && page_of_strip == 0 && options.print_file_name) draw_file_name();
+    print_band(int16_t(across), int16_t(along));
+}
+
+}  // namespace
+
+void printchart() {
+    print_job.printing = 1;
+    red.cur_red_index = 0;
+    red.reduction_ratio[0] = 1.0;
+    PageFrame frame = printable_frame();
+    if (frame.across <= 0 || frame.along <= 0) {
+        // No page could ever be cut from such paper.
+        alert_box(unprintable_paper);
+        return;
+    }
+
+    int32_t chart_x = int32_t(options.chart_width) + options.left_margin + options.line_width;
+    int32_t chart_y = int32_t(options.chart_length) + options.top_margin + int32_t(geometry.y_line);
+    int32_t w = options.print_sideways ? chart_y : chart_x;
+    int32_t h = options.print_sideways ? chart_x : chart_y;
+    int32_t na = w / frame.across, ra = w % frame.across;
+    int32_t nd = h / frame.along, rd = h % frame.along;
+    int32_t total = (ra > 0 ? na + 1 : na) * (rd > 0 ? nd + 1 : nd);
+
+    send(start_bytes, sizeof start_bytes);
+    graphics_mode();
+    int page = 1;
+    for (int32_t i = 0; i <= na && print_job.printing; ++i) {
+        int32_t across = i == na ? ra : frame.across;
+        if (across <= 0) continue;
+        for (int32_t j = 0; j <= nd && print_job.printing; ++j) {
+            int32_t along = j == nd ? rd : frame.along;
+            if (along <= 0) continue;
+            show_page_status(page++, total);
+            print_page(i, j, across, along, frame);
+        }
+        if (print_job.printing) send(&epson::form_feed, 1);
+    }
+    send(end_bytes, sizeof end_bytes);
+    if (!print_job.printing) printer_puts(abort_note);
+    printer_flush();
+}
+
+void print_band(int16_t n, int16_t m) {
+    if (n % 256 == epson::end_of_file) n = int16_t(n + 1);
+    if (options.print_sideways)
+        send_sideways_bands(n, m);
+    else
+        send_normal_bands(n, m);
+}
+
+void bb2lnbf() {
+    print_job.lnbf.assign(size_t(bb.bb_rowbytes > 0 ? bb.bb_rowbytes : 0) * 8, 0);
+    for (int32_t j = 0; j < bb.bb_rowbytes; ++j)
+        for (int32_t k = 0; k < band_rows; ++k) {
+            uint8_t byte = buffer_byte(bb.bb_y + k, j);
+            for (int32_t l = 0; l < 8; ++l)
+                if (byte & (0x80 >> l)) print_job.lnbf[size_t(8 * j + l)] |= uint8_t(0x80 >> k);
+        }
+}
+
+int16_t pause_print() {
+    text_mode();
+    if (caution_box("Print paused ...  Continue Printout?", 0.0, "", 0.0, "")) {
+        graphics_mode();
+        bb2screen(0, 0);
+        show_status_with_name(resumed_status_x, 2,
+                              "\x0f  Type any key to pause print. \x0f                 \x0f  File:  %s");
+        return 0;
+    }
+    print_job.printing = 0;
+    return 1;
+}

@@ -1,0 +1,37 @@
+// Status lines: graphics text at the baselines under the chart window.
+#include "output/status.h"
+#include <cstdio>
+#include "platform/video.h"
+#include "platform/vpc.h"
+#include "shell/appstate.h"
+
+namespace {
+
+constexpr int16_t cell_pixels = 8;
+
+int16_t baseline(int line) {
+    return int16_t(app.view_height + (line == 1 ? status_line_1 : status_line_2));
+}
+
+// Characters that fit from x before the screen row's last column.
+size_t room_from(int16_t x) {
+    int columns = (app.monochrome ? herc_width : cga_width) / cell_pixels;
+    int first = x / cell_pixels;
+    return first < columns - 1 ? size_t(columns - 1 - first) : 0;
+}
+
+}  // namespace
+
+void show_status(int16_t x, int line, const std::string& text) {
+    gfx_goto(x, baseline(line));
+    gfx_puts(text.substr(0, room_from(x)).c_str());
+}
+
+void show_status_with_name(int16_t x, int line, const char* format) {
+    std::string text(format);
+    size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, app.input_name);
+    show_status(x, line, text);
+}
+
+void blank_status(int16_t x, int line, int n) { show_status(x, line, std::string(size_t(n), ' ')); }

@@ -1,0 +1,16 @@
+// The two status lines under the chart window.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int16_t status_line_1 = 7;    // baselines below the chart window
+constexpr int16_t status_line_2 = 15;
+
+// Writes text at pixel x on a status line (1 or 2). The text is cut where the
+// screen row ends: on the colour adapter a character in the last column
+// would wrap and scroll the whole graphics screen up (a long file name).
+void show_status(int16_t x, int line, const std::string& text);
+// The same with one %s replaced by the input file's name.
+void show_status_with_name(int16_t x, int line, const char* format);
+// n blanks from pixel x on a status line.
+void blank_status(int16_t x, int line, int n);

@@ -1,0 +1,419 @@
+// The screen viewer. The bit buffer holds a region well beyond the window,
+// so scrolling inside it only copies another part of the buffer to the
+// screen; only when the window leaves the buffer is the token file rendered
+// again around the new position. Zooming rewrites the token file at another
+// reduction ratio, down to the fit view, which shows the whole chart with a
+// cross where the user came from.
+#include "output/viewer.h"
+#include <algorithm>
+#include <cctype>
+#include "construct/chart.h"
+#include "output/status.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "shell/appstate.h"
+#include "shell/boxes.h"
+#include "shell/menu.h"
+#include "tokens/bbuff.h"
+#include "tokens/reduce.h"
+#include "tokens/tokenfile.h"
+
+ViewerState viewer;
+
+void reset(ViewerState& v) { v = ViewerState{}; }
+
+namespace {
+
+constexpr uint8_t key_esc = 27;
+constexpr int16_t least_step = 8;
+constexpr int16_t most_v_step = 128;
+constexpr int16_t most_h_step = 256;
+constexpr int16_t quick_repeats = 4;      // this many quick repeats double the steps
+constexpr int16_t quick_ms = 600;
+constexpr int16_t highest_stepped = 32710;  // no arrow step from beyond here: 16 bits would overflow
+constexpr int16_t chart_view_screen = 2;
+
+constexpr const char* full_size_line =
+    "\x0f  <ESC> Main Menu  \x0f               \x0f  <F1> Help  \x0f  File:  %s";
+constexpr const char* reduced_line =
+    "\x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f   <N>   <E>   \x0f  <F1> Help  \x0f File:  %s";
+constexpr const char* help_line = "\x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  %s";
+constexpr const char* fit_help_line =
+    "\x0f  <ESC> Main Menu  \x0f   <N>   <E>   \x0f  <F1> Help  \x0f File:  %s";
+constexpr const char* key_field = "<N> <E> <R> <F>";
+constexpr const char* arrows_field = "\x11\x1e\x1f\x10";
+constexpr const char* horizontal_marker = "\x1d";
+constexpr const char* vertical_marker = "\x12";
+constexpr const char* help_file = "qxvideo.hlp";
+constexpr const char* missing_help = "missing qxvideo.hlp";
+constexpr const char* no_dump = "Graphic screen dump not available.";
+
+// Where the texts go on the status lines, and how many blanks wipe them.
+constexpr int16_t text_x = 48, reduced_text_x = 8, wait_x = 128, key_field_x = 216, arrows_x = 8;
+constexpr int scroll_blanks = 77, full_progress_blanks = 55, scroll_progress_blanks = 53;
+constexpr int reduced_progress_blanks = 59, reduction_blanks = 76, help_blanks = 49;
+
+// The scan codes of the viewer's keys.
+enum : int16_t {
+    scan_f1_key = 0x3B, scan_up_key = 0x48, scan_down_key = 0x50, scan_left_key = 0x4B, scan_right_key = 0x4D,
+    scan_pgup_key = 0x49, scan_pgdn_key = 0x51, scan_cleft_key = 0x73, scan_cright_key = 0x74,
+    scan_home_key = 0x47, scan_end_key = 0x4F, scan_chome_key = 0x77, scan_cend_key = 0x75,
+};
+
+bool is_arrow(uint8_t c, int16_t scan) {
+    return c == 0 && (scan == scan_up_key || scan == scan_down_key || scan == scan_left_key || scan == scan_right_key);
+}
+
+double ratio_now() { return red.reduction_ratio[red.cur_red_index]; }
+
+bool in_fit_view() { return red.fit_index > 0 && red.cur_red_index == red.fit_index; }
+
+int16_t up_to_multiple_of_8(int32_t v) { return int16_t((v + 7) & ~7); }
+
+int16_t positive_or_0(int32_t v) { return int16_t(v > 0 ? v : 0); }
+
+int16_t clamped(int32_t v, int16_t hi) { return int16_t(std::clamp<int32_t>(v, 0, std::max<int16_t>(hi, 0))); }
+
+void show_wait() { show_status(wait_x, 2, "wait"); }
+
+// One axis of place_bbuff: the buffer reaches the margin beyond both sides
+// of the window, shifted inward at the chart's ends.
+void place_axis(int32_t pos, int32_t extent, int32_t window, int32_t margin, int16_t& low, int16_t& high) {
+    if (pos + window + margin >= extent) {
+        high = int16_t(std::max(extent + 8, window + 16));
+        low = int16_t(extent - window - 2 * margin > 0 ? extent - window - 2 * margin : 0);
+    } else if (pos - margin <= 0) {
+        low = 0;
+        high = int16_t(2 * margin + window);
+    } else {
+        low = int16_t(pos - margin);
+        high = int16_t(pos + window + margin);
+    }
+}
+
+bool window_inside_buffer() {
+    const Rect& a = bb.bbuffrect;
+    return bb.vid_x >= a.left && bb.vid_x + app.view_width <= a.right && bb.vid_y >= a.top &&
+           bb.vid_y + app.view_height <= a.bottom;
+}
+
+void show_window() { bb2screen(int16_t(bb.vid_x - bb.bbuffrect.left), int16_t(bb.vid_y - bb.bbuffrect.top)); }
+
+// Scrolling left the buffer: render again around the window.
+void render_around_window() {
+    blank_status(0, 2, scroll_blanks);
+    show_wait();
+    place_bbuff();
+    fillbbuff();
+    viewer.just_drawn = 1;
+    blank_status(text_x, 1, scroll_progress_blanks);
+    show_status_with_name(text_x, 2, full_size_line);
+}
+
+void reduce_and_render() {
+    show_markers(0);
+    blank_status(reduced_text_x, 2, reduction_blanks);
+    reduce(ratio_now());
+    show_wait();
+    fillbbuff();
+    viewer.just_drawn = 1;
+    blank_status(reduced_text_x, 1, reduced_progress_blanks);
+    show_status_with_name(reduced_text_x, 2, reduced_line);
+}
+
+void open_fit_view() {
+    set_rect(bb.bbuffrect, 0, 0, int16_t(app.view_width + viewer.margin_x), int16_t(app.view_height + viewer.margin_y));
+    show_markers(0);
+    set_ratio_index('f');
+    // The fit view's buffer starts at the chart's corner; vid_x, vid_y stay
+    // the cross's place.
+    int16_t cross_x = bb.vid_x, cross_y = bb.vid_y;
+    bb.vid_x = bb.vid_y = 0;
+    reduce_and_render();
+    bb.vid_x = cross_x;
+    bb.vid_y = cross_y;
+    toggle_cross();
+}
+
+void zoom_to_reduced(uint8_t key) {
+    set_ratio_index(key);
+    place_bbuff();
+    reduce_and_render();
+    show_markers(1);
+}
+
+// Back to full size: the master copy replaces the reduced token file.
+void back_to_full_size() {
+    set_ratio_index('n');
+    dos_close(app.token_stream);
+    if (!copy_token(token_copy_name, token_file_name)) end_program(1);
+    app.token_stream = dos_open(token_file_name, "rb");
+    show_full();
+    viewer.just_drawn = 1;
+}
+
+void letter_key(uint8_t c) {
+    const int16_t i = red.cur_red_index, f = red.fit_index;
+    switch (c) {
+    case 'f':
+        if (i != f) open_fit_view();
+        break;
+    case 'r':
+        if (i == f - 1) open_fit_view();
+        else if (i < f - 1) zoom_to_reduced('r');
+        break;
+    case 'n':
+        if (i != 0) back_to_full_size();
+        break;
+    case 'e':
+        if (i == 1) back_to_full_size();
+        else if (i > 1) zoom_to_reduced('e');
+        break;
+    default: break;
+    }
+}
+
+int16_t step_back(int16_t pos, int16_t step) { return pos < step ? int16_t(0) : int16_t(pos - step); }
+
+int16_t step_on(int16_t pos, int16_t step, int16_t most) {
+    return int32_t(pos) <= int32_t(most) - step ? int16_t(pos + step) : most;
+}
+
+void move_window(int16_t scan) {
+    int16_t& x = bb.vid_x;
+    int16_t& y = bb.vid_y;
+    switch (scan) {
+    case scan_f1_key: help_for_screen(); break;
+    case scan_up_key:
+        accelerate(scan);
+        y = step_back(y, viewer.v_step);
+        break;
+    case scan_down_key:
+        accelerate(scan);
+        y = y < highest_stepped ? step_on(y, viewer.v_step, viewer.max_y) : viewer.max_y;
+        break;
+    case scan_left_key:
+        accelerate(scan);
+        x = step_back(x, viewer.h_step);
+        break;
+    case scan_right_key:
+        accelerate(scan);
+        x = x < highest_stepped ? step_on(x, viewer.h_step, viewer.max_x) : viewer.max_x;
+        break;
+    case scan_pgup_key: y = step_back(y, app.view_height); break;
+    case scan_pgdn_key: y = step_on(y, app.view_height, viewer.max_y); break;
+    case scan_cleft_key: x = step_back(x, app.view_width); break;
+    case scan_cright_key: x = step_on(x, app.view_width, viewer.max_x); break;
+    case scan_home_key: y = 0; break;
+    case scan_end_key: y = viewer.max_y; break;
+    case scan_chome_key: x = y = 0; break;
+    case scan_cend_key:
+        x = viewer.max_x;
+        y = viewer.max_y;
+        break;
+    default: break;
+    }
+}
+
+void extended_key(int16_t scan) {
+    const bool fit = in_fit_view();
+    if (fit) toggle_cross();
+    else show_markers(0);
+    const int16_t old_x = bb.vid_x, old_y = bb.vid_y;
+    move_window(scan);
+    // In the fit view the keys move the cross over the whole reduced chart.
+    const bool moved = bb.vid_x != old_x || bb.vid_y != old_y;
+    if (red.cur_red_index != red.fit_index && moved) {
+        if (window_inside_buffer()) show_window();
+        else render_around_window();
+    }
+    if (fit) toggle_cross();
+    else show_markers(1);
+}
+
+void answer_print_screen() {
+    notice_box(no_dump);
+    video.print_screen_flag = false;
+    redisplay();
+    if (!in_fit_view()) show_markers(1);
+}
+
+void start_viewer_state() {
+    bb.vid_x = bb.vid_y = 0;
+    viewer.v_step = viewer.h_step = least_step;
+    viewer.just_drawn = 0;
+    viewer.repeat_count = 0;
+    viewer.last_key = 0;
+    viewer.last_seconds = 0;
+    viewer.last_millis = 0;
+    red.cur_red_index = 0;
+    build_ratio_table();
+    viewer.margin_x = int16_t(((int32_t(bb.bb_rowbytes) * 8 - app.view_width) / 16) * 8 - 16);
+    viewer.margin_y = int16_t(((int32_t(bb.bb_rows) - app.view_height) / 16) * 8 - 16);
+}
+
+}  // namespace
+
+void place_bbuff() {
+    Rect& a = bb.bbuffrect;
+    place_axis(bb.vid_x, red.chart_w, app.view_width, viewer.margin_x, a.left, a.right);
+    place_axis(bb.vid_y, red.chart_h, app.view_height, viewer.margin_y, a.top, a.bottom);
+}
+
+void show_full() {
+    viewer.max_x = up_to_multiple_of_8(positive_or_0(red.chart_w - app.view_width));
+    viewer.max_y = positive_or_0(red.chart_h - app.view_height);
+    app.cur_screen = chart_view_screen;
+    graphics_mode();
+    place_bbuff();
+    show_wait();
+    fillbbuff();
+    blank_status(text_x, 1, full_progress_blanks);
+    show_status_with_name(text_x, 2, full_size_line);
+    show_markers(1);
+    flush_keys();
+}
+
+void set_ratio_index(uint8_t key) {
+    show_markers(0);
+    double r = ratio_now();
+    if (red.cur_red_index == red.fit_index) {
+        viewer.centre_x = int32_t(bb.vid_x * r);
+        viewer.centre_y = int32_t(bb.vid_y * r);
+    } else {
+        viewer.centre_x = int32_t((app.view_width / 2 + bb.vid_x) * r);
+        viewer.centre_y = int32_t((app.view_height / 2 + bb.vid_y) * r);
+    }
+    switch (key) {
+    case 'e': --red.cur_red_index; break;
+    case 'f': red.cur_red_index = red.fit_index; break;
+    case 'n': red.cur_red_index = 0; break;
+    case 'r': ++red.cur_red_index; break;
+    default: break;
+    }
+    r = ratio_now();
+    int32_t vx, vy;
+    if (red.cur_red_index == red.fit_index) {
+        viewer.max_x = int16_t(int32_t(red.chart_w / r));
+        viewer.max_y = int16_t(int32_t(red.chart_h / r));
+        vx = int32_t(viewer.centre_x / r);
+        vy = int32_t(viewer.centre_y / r);
+    } else {
+        viewer.max_x = up_to_multiple_of_8(positive_or_0(int32_t(red.chart_w / r - app.view_width)));
+        viewer.max_y = positive_or_0(int32_t(red.chart_h / r - app.view_height));
+        vx = int32_t(viewer.centre_x / r - app.view_width / 2);
+        vy = int32_t(viewer.centre_y / r - app.view_height / 2);
+    }
+    bb.vid_x = clamped(vx, viewer.max_x);
+    bb.vid_y = clamped(vy, viewer.max_y);
+}
+
+void show_markers(int16_t flag) {
+    auto key_fields = [flag] {
+        if (!flag) return;
+        show_status(key_field_x, 2, key_field);
+        show_status(arrows_x, 2, arrows_field);
+    };
+    if (viewer.max_y > 0) {
+        int32_t y = int32_t(bb.vid_y) * (app.view_height - 8) / viewer.max_y + status_line_1;
+        gfx_goto(app.view_width, int16_t(y));
+        gfx_puts(flag ? vertical_marker : " ");
+        key_fields();
+    }
+    if (viewer.max_x > 0) {
+        int32_t x = int32_t(bb.vid_x) * (app.view_width - 8) / viewer.max_x;
+        show_status(int16_t(x), 1, flag ? horizontal_marker : " ");
+        key_fields();
+    }
+}
+
+void toggle_cross() {
+    const int16_t hw = int16_t(app.view_width / 16), hh = int16_t(app.view_height / 16);
+    for (int32_t x = bb.vid_x - hw; x < bb.vid_x + hw; ++x) bb_xorpixel(int16_t(x), bb.vid_y);
+    for (int32_t y = bb.vid_y - hh; y < bb.vid_y + hh; ++y) bb_xorpixel(bb.vid_x, int16_t(y));
+    bb2screen(0, 0);
+}
+
+void accelerate(int16_t scan) {
+    int32_t seconds = 0;
+    int16_t millis = 0;
+    clock_read(seconds, millis);
+    const bool quick = (seconds == viewer.last_seconds && millis - viewer.last_millis < quick_ms) ||
+                       (seconds == viewer.last_seconds + 1 && millis + 1000 - viewer.last_millis < quick_ms);
+    if (viewer.just_drawn) {
+        // The pass took its time; that is no pause of the user's.
+        viewer.just_drawn = 0;
+    } else {
+        if (scan != viewer.last_key) viewer.repeat_count = 1;
+        if (quick && scan == viewer.last_key && ++viewer.repeat_count > quick_repeats) {
+            viewer.repeat_count = 1;
+            viewer.v_step = std::min<int16_t>(most_v_step, int16_t(2 * viewer.v_step));
+            viewer.h_step = std::min<int16_t>(most_h_step, int16_t(2 * viewer.h_step));
+        }
+        if (!quick) {
+            viewer.repeat_count = 1;
+            viewer.v_step = std::max<int16_t>(least_step, int16_t(viewer.v_step / 2));
+            viewer.h_step = std::max<int16_t>(least_step, int16_t(viewer.h_step / 2));
+        }
+    }
+    viewer.last_seconds = seconds;
+    viewer.last_millis = millis;
+    viewer.last_key = scan;
+}
+
+void redisplay() {
+    graphics_mode();
+    if (in_fit_view()) bb2screen(0, 0);
+    else show_window();
+    blank_status(text_x, 1, help_blanks);
+    show_status_with_name(text_x, 2, in_fit_view() ? fit_help_line : help_line);
+}
+
+void viewer_help() {
+    text_mode();
+    if (!show_help(app.data_dir, help_file)) alert_box(missing_help);
+    redisplay();
+    flush_keys();
+}
+
+void viewer_key(uint8_t c, int16_t scan) {
+    if (c == 0) extended_key(scan);
+    else letter_key(c);
+    if (!is_arrow(c, scan)) {
+        viewer.last_key = 0;
+        viewer.v_step = viewer.h_step = least_step;
+    }
+    // Keys held down during a render pass must not pile up.
+    flush_keys();
+}
+
+void view_chart() {
+    if (!build_chart()) {
+        draw_main_menu();
+        return;
+    }
+    // A buffer with missing rows has been reported and given back.
+    if (!alloc_bbuff()) {
+        draw_main_menu();
+        return;
+    }
+    start_viewer_state();
+    show_full();
+    for (;;) {
+        if (key_waiting()) {
+            int16_t scan = 0;
+            uint8_t c = uint8_t(std::tolower(read_key(&scan)));
+            viewer_key(c, scan);
+            if (c == key_esc) break;
+        } else if (video.print_screen_flag) {
+            answer_print_screen();
+        } else {
+            idle_wait();
+        }
+    }
+    free_bbuff();
+    text_mode();
+    draw_main_menu();
+}
