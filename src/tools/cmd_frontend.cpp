@@ -1,14 +1,38 @@
-// Placeholder until this subcommand group is built.
+// qxtool parse and prettify: the front end run as batch mode runs it, with
+// its reports on standard error.
 #include <cstdio>
+#include "frontend/box.h"
+#include "frontend/inputtext.h"
+#include "frontend/parser.h"
+#include "platform/printer.h"
+#include "prettify/prettify.h"
+#include "shell/appstate.h"
 #include "tools/qxtool.h"
 
+// qxtool's main has checked the argument counts.
+
+// Prints "ok", or the batch report of the syntax error and "position P".
 int qx_parse(const std::vector<std::string>& args) {
-    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
-    return 2;
+    qxtool_setup();
+    if (!qxtool_load(args[1])) return 1;
+    int16_t ok = parse_design(tree.root, input);
+    free_boxes(tree.root);
+    printer_flush();
+    if (ok) {
+        std::printf("ok\n");
+        return 0;
+    }
+    if (scan.error_code != 0) std::printf("position %d\n", int(scan.scan_pos));
+    return 1;
 }
 
+// Writes the prettified text to standard output; the file stays as it is.
 int qx_prettify(const std::vector<std::string>& args) {
-    std::fprintf(stderr, "qxtool %s: not built yet\n", args[0].c_str());
-    return 2;
+    qxtool_setup();
+    if (!qxtool_load(args[1])) return 1;
+    prettify_text(input);
+    printer_flush();
+    if (app.run_failed) return 1;
+    std::fwrite(input_text(input), 1, size_t(input.input_length), stdout);
+    return 0;
 }
-

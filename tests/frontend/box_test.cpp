@@ -94,7 +94,7 @@ struct DeepCase {
 // open (the error is found at the deepest point).
 TEST_F(Boxes, TheDeepestNestingOfTheLargestDesignParses) {
     const DeepCase cases[] = {
-        {"begin ", "\"\"", "end "},
+        {"begin", "\"\"", "end"},
         {"if\"\"then ", "\"\"", "endif "},
         {"repeat ", "\"\"", "until\"\""},
         {"case\"\"of\"\":\"\":", "\"\"", "endcase "},

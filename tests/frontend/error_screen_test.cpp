@@ -1,0 +1,99 @@
+// The interactive syntax error screen: the text around the error, the
+// blinking mark, the message lines and the wait for a key.
+#include <gtest/gtest.h>
+#include <string>
+#include "frontend_fixture.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+struct ErrorScreen : FrontEnd {
+    void SetUp() override {
+        FrontEnd::SetUp();
+        app.batch_mode = false;
+        kbd_push(Key{'q', 16});
+    }
+
+    void parse(const std::string& design) {
+        use_text(design);
+        EXPECT_EQ(parse_design(tree.root, input), 0);
+        EXPECT_EQ(app.run_failed, 2);
+        EXPECT_TRUE(vpc.keys.empty()) << "the screen waits for one key";
+    }
+
+    // Numbered short lines "lNN", one per line, from 1 to n.
+    static std::string numbered_lines(int n) {
+        std::string out;
+        for (int i = 1; i <= n; ++i) out += "\"l" + std::to_string(i) + "\"\n";
+        return out;
+    }
+};
+
+TEST_F(ErrorScreen, MarksTheCharacterAndExplainsBelow) {
+    parse("\"a\"\nwhlie \"x\" do endwhile\n");
+    EXPECT_EQ(screen_row_text(1), "\"a\"");
+    EXPECT_EQ(screen_row_text(2), "whlie \"x\" do endwhile");
+    EXPECT_EQ(screen_row_attrs(2), ".." "B" + std::string(77, '.'));
+    EXPECT_EQ(screen_row_text(3), "");
+    EXPECT_EQ(screen_row_text(24), "The keyword \"while\" is misspelled.");
+    EXPECT_EQ(screen_row_attrs(24).substr(0, 35), std::string(34, 'r') + ".");
+    EXPECT_EQ(screen_row_text(25), "Check blinking character above.       <CR> to exit");
+    EXPECT_EQ(screen_row_attrs(25).substr(0, 51), "rrrrrr" "BBBBBBBB" + std::string(36, 'r') + ".");
+    // The cursor rests on the marked character.
+    EXPECT_EQ(vpc.cursor_row, 1);
+    EXPECT_EQ(vpc.cursor_col, 2);
+    EXPECT_EQ(vpc.cur_attr, attr_normal);
+}
+
+TEST_F(ErrorScreen, AMarkedSpaceShowsAsASquare) {
+    parse("got o \"x\"");
+    EXPECT_EQ(screen_row_text(1), "got\xfeo \"x\"");
+    EXPECT_EQ(vpc.cells[0][3].attr, attr_blink | attr_reverse);
+}
+
+TEST_F(ErrorScreen, AnErrorAtTheEndMarksABlankCell) {
+    parse("\"a\"\n\"never closed");
+    EXPECT_EQ(screen_row_text(2), "\"never closed");
+    EXPECT_EQ(vpc.cells[1][13].ch, ' ');
+    EXPECT_EQ(vpc.cells[1][13].attr, attr_blink | attr_reverse);
+    EXPECT_EQ(screen_row_text(24), "Text enclosed in double quotes was expected.");
+    EXPECT_EQ(screen_row_text(25), "Above error detected at end of input. <CR> to exit");
+    EXPECT_EQ(screen_row_attrs(25).substr(0, 51), std::string(24, 'r') + "BBB" + std::string(23, 'r') + ".");
+}
+
+TEST_F(ErrorScreen, LaterErrorsShowElevenLinesBeforeAndFillTwentyTwoRows) {
+    std::string design = numbered_lines(34) + "x\n" + numbered_lines(60).substr(numbered_lines(35).size());
+    parse(design);
+    EXPECT_EQ(screen_row_text(1), "\"l24\"");
+    EXPECT_EQ(screen_row_text(11), "\"l34\"");
+    EXPECT_EQ(screen_row_text(12), "x");
+    EXPECT_EQ(vpc.cells[11][0].attr, attr_blink | attr_reverse);
+    EXPECT_EQ(screen_row_text(22), "\"l45\"");
+    EXPECT_EQ(screen_row_text(23), "");
+    EXPECT_EQ(screen_row_text(24), "This is not a recognizable statement.");
+}
+
+TEST_F(ErrorScreen, ALongLineCountsAsSeveralRows) {
+    // Line 25 fills two screen rows, so the view starts one line later.
+    std::string design;
+    for (int i = 1; i <= 29; ++i)
+        design += i == 25 ? "\"" + std::string(98, 'w') + "\"\n" : "\"l" + std::to_string(i) + "\"\n";
+    design += "x\n\"after\"\n";
+    parse(design);
+    EXPECT_EQ(screen_row_text(1), "\"l20\"");
+    EXPECT_EQ(screen_row_text(6), "\"" + std::string(79, 'w'));
+    EXPECT_EQ(screen_row_text(7), std::string(19, 'w') + "\"");
+    EXPECT_EQ(screen_row_text(11), "\"l29\"");
+    EXPECT_EQ(screen_row_text(12), "x");
+    EXPECT_EQ(screen_row_text(13), "\"after\"");
+}
+
+TEST_F(ErrorScreen, AnErrorNearTheStartShowsTheTextFromItsFirstCharacter) {
+    parse("\"one\"\n\"two\"\n  \"three\" x \"four\"\n\"five\"");
+    EXPECT_EQ(screen_row_text(1), "\"one\"");
+    EXPECT_EQ(screen_row_text(3), "  \"three\" x \"four\"");
+    EXPECT_EQ(vpc.cells[2][10].attr, attr_blink | attr_reverse);
+    EXPECT_EQ(screen_row_text(4), "\"five\"");
+}
+
+}  // namespace

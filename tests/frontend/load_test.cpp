@@ -1,0 +1,117 @@
+// Loading the design file: size rules, text-mode reading and the reports.
+#include <gtest/gtest.h>
+#include <string>
+#include "frontend_fixture.h"
+#include "platform/dosfile.h"
+
+namespace {
+
+struct Load : FrontEnd {
+    // Writes a file and selects it.
+    void select(const std::string& bytes) {
+        std::string path = dir + "/design.qx";
+        ASSERT_TRUE(write_file(path, bytes));
+        app.input_name = path;
+    }
+};
+
+TEST(InputCapacity, FollowsTheFileSize) {
+    struct Case {
+        int32_t size;
+        uint16_t capacity;
+    };
+    const Case cases[] = {
+        {0, 65}, {49, 65}, {50, 130}, {25000, 32565}, {25001, 32767},
+        {27999, 32767}, {28000, 0}, {65535, 0}, {65536 + 100, 0}, {-1, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(input_capacity(c.size), c.capacity) << c.size;
+}
+
+TEST_F(Load, TheLargestFileLoadsWhole) {
+    select(std::string(27999, 'a'));
+    load_input();
+    EXPECT_EQ(input.input_length, 27999);
+    EXPECT_EQ(input.capacity, 32767);
+    EXPECT_EQ(input.buffer[27998], 'a');
+    EXPECT_EQ(input.buffer[27999], 0);
+    EXPECT_FALSE(app.input_name.empty());
+    EXPECT_EQ(printed(), "");
+}
+
+TEST_F(Load, SmallFilesGetRoomForThePrettifier) {
+    struct Case {
+        size_t size;
+        uint16_t capacity;
+    };
+    for (const Case c : {Case{49, 65}, Case{50, 130}}) {
+        select(std::string(c.size, 'x'));
+        load_input();
+        EXPECT_EQ(input.input_length, int16_t(c.size));
+        EXPECT_EQ(input.capacity, c.capacity);
+        EXPECT_GE(input.buffer.size(), size_t(c.capacity));
+    }
+}
+
+TEST_F(Load, LinesEndInLineFeedsAndCtrlZEndsTheText) {
+    select("\"a\"\r\n\"b\"\r\n\"c\"\x1a\"never\"\r\n");
+    load_input();
+    EXPECT_EQ(text_now(), "\"a\"\n\"b\"\n\"c\"");
+}
+
+TEST_F(Load, RefusedFilesAreReportedOnThePrinterAndDeselected) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool make_file;
+    };
+    const Case cases[] = {
+        {"too large", std::string(28000, 'a'), true},
+        {"empty", "", true},
+        {"only Ctrl-Z", "\x1a\"a\"", true},
+        {"missing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::string path = dir + "/design.qx";
+        if (c.make_file) {
+            ASSERT_TRUE(write_file(path, c.bytes));
+        }
+        app.input_name = path;
+        load_input();
+        EXPECT_EQ(input.input_length, 0);
+        EXPECT_TRUE(app.input_name.empty());
+        EXPECT_EQ(printed(), "Open failure on " + path + "\f");
+        TearDown();
+    }
+}
+
+TEST_F(Load, ADirectoryIsNoDesignFile) {
+    app.input_name = dir;
+    load_input();
+    EXPECT_EQ(input.input_length, 0);
+    EXPECT_EQ(printed(), "Open failure on " + dir + "\f");
+}
+
+TEST_F(Load, ATooLargeFileLeavesTheOldBufferAlone) {
+    select("\"old\"");
+    load_input();
+    ASSERT_EQ(input.input_length, 5);
+    select(std::string(30000, 'a'));
+    load_input();
+    EXPECT_EQ(input.input_length, 0);
+    EXPECT_EQ(input.capacity, 65);
+}
+
+TEST_F(Load, LoadingClosesTheTokenFile) {
+    std::string tokens = dir + "/tokens";
+    ASSERT_TRUE(write_file(tokens, "x"));
+    app.token_stream = dos_open(tokens, "rb");
+    ASSERT_TRUE(app.token_stream);
+    select("\"a\"");
+    load_input();
+    EXPECT_FALSE(app.token_stream);
+    EXPECT_EQ(input.input_length, 3);
+}
+
+}  // namespace
