@@ -1,0 +1,114 @@
+// Whole runs of the main-menu actions as the loop performs them: batch
+// printing and prettifying file after file, the prettified text written back,
+// and the reports when something is missing.
+#include "spine_e2e.h"
+
+namespace spine_e2e {
+namespace {
+
+const std::string untidy_crlf = "title \"t\"\r\nbegin   \"x\"\r\n  \"y\" end\r\n";
+
+std::string with_crlf(const std::string& lf_text) {
+    std::string out;
+    for (char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST(SpineActions, BatchPrettifyRewritesEachFileKeepingItsLineEnds) {
+    std::string dir = fresh_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", untidy_crlf));
+    ASSERT_TRUE(write_file(dir + "/b.qx", "title \"u\"  begin \"z\" end\n"));
+    // What the prettifier makes of each, as the tool prints it (LF ends).
+    RunResult tidy_a = run_qxtool(dir, {"prettify", "a.qx"});
+    RunResult tidy_b = run_qxtool(dir, {"prettify", "b.qx"});
+    ASSERT_EQ(tidy_a.status, 0) << tidy_a.err;
+    ASSERT_EQ(tidy_b.status, 0) << tidy_b.err;
+
+    RunResult r = run_tessary({.dir = dir, .args = {"-P", "a.qx", "b.qx"}, .keys = "<Enter>"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/a.qx"), with_crlf(tidy_a.out));
+    EXPECT_EQ(read_file(dir + "/b.qx"), tidy_b.out);
+    EXPECT_FALSE(file_exists(dir + "/qx.dfl"));
+}
+
+TEST(SpineActions, ADesignWithASyntaxErrorIsNotRewritten) {
+    std::string dir = fresh_dir();
+    std::string broken = read_file(source_dir() + "/examples/error.qx");
+    ASSERT_FALSE(broken.empty());
+    ASSERT_TRUE(write_file(dir + "/error.qx", broken));
+    ASSERT_TRUE(write_file(dir + "/a.qx", untidy_crlf));
+    RunResult r = run_tessary({.dir = dir, .args = {"-P", "error.qx", "a.qx"}, .keys = "<Enter>"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/error.qx"), broken);
+    EXPECT_NE(read_file(dir + "/a.qx"), untidy_crlf);   // the next file was still done
+    EXPECT_NE(read_file(dir + "/tessary.prn").find("Syntax error on file error.qx"), std::string::npos);
+}
+
+TEST(SpineActions, BatchPrintingGoesOnAfterFilesThatFail) {
+    std::string dir = fresh_dir();
+    ASSERT_TRUE(write_file(dir + "/error.qx", read_file(source_dir() + "/examples/error.qx")));
+    ASSERT_TRUE(write_file(dir + "/a.qx", untidy_crlf));
+    RunResult r = run_tessary({.dir = dir, .args = {"error.qx", "absent.qx", "a.qx"}, .keys = "<Enter>"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string printed = read_file(dir + "/tessary.prn");
+    // The syntax report ends its page, and the failed build adds one more.
+    size_t report_end = printed.find("\f");
+    ASSERT_NE(report_end, std::string::npos);
+    EXPECT_EQ(printed.substr(report_end, 2), "\f\f");
+    size_t absent = printed.find("absent.qx");
+    EXPECT_NE(absent, std::string::npos);
+    // The chart of a.qx follows as printer bit-image bands.
+    EXPECT_NE(printed.find("\x1bL", absent), std::string::npos);
+    // Batch runs show the menu but never wait in it.
+    ASSERT_FALSE(r.screens.empty());
+    EXPECT_TRUE(screen_contains(r.screens[0], "Type <CR> to continue."));
+}
+
+TEST(SpineActions, APrinterThatIsNotReadyIsReportedAndWaitsEvenInBatch) {
+    std::string dir = fresh_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", untidy_crlf));
+    RunResult r = run_tessary({.dir = dir,
+                               .args = {"a.qx"},
+                               .keys = "<Enter><Enter>",
+                               .env = {{"TESSARY_PRINTER", dir + "/no/such/dir/p.prn"}}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.screens.size(), 2u);
+    EXPECT_EQ(cells_at(r.screens[1], 23, 10, 5), "ALERT");
+    EXPECT_EQ(cells_at(r.screens[1], 23, 12, 21), "Please check printer!");
+}
+
+TEST(SpineActions, PrettifyWithoutAFileSaysSoAndReturnsToTheMenu) {
+    std::string dir = fresh_dir();
+    RunResult r = run_tessary({.dir = dir, .keys = "<Enter>p<Enter><Enter>e"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.screens.size(), 5u);
+    // The loader's own report comes first, then the main program's.
+    EXPECT_EQ(cells_at(r.screens[3], 23, 12, 25), "input text not available!");
+    EXPECT_TRUE(is_main_menu(r.screens[4]));
+    EXPECT_EQ(highlighted_row(r.screens[4]), 14);
+}
+
+TEST(SpineActions, ChangingDirectoryForgetsTheInputFile) {
+    // "s" and Enter take the only design in the files menu; "d" then moves
+    // to another directory.
+    std::string dir = fresh_dir();
+    std::string sub = dir + "/sub";
+    ASSERT_TRUE(std::filesystem::create_directory(sub));
+    ASSERT_TRUE(write_file(dir + "/a.qx", untidy_crlf));
+    RunResult r = run_tessary({.dir = dir, .keys = "<Enter>s<Enter>dsub<Enter>e"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.screens.size(), 5u);
+    const Screen& selected = r.screens[3];
+    EXPECT_TRUE(is_main_menu(selected));
+    EXPECT_EQ(screen_row(selected, 7), "               Input file:   a.qx");
+    const Screen& moved = r.screens.back();
+    EXPECT_TRUE(is_main_menu(moved));
+    EXPECT_EQ(cells_at(moved, 15, 5, 20 + real_dir(sub).size()), "Current directory:  " + real_dir(sub));
+    EXPECT_EQ(screen_row(moved, 7), "");
+}
+
+}  // namespace
+}  // namespace spine_e2e
