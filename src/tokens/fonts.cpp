@@ -40,6 +40,14 @@ constexpr char dir_separator = '/';
 
 bool can_open(const std::string& path) { return static_cast<bool>(dos_open(path, "r")); }
 
+// The directory as an absolute path: the fonts and help files are read from
+// it for the whole run, also after the user has changed directory.
+std::string absolute_dir(const std::string& dir) {
+    if (!dir.empty() && dir.front() == dir_separator) return dir;
+    std::string cwd = dos_getcwd();
+    return dir.empty() ? cwd : cwd + dir_separator + dir;
+}
+
 std::string path_in(const std::string& dir, const char* name) {
     if (dir.empty()) return name;
     return dir + dir_separator + name;
@@ -78,7 +86,7 @@ bool found_along_path(const std::string& path) {
         }
         std::string dir = entry_dir(entry);
         if (can_open(path_in(dir, start_font))) {
-            app.data_dir = dir;
+            app.data_dir = absolute_dir(dir);
             return true;
         }
         if (end == std::string::npos) return false;
@@ -93,7 +101,10 @@ void locate_fonts() { locate_fonts(builtin_data_dir()); }
 void locate_fonts(const std::string& builtin_dir) {
     const char* path = dos_getenv("PATH");
     app.data_dir.clear();
-    if (can_open(start_font)) return;
+    if (can_open(start_font)) {
+        app.data_dir = absolute_dir("");
+        return;
+    }
     if (path && found_along_path(path)) return;
     // The fonts that come with the program, wherever it is started from.
     if (!builtin_dir.empty() && can_open(path_in(builtin_dir, start_font))) {

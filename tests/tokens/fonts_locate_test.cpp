@@ -88,7 +88,7 @@ struct Fonts : ::testing::Test {
 struct LocateCase {
     const char* fonts_in;   // letters: C current, A, B, I the program's own
     const char* path;       // nullptr: PATH not set
-    char expect;            // the directory data_dir must name ('C': empty)
+    char expect;            // the directory data_dir must name, always as an absolute path
 };
 
 constexpr LocateCase locate_cases[] = {
@@ -112,7 +112,26 @@ TEST_F(Fonts, LocateFindsTheRightDirectory) {
         else unsetenv("PATH");
         app.data_dir = "stale";
         locate_fonts(builtin);
-        EXPECT_EQ(app.data_dir, c.expect == 'C' ? std::string() : dir_named(c.expect));
+        EXPECT_EQ(app.data_dir, c.expect == 'C' ? dos_getcwd() : dir_named(c.expect));
+    }
+}
+
+// Found in the current directory or through a relative PATH entry, the fonts
+// must still be found after the user has changed directory.
+TEST_F(Fonts, FontsStayReachableAfterAChangeOfDirectory) {
+    struct Where { const std::string& dir; const char* path; };
+    for (const Where& w : {Where{cwd, ""}, Where{a, "../a"}}) {
+        SCOPED_TRACE(std::string("PATH ") + w.path);
+        for (const std::string& d : {cwd, a, b, builtin}) fs::remove(d + "/qxfont8.dvc");
+        put_font(w.dir, "qxfont8.dvc", font_of(1));
+        put_font(w.dir, "qxfont4.dvc", font_of(1));
+        setenv("PATH", w.path, 1);
+        locate_fonts(builtin);
+        EXPECT_TRUE(fs::equivalent(app.data_dir, w.dir)) << app.data_dir;
+        EXPECT_EQ(app.data_dir.front(), '/');
+        ASSERT_EQ(dos_chdir(b), 0);
+        load_font(2.0);   // would end the program if looked for in b
+        ASSERT_EQ(dos_chdir(cwd), 0);
     }
 }
 
