@@ -3,6 +3,8 @@
 #include "tools/qxtool.h"
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include "frontend/inputtext.h"
 #include "platform/printer.h"
 #include "platform/program.h"
@@ -100,6 +102,12 @@ int main(int argc, char** argv) {
         status = chosen->run(args);
     } catch (const ProgramEnd& end) {
         status = end.status;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "qxtool %s: out of memory\n", chosen->name);
+        status = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qxtool %s: %s\n", chosen->name, e.what());
+        status = 1;
     }
     printer_flush();
     platform_shutdown();
