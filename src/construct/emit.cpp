@@ -1,6 +1,8 @@
 // Emission: one walk down the laid-out tree that writes every line and every
 // wrapped text line of the chart as tokens, in drawing order.
 #include "construct/emit.h"
+#include <algorithm>
+#include <iterator>
 #include "construct/layout.h"
 #include "shell/boxes.h"
 #include "shell/options.h"
@@ -67,9 +69,19 @@ void emit_case(const Box* b, int32_t top, int32_t left, int32_t bottom, int32_t 
     }
 }
 
+// The token file is a full-size drawing, so the pen a patterned band
+// restores is the normal one, whatever a reduced render pass left in the
+// shared pen.
+void use_normal_pen() {
+    std::fill(std::begin(pen.pattern), std::end(pen.pattern), uint8_t(0xFF));
+    pen.width = options.line_width;
+    pen.height = int16_t(geometry.y_line);
+}
+
 }  // namespace
 
 void emit_chart(Box* first, int16_t top, int16_t left, int16_t bottom, int16_t right) {
+    use_normal_pen();
     int32_t t = top;
     if (first && first->kind == box_title) {
         text_in_rect(first->text_start, first->text_end, top, dot(left + line_w()), bottom, right, true);

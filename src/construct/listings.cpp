@@ -145,41 +145,43 @@ uint32_t count_free_pages(const ListingSink& sink) {
 
 std::string token_line(const Token& t, const InputText& text) {
     char out[96];
+    using namespace token_at;
     auto word = [&](size_t offset) { return int(token_word(t, offset)); };
-    auto pattern = [&](char* p, size_t room) {
+    auto pattern_bytes = [&](char* p, size_t room) {
         int n = 0;
-        for (size_t i = 0; i < 8; ++i) n += std::snprintf(p + n, room - size_t(n), " %02x", unsigned(t.bytes[2 + i]));
+        for (size_t i = 0; i < 8; ++i)
+            n += std::snprintf(p + n, room - size_t(n), " %02x", unsigned(t.bytes[pattern + i]));
         return n;
     };
     switch (token_kind(t)) {
     case kind_moveto:
-        std::snprintf(out, sizeof out, "moveto %d %d", word(2), word(4));
+        std::snprintf(out, sizeof out, "moveto %d %d", word(h), word(v));
         return out;
     case kind_lineto:
-        std::snprintf(out, sizeof out, "lineto %d %d", word(2), word(4));
+        std::snprintf(out, sizeof out, "lineto %d %d", word(h), word(v));
         return out;
     case kind_framerect:
-        std::snprintf(out, sizeof out, "framerect %d %d %d %d", word(2), word(4), word(6), word(8));
+        std::snprintf(out, sizeof out, "framerect %d %d %d %d", word(top), word(left), word(bottom), word(right));
         return out;
     case kind_pensize:
-        std::snprintf(out, sizeof out, "pensize %d %d", word(10), word(12));
+        std::snprintf(out, sizeof out, "pensize %d %d", word(width), word(height));
         return out;
     case kind_penpat: {
         int n = std::snprintf(out, sizeof out, "penpat");
-        pattern(out + n, sizeof out - size_t(n));
+        pattern_bytes(out + n, sizeof out - size_t(n));
         return out;
     }
     case kind_penstate: {
         int n = std::snprintf(out, sizeof out, "penstate");
-        n += pattern(out + n, sizeof out - size_t(n));
-        std::snprintf(out + n, sizeof out - size_t(n), " %d %d", word(10), word(12));
+        n += pattern_bytes(out + n, sizeof out - size_t(n));
+        std::snprintf(out + n, sizeof out - size_t(n), " %d %d", word(width), word(height));
         return out;
     }
     case kind_drawtext: {
-        std::snprintf(out, sizeof out, "drawtext %d %d \"", word(6), word(8));
+        std::snprintf(out, sizeof out, "drawtext %d %d \"", word(start), word(count));
         std::string line = out;
-        int64_t from = int64_t(token_text_ref(t)) + word(6);
-        for (int64_t i = from; i < from + word(8); ++i) {
+        int64_t from = int64_t(token_text_ref(t)) + word(start);
+        for (int64_t i = from; i < from + word(count); ++i) {
             uint8_t c = i >= 0 && size_t(i) < text.buffer.size() ? text.buffer[size_t(i)] : 0;
             if (c == '"' || c == '\\') {
                 line += '\\';

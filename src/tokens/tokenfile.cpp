@@ -6,6 +6,7 @@
 #include <cstring>
 #include "shell/appstate.h"
 #include "shell/boxes.h"
+#include "tokens/bbuff.h"
 
 Pen pen;
 
@@ -13,21 +14,7 @@ void reset(Pen& p) { p = Pen{}; }
 
 namespace {
 
-// Offsets of the payload fields inside a record.
 constexpr size_t at_kind = 0;
-constexpr size_t at_h = 2;
-constexpr size_t at_v = 4;
-constexpr size_t at_ref_low = 2;
-constexpr size_t at_ref_high = 4;
-constexpr size_t at_start = 6;
-constexpr size_t at_count = 8;
-constexpr size_t at_top = 2;
-constexpr size_t at_left = 4;
-constexpr size_t at_bottom = 6;
-constexpr size_t at_right = 8;
-constexpr size_t at_pattern = 2;
-constexpr size_t at_width = 10;
-constexpr size_t at_height = 12;
 
 uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
@@ -49,8 +36,8 @@ void append(const Token& t) {
 
 Token point_record(TokenKind kind, int16_t h, int16_t v) {
     Token t = record_of(kind);
-    set_token_word(t, at_h, h);
-    set_token_word(t, at_v, v);
+    set_token_word(t, token_at::h, h);
+    set_token_word(t, token_at::v, v);
     return t;
 }
 
@@ -63,8 +50,8 @@ int16_t token_word(const Token& t, size_t offset) { return int16_t(read_u16(t.by
 void set_token_word(Token& t, size_t offset, int16_t value) { store_u16(t.bytes + offset, uint16_t(value)); }
 
 int32_t token_text_ref(const Token& t) {
-    uint32_t low = read_u16(t.bytes + at_ref_low);
-    uint32_t high = read_u16(t.bytes + at_ref_high);
+    uint32_t low = read_u16(t.bytes + token_at::ref_low);
+    uint32_t high = read_u16(t.bytes + token_at::ref_high);
     return int32_t(low | (high << 16));
 }
 
@@ -82,33 +69,33 @@ void tok_lineto(int16_t h, int16_t v) { append(point_record(kind_lineto, h, v));
 void tok_drawtext(int32_t text_ref, int16_t start, int16_t count) {
     Token t = record_of(kind_drawtext);
     uint32_t ref = uint32_t(text_ref);
-    store_u16(t.bytes + at_ref_low, uint16_t(ref & 0xFFFF));
-    store_u16(t.bytes + at_ref_high, uint16_t(ref >> 16));
-    set_token_word(t, at_start, start);
-    set_token_word(t, at_count, count);
+    store_u16(t.bytes + token_at::ref_low, uint16_t(ref & 0xFFFF));
+    store_u16(t.bytes + token_at::ref_high, uint16_t(ref >> 16));
+    set_token_word(t, token_at::start, start);
+    set_token_word(t, token_at::count, count);
     append(t);
 }
 
 void tok_framerect(const Rect& r) {
     Token t = record_of(kind_framerect);
-    set_token_word(t, at_top, r.top);
-    set_token_word(t, at_left, r.left);
-    set_token_word(t, at_bottom, r.bottom);
-    set_token_word(t, at_right, r.right);
+    set_token_word(t, token_at::top, r.top);
+    set_token_word(t, token_at::left, r.left);
+    set_token_word(t, token_at::bottom, r.bottom);
+    set_token_word(t, token_at::right, r.right);
     append(t);
 }
 
 void tok_penpat(const uint8_t pattern[8]) {
     Token t = record_of(kind_penpat);
-    std::memcpy(t.bytes + at_pattern, pattern, 8);
+    std::memcpy(t.bytes + token_at::pattern, pattern, 8);
     std::memcpy(pen.pattern, pattern, 8);
     append(t);
 }
 
 void tok_pensize(int16_t width, int16_t height) {
     Token t = record_of(kind_pensize);
-    set_token_word(t, at_width, width);
-    set_token_word(t, at_height, height);
+    set_token_word(t, token_at::width, width);
+    set_token_word(t, token_at::height, height);
     pen.width = width;
     pen.height = height;
     append(t);
@@ -116,9 +103,9 @@ void tok_pensize(int16_t width, int16_t height) {
 
 void tok_penstate(const PenState& s) {
     Token t = record_of(kind_penstate);
-    std::memcpy(t.bytes + at_pattern, s.pattern, 8);
-    set_token_word(t, at_width, s.width);
-    set_token_word(t, at_height, s.height);
+    std::memcpy(t.bytes + token_at::pattern, s.pattern, 8);
+    set_token_word(t, token_at::width, s.width);
+    set_token_word(t, token_at::height, s.height);
     std::memcpy(pen.pattern, s.pattern, 8);
     pen.width = s.width;
     pen.height = s.height;

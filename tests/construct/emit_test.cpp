@@ -85,6 +85,15 @@ TEST_F(Emission, CallBoxBracketsItsPatternedBandWithThePen) {
     EXPECT_EQ(pen.pattern[3], 0xFF);
 }
 
+TEST_F(Emission, BandsRestoreTheNormalPenWhateverARenderPassLeft) {
+    pen.width = 1;  // as a pass at a reduced ratio leaves it
+    pen.height = 1;
+    pen.pattern[2] = 0x0F;
+    BoxPtr root = make(box_call, text("sub"));
+    Lines got = chart_tokens(root.get());
+    EXPECT_EQ(got.at(9), "penstate ff ff ff ff ff ff ff ff 2 1");
+}
+
 TEST_F(Emission, IfWithoutLabelsStillWritesTwoEmptyLabelTexts) {
     BoxPtr root = if_box("c", "", simple("t"), "", simple("e"));
     Lines got = chart_tokens(root.get());
