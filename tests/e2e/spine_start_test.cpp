@@ -101,5 +101,26 @@ TEST(SpineStart, MinusPAloneIsAnInteractiveRun) {
     }
 }
 
+// The build's own data directory is always there to fall back on; the run
+// gets a private view of the file system in which it is empty.
+TEST(SpineStart, NoFontAnywhereEndsTheRun) {
+    const char* unshare = "/usr/bin/unshare";
+    if (!file_exists(unshare)) GTEST_SKIP() << "no unshare here";
+    constexpr int cannot_hide = 97;
+    RunResult r = run_tessary({.dir = fresh_dir(),
+                               .args = {"--mount", "--map-root-user", "sh", "-c",
+                                        "mount -t tmpfs none \"$0\" || exit 97; exec \"$1\"", test_data_dir(),
+                                        TESSARY_BIN},
+                               .keys = "<Enter>e",
+                               .program = unshare});
+    if (r.status == cannot_hide || (r.status != 0 && r.status != 1 && r.screens.empty()))
+        GTEST_SKIP() << "the data directory cannot be hidden here: " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("unable to locate qxfont8.dvc"), std::string::npos) << r.out;
+    // The about screen came first; the menu never did.
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_TRUE(screen_contains(r.screens[0], "Type <CR> to continue."));
+}
+
 }  // namespace
 }  // namespace spine_e2e
