@@ -50,14 +50,18 @@ void echo_to_tool_stream(const std::string& text) {
     end_program(1);
 }
 
-}  // namespace
-
-void alert_box(const std::string& message) {
+void draw_alert(const std::string& message) {
     echo_to_tool_stream(message);
     draw_frame(steady);
     text_at(23, 10, "ALERT");
     text_at(23, 12, message);
     text_at(23, 15, continue_prompt);
+}
+
+}  // namespace
+
+void alert_box(const std::string& message) {
+    draw_alert(message);
     read_key();
 }
 
@@ -93,11 +97,7 @@ void fatal_box(const std::string& message1, const std::string& message2, int32_t
 }
 
 void fatal_alert(const std::string& message) {
-    echo_to_tool_stream(message);
-    draw_frame(steady);
-    text_at(23, 10, "ALERT");
-    text_at(23, 12, message);
-    text_at(23, 15, continue_prompt);
+    draw_alert(message);
     wait_then_end_fatally();
 }
 

@@ -48,6 +48,15 @@ constexpr uint16_t equipment_video_bits = 0x0030;
 constexpr int16_t mono_view_width = 712, mono_view_height = 332;
 constexpr int16_t mono_chart_width = 703, mono_chart_length = 323;
 
+// The main program's own messages.
+constexpr const char* defaults_not_created = "qx.dfl creation failure!";
+constexpr const char* defaults_not_updated = "qx.dfl update failed";
+constexpr const char* save_question = "update permanent defaults from new options?";
+constexpr const char* no_input_text = "input text not available!";
+constexpr const char* prettify_under_way = "Please wait, prettify in process.";
+constexpr const char* write_back_failed = "open failure updating input file";
+constexpr const char* printer_not_ready = "Please check printer!";
+
 constexpr const char* token_file = "\\qx.tok";
 constexpr const char* token_copy = "\\qx.tmp";
 
@@ -76,7 +85,7 @@ void adopt_monochrome_sizes() {
 void load_or_create_defaults() {
     if (read_defaults()) return;
     if (app.batch_mode) return;
-    if (!write_defaults()) fatal_alert("qx.dfl creation failure!");
+    if (!write_defaults()) fatal_alert(defaults_not_created);
 }
 
 void start_up(int argc, char** argv) {
@@ -155,18 +164,18 @@ size_t loaded_length() {
 void prettify_input_file() {
     load_input();
     if (input.input_length == 0) {
-        alert_box("input text not available!");
+        alert_box(no_input_text);
         draw_main_menu();
         return;
     }
     draw_frame(0);
     cursor_pos(23, 10);
-    con_puts("Please wait, prettify in process.");
+    con_puts(prettify_under_way);
     load_input();
     if (input.input_length == 0) {
         // The file went away or changed under us; writing back nothing would
         // lose it.
-        alert_box("input text not available!");
+        alert_box(no_input_text);
         draw_main_menu();
         return;
     }
@@ -174,14 +183,14 @@ void prettify_input_file() {
     if (!app.run_failed) {
         const char* text = reinterpret_cast<const char*>(input_text(input));
         if (!dos_replace_text(app.input_name, text, loaded_length()))
-            alert_box("open failure updating input file");
+            alert_box(write_back_failed);
     }
     draw_main_menu();
 }
 
 void print_built_chart() {
     if (!printer_ready()) {
-        alert_box("Please check printer!");
+        alert_box(printer_not_ready);
         return;
     }
     // Without the whole buffer there is nothing to print into; the
@@ -260,8 +269,8 @@ void run_loop() {
 
 void offer_to_save_options() {
     if (!app.options_changed || app.batch_mode) return;
-    if (!caution_box("update permanent defaults from new options?", 0, "", 0, "")) return;
-    if (!write_defaults()) alert_box("qx.dfl update failed");
+    if (!caution_box(save_question, 0, "", 0, "")) return;
+    if (!write_defaults()) alert_box(defaults_not_updated);
 }
 
 void exit_sequence() {
