@@ -22,6 +22,7 @@
 #include "shell/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
+#include "tokens/tokenfile.h"
 
 namespace {
 
@@ -56,9 +57,6 @@ constexpr const char* no_input_text = "input text not available!";
 constexpr const char* prettify_under_way = "Please wait, prettify in process.";
 constexpr const char* write_back_failed = "open failure updating input file";
 constexpr const char* printer_not_ready = "Please check printer!";
-
-constexpr const char* token_file = "\\qx.tok";
-constexpr const char* token_copy = "\\qx.tmp";
 
 bool begins_with(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -276,8 +274,8 @@ void offer_to_save_options() {
 void exit_sequence() {
     printer_close();
     if (app.token_stream) dos_close(app.token_stream);
-    dos_remove(token_file);
-    dos_remove(token_copy);
+    dos_remove(token_file_name);
+    dos_remove(token_copy_name);
     offer_to_save_options();
     set_drive_from_path(app.start_dir);
     dos_chdir(app.start_dir);
