@@ -3,6 +3,7 @@
 #include <string>
 #include "frontend_fixture.h"
 #include "platform/dosfile.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -112,6 +113,34 @@ TEST_F(Load, LoadingClosesTheTokenFile) {
     load_input();
     EXPECT_FALSE(app.token_stream);
     EXPECT_EQ(input.input_length, 3);
+}
+
+TEST_F(Load, InteractiveFailuresAreAlerts) {
+    struct Case {
+        const char* what;
+        bool interactive;
+        const char* name;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"missing file", true, "none.qx", "open failure on selected file"},
+        {"nothing selected", true, "", "No input file selected"},
+        {"nothing selected in batch mode", false, "", "No input file selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        app.batch_mode = !c.interactive;
+        app.input_name = c.name;
+        kbd_push(Key{27, 1});  // any key closes an alert
+        load_input();
+        EXPECT_TRUE(vpc.keys.empty());
+        EXPECT_EQ(screen_row_text(10).substr(22, 5), "ALERT");
+        EXPECT_EQ(screen_row_text(12).substr(22, std::string(c.alert).size()), c.alert);
+        EXPECT_TRUE(app.input_name.empty());
+        EXPECT_EQ(printed(), "");
+        TearDown();
+    }
 }
 
 }  // namespace

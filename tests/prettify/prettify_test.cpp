@@ -166,6 +166,45 @@ TEST_F(Prettify, ATextThatWouldOutgrowTheCountFailsTheRunWithAMessage) {
     }
 }
 
+TEST_F(Prettify, TheErrorScreenShowsTheTextAsEditedSoFar) {
+    app.batch_mode = false;
+    kbd_push(Key{13, 28});
+    prettified("repeat \"a\" untill \"x\"");
+    EXPECT_EQ(screen_row_text(1), "repeat");
+    EXPECT_EQ(screen_row_text(2), "  \"a\"");
+    EXPECT_EQ(screen_row_text(3), "until l \"x\"");
+    EXPECT_EQ(vpc.cells[2][6].attr, attr_blink | attr_reverse);
+    EXPECT_EQ(screen_row_text(24), "Text enclosed in double quotes was expected.");
+}
+
+// Designs of the largest size nested as deep as they can go: the indentation
+// outgrows the count long before the nesting ends, and the run says so.
+TEST_F(Prettify, TheDeepestNestingOfTheLargestDesignFailsCleanly) {
+    struct DeepCase {
+        std::string open;
+        std::string close;
+    };
+    const DeepCase cases[] = {
+        {"begin", "end"},
+        {"if\"\"then", "endif"},
+        {"case\"\"of\"\":\"\":", "endcase"},
+        {"repeat", "until\"\""},
+    };
+    for (const DeepCase& c : cases) {
+        SCOPED_TRACE(c.open);
+        size_t depth = (27999 - 2) / (c.open.size() + c.close.size());
+        std::string design;
+        for (size_t i = 0; i < depth; ++i) design += c.open;
+        design += "\"\"";
+        for (size_t i = 0; i < depth; ++i) design += c.close;
+        SetUp();
+        prettified(design);
+        EXPECT_EQ(app.run_failed, 1);
+        EXPECT_LE(input.input_length, 32767);
+        TearDown();
+    }
+}
+
 TEST(EditPrimitives, RangesAreCheckedAndClampedToTheText) {
     InputText t;
     set_input_text(t, "abcdef", 6);

@@ -1,0 +1,78 @@
+// The front end from outside: qxtool parse and prettify, and the program's
+// batch prettifying of several files.
+#include <gtest/gtest.h>
+#include <string>
+#include "support/support.h"
+
+namespace {
+
+const std::string messy = "title   \"T\"\n\n  \"a\"   if \"c\" then \"b\" endif\n";
+const std::string tidy = "title \"T\"\n\"a\"\nif \"c\" then\n  \"b\"\nendif\n";
+const std::string broken = "\"a\"\n\"b\"\nwhlie \"x\" do endwhile\n";
+
+TEST(FrontendQxtool, ParseSaysOkOrGivesTheBatchReportAndThePosition) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/good.qx", messy));
+    ASSERT_TRUE(write_file(dir + "/bad.qx", broken));
+    ASSERT_TRUE(write_file(dir + "/open.qx", "\"a\"\n\"b"));
+
+    RunResult good = run_qxtool(dir, {"parse", "good.qx"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.out, "ok\n");
+
+    RunResult bad = run_qxtool(dir, {"parse", "bad.qx"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "position 10\n");
+    EXPECT_NE(bad.err.find("Syntax error on file bad.qx line 3 .\nThe keyword \"while\" is misspelled.\n\f"),
+              std::string::npos)
+        << bad.err;
+
+    RunResult open = run_qxtool(dir, {"parse", "open.qx"});
+    EXPECT_EQ(open.status, 1);
+    EXPECT_EQ(open.out, "position 6\n");
+    EXPECT_NE(open.err.find("Text enclosed in double quotes was expected.\nAbove error detected at end of input.\f"),
+              std::string::npos)
+        << open.err;
+
+    RunResult missing = run_qxtool(dir, {"parse", "none.qx"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Open failure on none.qx\f"), std::string::npos) << missing.err;
+}
+
+TEST(FrontendQxtool, PrettifyPrintsTheTextAndLeavesTheFileAlone) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", messy));
+    ASSERT_TRUE(write_file(dir + "/bad.qx", broken));
+
+    RunResult r = run_qxtool(dir, {"prettify", "a.qx"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, tidy);
+    EXPECT_EQ(read_file(dir + "/a.qx"), messy);
+
+    RunResult bad = run_qxtool(dir, {"prettify", "bad.qx"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("The keyword \"while\" is misspelled."), std::string::npos) << bad.err;
+}
+
+TEST(FrontendBatch, DashPRewritesEachFileAndLeavesAFaultyOneUntouched) {
+    std::string dir = make_temp_dir();
+    const std::string crlf = "\"x\"   \r\n\r\n  \"y\"\r\n";
+    ASSERT_TRUE(write_file(dir + "/a.qx", messy));
+    ASSERT_TRUE(write_file(dir + "/bad.qx", broken));
+    ASSERT_TRUE(write_file(dir + "/b.qx", crlf));
+
+    RunResult r = run_tessary(
+        {.dir = dir, .args = {"-P", "a.qx", "bad.qx", "b.qx"}, .keys = "\n", .keys_on_stdin = true});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(read_file(dir + "/a.qx"), tidy);
+    EXPECT_EQ(read_file(dir + "/bad.qx"), broken);
+    // The line ends the file had are kept.
+    EXPECT_EQ(read_file(dir + "/b.qx"), "\"x\"\r\n\"y\"\r\n");
+    EXPECT_EQ(read_file(dir + "/tessary.prn"),
+              "Syntax error on file bad.qx line 3 .\nThe keyword \"while\" is misspelled.\n\f");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Running out of memory while loading, parsing and prettifying. The test
+// program's allocator can be told to refuse one allocation after a number of
+// others, or every allocation from a size up.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include "frontend_fixture.h"
+
+namespace {
+
+long allocations_before_refusal = -1;     // -1: never
+size_t refuse_from_size = SIZE_MAX;
+
+struct AllocationFaults {
+    AllocationFaults(long before, size_t from_size) {
+        allocations_before_refusal = before;
+        refuse_from_size = from_size;
+    }
+    ~AllocationFaults() {
+        allocations_before_refusal = -1;
+        refuse_from_size = SIZE_MAX;
+    }
+};
+
+}  // namespace
+
+void* operator new(size_t n) {
+    if (n >= refuse_from_size) throw std::bad_alloc();
+    if (allocations_before_refusal >= 0 && allocations_before_refusal-- == 0) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replacement new takes its memory from malloc, so free gives it back.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using OutOfMemory = FrontEnd;
+
+TEST_F(OutOfMemory, AParseWithoutRoomForABoxFailsWithoutASyntaxError) {
+    use_text("\"a\" \"b\" \"c\" \"d\" \"e\"");
+    int16_t ok;
+    {
+        AllocationFaults faults(3, SIZE_MAX);
+        ok = parse_design(tree.root, input);
+    }
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(app.run_failed, 1);
+    EXPECT_EQ(scan.error_code, 0);
+    EXPECT_EQ(printed(), "Not enough memory available to process design.qx\n");
+    int built = 0;
+    for (const Box* b = tree.root.get(); b; b = b->next.get()) ++built;
+    EXPECT_EQ(built, 3);
+}
+
+TEST_F(OutOfMemory, ALoadWithoutRoomForTheBufferGivesBothReports) {
+    std::string path = dir + "/design.qx";
+    ASSERT_TRUE(write_file(path, std::string(5000, 'a')));
+    app.input_name = path;
+    {
+        AllocationFaults faults(-1, 6000);
+        load_input();
+    }
+    EXPECT_EQ(input.input_length, 0);
+    EXPECT_TRUE(app.input_name.empty());
+    EXPECT_EQ(printed(), "Out of memory on file " + path + " \nOpen failure on " + path + "\f");
+}
+
+TEST_F(OutOfMemory, APrettifierThatCannotGrowTheBufferFailsTheRun) {
+    std::string design;
+    for (int i = 0; i < 200; ++i) design += "\"\"";
+    use_text(design);
+    {
+        AllocationFaults faults(-1, size_t(input.buffer.size()) + 1);
+        prettify_text(input);
+    }
+    EXPECT_EQ(app.run_failed, 1);
+    EXPECT_EQ(scan.error_code, 0);
+    EXPECT_EQ(printed(), "Not enough memory available to process design.qx\n");
+}
+
+}  // namespace
