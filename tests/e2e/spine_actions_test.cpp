@@ -110,5 +110,34 @@ TEST(SpineActions, ChangingDirectoryForgetsTheInputFile) {
     EXPECT_EQ(screen_row(moved, 7), "");
 }
 
+std::string long_design() {
+    std::string text = "title \"long\" begin\n";
+    for (int i = 0; i < 40; ++i) text += "  \"step " + std::to_string(i) + "\"\n";
+    return text + "end\n";
+}
+
+TEST(SpineActions, AnEnlargedChartIsOfferedForSavingOnlyInteractively) {
+    // Forty lines need more than the chart length of the built-in options.
+    std::string dir = fresh_dir();
+    ASSERT_TRUE(write_file(dir + "/long.qx", long_design()));
+    // Select it, print it, accept the larger chart, leave, keep the new options.
+    RunResult r = run_tessary({.dir = dir, .keys = "<Enter>s<Enter>h<Enter>e<Enter>"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.screens.empty());
+    EXPECT_EQ(cells_at(r.screens.back(), 17, 10, 43), "update permanent defaults from new options?");
+    std::vector<int> saved = defaults_in(dir);
+    ASSERT_EQ(saved.size(), 9u);
+    EXPECT_GT(saved[5], 182);
+
+    // In batch mode the chart grows without a question and nothing is offered.
+    std::string batch_dir = fresh_dir();
+    ASSERT_TRUE(write_file(batch_dir + "/long.qx", long_design()));
+    RunResult b = run_tessary({.dir = batch_dir, .args = {"long.qx"}, .keys = "<Enter>"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.screens.size(), 1u);   // the about screen, and no other wait
+    EXPECT_FALSE(file_exists(batch_dir + "/qx.dfl"));
+    EXPECT_NE(read_file(batch_dir + "/tessary.prn").find("\x1bL"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace spine_e2e
