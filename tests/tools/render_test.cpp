@@ -1,0 +1,156 @@
+// qxtool ratios and render from outside: the ratios the viewer would offer,
+// whole-chart pictures against golden ones, and pictures of charts larger
+// than the bit buffer, which are drawn piece by piece. When an intended
+// change moves the goldens, scripts/regen_render_goldens.sh writes them anew.
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "support/support.h"
+
+namespace {
+
+// The defaults file: nine little-endian 16-bit values in option order.
+std::string defaults_file(const std::vector<int16_t>& values) {
+    std::string bytes;
+    for (int16_t v : values) {
+        bytes += char(uint16_t(v) & 0xFF);
+        bytes += char(uint16_t(v) >> 8);
+    }
+    return bytes;
+}
+
+std::string golden_dir() { return source_dir() + "/tests/tools/golden"; }
+
+const char* const small_design = "title \"t\" \"one\" \"two\"\n";
+
+// Where two pictures differ, for a message that says more than "not equal".
+std::string first_difference(const Bitmap& a, const Bitmap& b, int dx = 0, int dy = 0) {
+    int64_t count = 0;
+    std::string first;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.pixel(x, y) != b.pixel(x + dx, y + dy)) {
+                if (!count) first = " first at " + std::to_string(x) + "," + std::to_string(y);
+                ++count;
+            }
+    return count ? std::to_string(count) + " pixels differ," + first : "";
+}
+
+TEST(QxtoolRatios, PrintsTheViewersRatiosWithFourDecimals) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
+    // A 2000 x 1000 dot chart: 1998 + the 2-dot line, 999 + the 1-dot row.
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 1998, 999, 2, 0, 0})));
+    RunResult r = run_qxtool(dir, {"ratios", "a.qx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1.0000\n2.3313\n5.4348\n");
+}
+
+TEST(QxtoolRatios, ChartThatFitsTheWindowHasOnlyFullSize) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 630, 183, 2, 0, 0})));
+    RunResult r = run_qxtool(dir, {"ratios", "a.qx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1.0000\n");
+}
+
+TEST(QxtoolRender, SmallChartMatchesItsGoldenPictures) {
+    struct Case {
+        const char* golden;
+        std::vector<std::string> ratio;
+    };
+    const Case cases[] = {{"render-1.png", {}}, {"render-2.5.png", {"2.5"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        std::string dir = make_temp_dir();
+        std::vector<std::string> args = {"render", golden_dir() + "/render.qx", dir + "/out.png"};
+        args.insert(args.end(), c.ratio.begin(), c.ratio.end());
+        RunResult r = run_qxtool(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bitmap got, want;
+        ASSERT_TRUE(read_bitmap(dir + "/out.png", got));
+        ASSERT_TRUE(read_bitmap(golden_dir() + "/" + c.golden, want));
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        EXPECT_EQ(first_difference(got, want), "");
+    }
+}
+
+TEST(QxtoolRender, PictureIsTheChartExtentAtTheRatio) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 998, 399, 2, 0, 0})));
+    struct Case {
+        const char* ratio;
+        int width, height;
+    };
+    const Case cases[] = {{"1", 1000, 400}, {"3", 334, 134}, {"1.6", 625, 250}};
+    for (const Case& c : cases) {
+        RunResult r = run_qxtool(dir, {"render", "a.qx", "out.png", c.ratio});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bitmap got;
+        ASSERT_TRUE(read_bitmap(dir + "/out.png", got));
+        EXPECT_EQ(got.width, c.width) << c.ratio;
+        EXPECT_EQ(got.height, c.height) << c.ratio;
+        EXPECT_GT(got.dark_count(), 0);
+    }
+}
+
+TEST(QxtoolRender, ChartLargerThanTheBufferShowsNoSeams) {
+    // A chart of several buffer pieces each way, drawn twice: the second time
+    // moved by margins (multiples of 8, so the patterns stay in step), which
+    // moves every seam to another place of the chart. The chart is as wide as
+    // two pieces, so its centred texts cross the seam between them. Both
+    // pictures must hold the same chart.
+    std::string dir = make_temp_dir();
+    std::string design = "title \"long\"\n";
+    for (int i = 0; i < 150; ++i) design += "\"statement number " + std::to_string(i) + "\"\n";
+    design += "if \"a condition\" then \"x\" else \"y\" endif\ncall \"a_procedure\"\n";
+    ASSERT_TRUE(write_file(dir + "/a.qx", design));
+    const std::pair<int16_t, int16_t> margins[] = {{0, 0}, {104, 48}};
+    Bitmap pics[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(write_file(dir + "/qx.dfl",
+                               defaults_file({1016, 792, margins[i].first, margins[i].second, 3900, 182, 2, 0, 0})));
+        RunResult r = run_qxtool(dir, {"render", "a.qx", "out" + std::to_string(i) + ".png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(read_bitmap(dir + "/out" + std::to_string(i) + ".png", pics[i]));
+    }
+    ASSERT_GT(pics[0].width, 1968);          // two pieces across
+    ASSERT_GT(pics[0].height, 2 * 760);      // three down
+    ASSERT_EQ(pics[1].width, pics[0].width + 104);
+    ASSERT_EQ(pics[1].height, pics[0].height + 48);
+    EXPECT_EQ(first_difference(pics[0], pics[1], 104, 48), "");
+    EXPECT_GT(pics[0].dark_count(), 0);
+}
+
+TEST(QxtoolRender, RefusesWhatItCannotRender) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
+    ASSERT_TRUE(write_file(dir + "/bad.qx", "title \"t\" if\n"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"render", "a.qx"}, 2},
+        {{"render", "a.qx", "out.png", "0.5"}, 2},
+        {{"render", "a.qx", "out.png", "two"}, 2},
+        {{"render", "a.qx", "out.png", "2", "extra"}, 2},
+        {{"render", "missing.qx", "out.png"}, 1},
+        {{"render", "bad.qx", "out.png"}, 1},
+        {{"render", "a.qx", dir + "/no/such/dir/out.png"}, 1},
+        {{"ratios"}, 2},
+        {{"ratios", "bad.qx"}, 1},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_qxtool(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        EXPECT_FALSE(r.err.empty()) << c.args.back();
+    }
+    EXPECT_FALSE(file_exists(dir + "/out.png"));
+}
+
+}  // namespace
