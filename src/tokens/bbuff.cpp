@@ -197,9 +197,12 @@ double ratio_in_use() {
 void show_progress(int32_t position, int32_t length) {
     if (length <= 0) return;
     // The product in 64 bits: the same number wherever 32 bits held it.
-    long percent = long(int64_t(position) * 100 / length);
+    int32_t percent = int32_t(int64_t(position) * 100 / length);
+    // Writing the number it already shows would change nothing on the screen.
+    if (percent == bb.shown_percent) return;
+    bb.shown_percent = percent;
     char text[16];
-    std::snprintf(text, sizeof text, "%3ld ", percent);
+    std::snprintf(text, sizeof text, "%3ld ", long(percent));
     gfx_goto(progress_number_x, int16_t(app.view_height + status_line_1));
     gfx_puts(text);
 }
@@ -274,6 +277,27 @@ void render_token(const Token& t) {
     }
 }
 
+// The window copy, run after every drawn element: a fixed-size copy per
+// screen row into the row's place in graphics memory. Where the buffer ends
+// before the window does, the screen shows paper.
+template <int32_t bytes, typename RowAddress>
+void copy_window(int16_t xoff, int16_t yoff, int32_t memory_rows, RowAddress screen_row) {
+    int32_t screen_rows = std::min<int32_t>(app.view_height, memory_rows);
+    int32_t column = xoff / 8;
+    int32_t available = std::clamp<int32_t>(bb.bb_rowbytes - column, 0, bytes);
+    for (int32_t i = 0; i < screen_rows; ++i) {
+        uint8_t* dest = screen_row(i);
+        const uint8_t* src = column >= 0 ? row_at(yoff + i) : nullptr;
+        if (src && available == bytes) {
+            std::memcpy(dest, src + column, size_t(bytes));
+            continue;
+        }
+        int32_t copied = src ? available : 0;
+        if (copied) std::memcpy(dest, src + column, size_t(copied));
+        std::memset(dest + copied, 0, size_t(bytes - copied));
+    }
+}
+
 bool spans_meet(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
     return (a1 <= b1 && b1 <= a2) || (a1 <= b2 && b2 <= a2) || (b1 <= a1 && a1 <= b2) || (b1 <= a2 && a2 <= b2);
 }
@@ -340,6 +364,7 @@ void fillbbuff() {
     bb2screen(bb.xoff, bb.yoff);
     gfx_goto(progress_text_x, int16_t(app.view_height + status_line_1));
     gfx_puts(progress_text);
+    bb.shown_percent = -1;
     if (tokens && dos_seek(*tokens, 0) == 0) {
         Token t;
         while (read_token(*tokens, t)) {
@@ -352,20 +377,14 @@ void fillbbuff() {
 }
 
 void bb2screen(int16_t xoff, int16_t yoff) {
-    bool mono = app.monochrome;
-    int32_t bytes = mono ? herc_copy_bytes : cga_copy_bytes;
-    int32_t screen_rows = std::min<int32_t>(app.view_height, mono ? herc_height : cga_height);
-    int32_t column = xoff / 8;
-    // Where the buffer ends before the window does, the screen shows paper.
-    int32_t available = std::clamp<int32_t>(bb.bb_rowbytes - column, 0, bytes);
-    for (int32_t i = 0; i < screen_rows; ++i) {
-        uint8_t* dest = mono ? herc_at(bb.herc_segment[i & 3], bb.herc_row_offset[i >> 2])
-                             : cga_at(i & 1 ? cga_odd_segment : cga_even_segment, bb.cga_row_offset[i & ~1]);
-        const uint8_t* src = column >= 0 ? row_at(yoff + i) : nullptr;
-        int32_t copied = src ? available : 0;
-        if (copied) std::memcpy(dest, src + column, size_t(copied));
-        std::memset(dest + copied, 0, size_t(bytes - copied));
-    }
+    if (app.monochrome)
+        copy_window<herc_copy_bytes>(xoff, yoff, herc_height, [](int32_t i) {
+            return herc_at(bb.herc_segment[i & 3], bb.herc_row_offset[i >> 2]);
+        });
+    else
+        copy_window<cga_copy_bytes>(xoff, yoff, cga_height, [](int32_t i) {
+            return cga_at(i & 1 ? cga_odd_segment : cga_even_segment, bb.cga_row_offset[i & ~1]);
+        });
     mark_dirty();
 }
 
