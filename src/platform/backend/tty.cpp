@@ -1,0 +1,425 @@
+// The terminal backend: the virtual PC's text screen drawn with ncurses at
+// the top left of the terminal, keys read through ncurses and turned into PC
+// pairs, and the graphics screen shown as a sixel or kitty image or as a
+// mosaic of symbols. The terminal is given back as it was at every end.
+#include <curses.h>
+#include <term.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+#include "platform/backend/backend.h"
+#include "platform/backend/tty_keys.h"
+#include "platform/backend/tty_picture.h"
+#include "platform/backend/tty_signals.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/vpc.h"
+
+// ncurses' macros for terminfo capabilities would clash with our names.
+#undef lines
+#undef columns
+
+namespace {
+
+constexpr int64_t frame_ms = 33;             // at most about 30 pictures a second while drawing
+constexpr int read_slice_ms = 250;           // how often a long wait looks at the end request
+constexpr int da1_wait_ms = 150;             // how long the terminal may take to say what it is
+constexpr int status_interrupted = 130;      // 128 + SIGINT, as a shell reports Ctrl-C
+constexpr int assumed_cell_width = 10, assumed_cell_height = 20;   // when the terminal does not say
+constexpr int max_early_errors = 20;         // reads that fail at once this often: the input is gone
+
+constexpr const char* kitty_delete_all = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+// Extended terminfo names of the Ctrl keys the line editor and viewer use.
+constexpr const char* ctrl_key_names[4] = {"kLFT5", "kRIT5", "kHOM5", "kEND5"};
+
+const char* capability(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    return (s && s != reinterpret_cast<char*>(-1)) ? s : nullptr;
+}
+
+// Terminfo strings may carry padding ("$<5>"), which only tputs understands.
+std::string without_padding(const char* s) {
+    std::string out;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* close = std::strchr(p, '>');
+            if (close) {
+                p = close;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+// What the crash handlers write: keypad off, attributes off, cursor shown,
+// the normal screen back.
+std::string reset_bytes(bool kitty) {
+    std::string out;
+    if (kitty) out += kitty_delete_all;
+    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"})
+        if (const char* s = capability(name)) out += without_padding(s);
+    return out;
+}
+
+TtyKeyCodes ctrl_key_codes() {
+    int found[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i)
+        if (const char* s = capability(ctrl_key_names[i])) {
+            int code = key_defined(s);
+            if (code > 0) found[i] = code;
+        }
+    return TtyKeyCodes{found[0], found[1], found[2], found[3]};
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Characters outside ASCII need a UTF-8 locale for the character type; the
+// rest of the locale (numbers, messages) stays as the program expects it.
+bool use_utf8_characters() {
+    if (std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+    return std::setlocale(LC_CTYPE, "C.UTF-8") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+bool da1_answer_complete(const std::string& answer) {
+    size_t start = answer.find("\x1b[?");
+    return start != std::string::npos && answer.find('c', start) != std::string::npos;
+}
+
+// Asks the terminal for its primary device attributes; true when it says
+// it can show sixel images. Runs before ncurses reads anything.
+bool terminal_says_sixel(int in_fd, int out_fd) {
+    termios old{};
+    if (::tcgetattr(in_fd, &old) != 0) return false;
+    termios quiet = old;
+    quiet.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd, TCSANOW, &quiet);
+    std::string answer;
+    if (write_all(out_fd, "\x1b[c")) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(da1_wait_ms);
+        while (!da1_answer_complete(answer)) {
+            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+            if (left <= 0) break;
+            pollfd p{in_fd, POLLIN, 0};
+            if (::poll(&p, 1, left) <= 0) break;
+            char buf[64];
+            ssize_t n = ::read(in_fd, buf, sizeof buf);
+            if (n <= 0) break;
+            answer.append(buf, size_t(n));
+            if (answer.size() > 256) break;
+        }
+    }
+    ::tcsetattr(in_fd, TCSANOW, &old);
+    return da1_answer_has_sixel(answer);
+}
+
+CellBox cell_size_of_terminal(int fd) {
+    CellBox cells;
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+        cells.cell_width = std::max(1, ws.ws_xpixel / ws.ws_col);
+        cells.cell_height = std::max(1, ws.ws_ypixel / ws.ws_row);
+    } else {
+        cells.cell_width = assumed_cell_width;
+        cells.cell_height = assumed_cell_height;
+    }
+    return cells;
+}
+
+attr_t curses_attr(uint8_t attr) {
+    attr_t a = A_NORMAL;
+    if (attr & attr_reverse) a |= A_REVERSE;
+    if (attr & attr_blink) a |= A_BLINK;
+    return a;
+}
+
+void put_char(int row, int col, char32_t ch, attr_t attr) {
+    wchar_t wc[2] = {wchar_t(ch), 0};
+    cchar_t cell;
+    setcchar(&cell, wc, attr, 0, nullptr);
+    mvadd_wch(row, col, &cell);   // the bottom right cell reports an error but is drawn
+}
+
+// What is on the terminal now, so that the next picture knows what to redo.
+enum class Shown : uint8_t { nothing, text, mosaic, image, too_small };
+
+class TtyBackend : public Backend {
+public:
+    TtyBackend(SCREEN* screen, PictureMode mode, TtyKeyCodes codes, int out_fd)
+        : screen_(screen), picture_mode_(mode), codes_(codes), out_fd_(out_fd),
+          start_(std::chrono::steady_clock::now()) {}
+
+    ~TtyBackend() override { stop(); }
+
+    void present(bool before_key_wait) override {
+        if (stopped_) return;
+        int64_t now = now_ms();
+        if (!before_key_wait && now - last_frame_ms_ < frame_ms) return;
+        if (vpc.generation == shown_generation_ && shown_ != Shown::nothing) return;
+        last_frame_ms_ = now;
+        shown_generation_ = vpc.generation;
+        if (LINES < text_rows || COLS < text_cols) return show_too_small();
+        if (vpc.mode == VideoMode::text) return show_text();
+        if (picture_mode_ == PictureMode::symbols) return show_mosaic();
+        show_image();
+    }
+
+    bool wait_input(int timeout_ms) override {
+        if (stopped_) return false;
+        end_if_asked();
+        int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+        for (;;) {
+            int64_t now = now_ms();
+            int64_t wait = read_slice_ms;
+            if (deadline >= 0) wait = std::min<int64_t>(wait, std::max<int64_t>(deadline - now, 0));
+            int64_t expiry = tty_ms_until_expiry(decoder_, now);
+            if (expiry >= 0) wait = std::min(wait, expiry);
+            bool got_key = read_once(int(wait));
+            end_if_asked();
+            if (!input_alive_) return false;
+            if (got_key && decoder_.pending.empty()) return true;
+            if (deadline >= 0 && now_ms() >= deadline && decoder_.pending.empty()) return true;
+        }
+    }
+
+    int64_t now_ms() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    void stop() override {
+        if (stopped_) return;
+        stopped_ = true;
+        if (shown_ == Shown::image && picture_mode_ == PictureMode::kitty) write_all(out_fd_, kitty_delete_all);
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        tty_signals_remove();
+    }
+
+private:
+    // A request to end (Ctrl-C, SIGTERM, SIGHUP) becomes a clean end here,
+    // where the program is waiting and unwinding is safe.
+    void end_if_asked() {
+        if (int sig = tty_end_request()) end_program(128 + sig);
+    }
+
+    // One read with a timeout; true when a key was pushed.
+    bool read_once(int wait_ms) {
+        timeout(wait_ms);
+        wint_t wch = 0;
+        auto asked = std::chrono::steady_clock::now();
+        int r = wget_wch(stdscr, &wch);
+        int64_t now = now_ms();
+        events_.clear();
+        if (r == ERR) {
+            note_failed_read(asked, wait_ms);
+            tty_expire(decoder_, now, events_);
+        } else {
+            early_errors_ = 0;
+            tty_feed(decoder_, codes_, TtyInput{r == KEY_CODE_YES, uint32_t(wch)}, now, events_);
+        }
+        bool got_key = false;
+        for (const TtyEvent& e : events_) {
+            if (e.kind == TtyEvent::interrupt) end_program(status_interrupted);
+            if (e.kind == TtyEvent::resize) {
+                after_resize();
+                continue;
+            }
+            kbd_push(e.pc_key);
+            got_key = true;
+        }
+        return got_key;
+    }
+
+    // A read that fails long before its time is up means the terminal has
+    // gone (end of file, hang-up), unless a signal cut it short.
+    void note_failed_read(std::chrono::steady_clock::time_point asked, int wait_ms) {
+        auto took = std::chrono::steady_clock::now() - asked;
+        if (wait_ms < 20 || took >= std::chrono::milliseconds(wait_ms / 2)) {
+            early_errors_ = 0;
+            return;
+        }
+        pollfd p{0, POLLIN, 0};
+        bool hung_up = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+        if (hung_up || ++early_errors_ >= max_early_errors) input_alive_ = false;
+    }
+
+    // ncurses has taken the new size already; everything is drawn anew.
+    void after_resize() {
+        forget_screen();
+        present(true);
+    }
+
+    void forget_screen() {
+        if (shown_ == Shown::image && picture_mode_ == PictureMode::kitty) write_all(out_fd_, kitty_delete_all);
+        shown_ = Shown::nothing;
+        drawn_valid_ = false;
+        clearok(curscr, TRUE);
+        erase();
+    }
+
+    // Switching between kinds of picture starts from an empty terminal.
+    void enter(Shown kind) {
+        if (shown_ == kind) return;
+        forget_screen();
+        shown_ = kind;
+    }
+
+    void show_too_small() {
+        enter(Shown::too_small);
+        erase();
+        char line[96];
+        std::snprintf(line, sizeof line, "Tessary needs a terminal of %d x %d;", text_cols, text_rows);
+        mvaddnstr(0, 0, line, COLS);
+        std::snprintf(line, sizeof line, "this one is %d x %d.", COLS, LINES);
+        if (LINES > 1) mvaddnstr(1, 0, line, COLS);
+        if (LINES > 2) mvaddnstr(2, 0, "Please make the window larger.", COLS);
+        curs_set(0);
+        refresh();
+    }
+
+    void show_text() {
+        enter(Shown::text);
+        for (int r = 0; r < text_rows; ++r)
+            for (int c = 0; c < text_cols; ++c) {
+                const TextCell& cell = vpc.cells[r][c];
+                TextCell& was = drawn_[r][c];
+                if (drawn_valid_ && cell.ch == was.ch && cell.attr == was.attr) continue;
+                put_char(r, c, cp437_to_unicode[cell.ch], curses_attr(cell.attr));
+                was = cell;
+            }
+        drawn_valid_ = true;
+        move(std::clamp<int>(vpc.cursor_row, 0, text_rows - 1), std::clamp<int>(vpc.cursor_col, 0, text_cols - 1));
+        curs_set(1);
+        refresh();
+    }
+
+    void show_mosaic() {
+        bool fresh = shown_ != Shown::mosaic;
+        enter(Shown::mosaic);
+        Picture native = native_picture(vpc);
+        // Text on the graphics screen is drawn with the full-size font, which is also the BIOS's.
+        std::vector<std::u32string> rows = screen_mosaic(native, vpc.bios_font, text_cols, text_rows);
+        if (fresh || mosaic_.size() != rows.size()) mosaic_.assign(rows.size(), std::u32string());
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                if (c < mosaic_[r].size() && mosaic_[r][c] == rows[r][c]) continue;
+                put_char(int(r), int(c), rows[r][c], A_NORMAL);
+            }
+        mosaic_ = std::move(rows);
+        curs_set(0);
+        refresh();
+    }
+
+    // The image is written straight to the terminal after ncurses has done
+    // its part; the cursor is then put back where ncurses believes it is.
+    void show_image() {
+        if (shown_ != Shown::image) {
+            enter(Shown::image);
+            curs_set(0);
+            refresh();
+        }
+        CellBox room = cell_size_of_terminal(out_fd_);
+        room.cols = COLS;
+        room.rows = LINES - 1;   // an image touching the last row would scroll the terminal
+        Picture shown = display_picture(vpc);
+        CellBox box = fit_picture(shown, room);
+        std::string bytes = image_bytes(picture_mode_ == PictureMode::kitty ? native_picture(vpc) : shown,
+                                        picture_mode_, box);
+        if (bytes.empty()) {
+            picture_mode_ = PictureMode::symbols;   // this terminal gets the mosaic from now on
+            return show_mosaic();
+        }
+        std::string out = "\x1b[H";
+        if (picture_mode_ == PictureMode::kitty) out = kitty_delete_all + out;
+        out += bytes;
+        int y = 0, x = 0;
+        getyx(curscr, y, x);
+        char home[32];
+        std::snprintf(home, sizeof home, "\x1b[%d;%dH", y + 1, x + 1);
+        out += home;
+        write_all(out_fd_, out);
+    }
+
+    SCREEN* screen_ = nullptr;
+    PictureMode picture_mode_ = PictureMode::symbols;
+    TtyKeyCodes codes_ = {};
+    int out_fd_ = 1;
+    std::chrono::steady_clock::time_point start_;
+    TtyKeyDecoder decoder_ = {};
+    std::vector<TtyEvent> events_ = {};
+    bool stopped_ = false;
+    bool input_alive_ = true;
+    int early_errors_ = 0;
+    Shown shown_ = Shown::nothing;
+    uint64_t shown_generation_ = 0;
+    int64_t last_frame_ms_ = -frame_ms;
+    TextCell drawn_[text_rows][text_cols] = {};
+    bool drawn_valid_ = false;
+    std::vector<std::u32string> mosaic_ = {};
+};
+
+PictureMode picture_mode_for_this_terminal() {
+    TermEnv env = term_env_from_environment();
+    PictureMode without_query = choose_picture_mode(settings.graphics, env, false);
+    // Ask the terminal only when its answer could change the choice.
+    if (choose_picture_mode(settings.graphics, env, true) == without_query) return without_query;
+    return choose_picture_mode(settings.graphics, env, terminal_says_sixel(0, 1));
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_tty_backend() {
+    if (!::isatty(0) || !::isatty(1)) return nullptr;
+    termios shell_modes{};
+    if (::tcgetattr(1, &shell_modes) != 0) return nullptr;
+    if (!use_utf8_characters()) return nullptr;
+    PictureMode mode = picture_mode_for_this_terminal();
+
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (!screen) return nullptr;
+    if (!capability("cup")) {   // a terminal that cannot place the cursor cannot show a screen
+        endwin();
+        delscreen(screen);
+        return nullptr;
+    }
+    set_escdelay(int(tty_escape_delay_ms));
+    raw();        // Ctrl-C arrives as a byte and ends the program at a safe point
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    auto tty = std::make_unique<TtyBackend>(screen, mode, ctrl_key_codes(), 1);
+    tty_signals_install(reset_bytes(mode == PictureMode::kitty), shell_modes, 1);
+    return tty;
+}

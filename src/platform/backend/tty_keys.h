@@ -1,0 +1,58 @@
+// Turning what a terminal sends into the PC's (character, scan code) pairs.
+// The terminal backend feeds every input it reads, a character or a key code
+// ncurses has already recognised, together with the time; sequences ncurses
+// did not recognise are gathered and decoded here. Nothing in this file
+// touches the terminal, so the whole table can be tested with plain bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/vpc.h"
+
+// How long a lone ESC waits for the rest of a sequence before it is the Esc key.
+constexpr int64_t tty_escape_delay_ms = 25;
+
+// One input as ncurses hands it over: a character (Unicode) or a key code.
+struct TtyInput {
+    bool is_key_code = false;
+    uint32_t value = 0;
+};
+
+// Key codes ncurses assigns at run time to the extended terminfo names
+// kLFT5, kRIT5, kHOM5 and kEND5 (-1 where the terminal has none).
+struct TtyKeyCodes {
+    int ctrl_left = -1;
+    int ctrl_right = -1;
+    int ctrl_home = -1;
+    int ctrl_end = -1;
+};
+
+struct TtyEvent {
+    enum Kind : uint8_t { key, interrupt, resize };
+    Kind kind = key;
+    Key pc_key = {};        // for key
+};
+
+// Bytes of an escape sequence that is still arriving.
+struct TtyKeyDecoder {
+    std::string pending = {};       // starts with ESC when not empty
+    int64_t pending_since_ms = 0;   // when its ESC arrived
+};
+
+void reset(TtyKeyDecoder& d);
+
+// Decodes one input; the events it completes are appended to out.
+void tty_feed(TtyKeyDecoder& d, const TtyKeyCodes& codes, TtyInput in, int64_t now_ms,
+              std::vector<TtyEvent>& out);
+
+// Called when no input came: a sequence left unfinished for the escape delay
+// is given up (a lone ESC becomes the Esc key).
+void tty_expire(TtyKeyDecoder& d, int64_t now_ms, std::vector<TtyEvent>& out);
+
+// Milliseconds until tty_expire has something to do; -1 when nothing is pending.
+int64_t tty_ms_until_expiry(const TtyKeyDecoder& d, int64_t now_ms);
+
+// The code-page-437 byte that shows this Unicode character, or -1. ASCII
+// maps to itself; the control range and 127 are never produced, since those
+// bytes are keys of their own.
+int unicode_to_cp437(char32_t cp);

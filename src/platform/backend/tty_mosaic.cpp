@@ -1,0 +1,144 @@
+// The graphics screen as a mosaic of braille cells, with the text on it
+// shown as letters, for terminals that cannot show images.
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include "platform/backend/tty_picture.h"
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr char32_t braille_blank = 0x2800;
+// Braille dot bits by row (0..3) and column (0..1) inside a cell.
+constexpr uint8_t braille_dot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+
+constexpr int glyph_size = 8;
+constexpr int first_glyph = 1, first_printable = '!', last_glyph = 126;
+constexpr char weak_marks[] = "-_|.,'`:;~^\"=+";
+constexpr int neighbour_reach = 3 * glyph_size;   // how far a letter may be from a weak mark
+
+bool lit(const Picture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)] != 0; }
+
+// The 8 pixels from x on in row y as a byte, leftmost in the top bit.
+uint8_t row_bits(const Picture& p, int x, int y) {
+    uint8_t bits = 0;
+    for (int i = 0; i < glyph_size; ++i) bits = uint8_t(bits << 1 | (x + i < p.width && lit(p, x + i, y) ? 1 : 0));
+    return bits;
+}
+
+uint64_t glyph_key(const uint8_t* rows) {
+    uint64_t key = 0;
+    for (int r = 0; r < glyph_size; ++r) key |= uint64_t(rows[r]) << (8 * r);
+    return key;
+}
+
+using GlyphTable = std::unordered_map<uint64_t, char32_t>;
+
+void add_font(GlyphTable& table, const uint8_t* font) {
+    if (!font) return;
+    for (int ch = first_glyph; ch <= last_glyph; ++ch) {
+        uint64_t key = glyph_key(font + ch * glyph_size);
+        if (key != 0) table.emplace(key, cp437_to_unicode[ch]);
+    }
+}
+
+// Marks that a piece of a line could form as well as a letter can, and the
+// PC's symbols of the control range.
+bool is_weak(char32_t ch) {
+    if (ch >= 0x80) return true;
+    return ch < char32_t(first_printable) || std::strchr(weak_marks, int(ch)) != nullptr;
+}
+
+// A weak mark stays when some letter stands on the same row close beside it.
+bool has_letter_beside(const std::vector<FoundGlyph>& found, const FoundGlyph& g) {
+    for (const FoundGlyph& o : found)
+        if (&o != &g && !is_weak(o.ch) && o.y == g.y && std::abs(o.x - g.x) <= neighbour_reach) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::u32string> mosaic_rows(const Picture& p, int cols, int rows) {
+    if (cols <= 0 || rows <= 0) return {};
+    std::vector<std::u32string> out(size_t(rows), std::u32string(size_t(cols), U' '));
+    if (p.pixels.empty()) return out;
+    for (int r = 0; r < rows; ++r) {
+        int y0 = r * p.height / rows, y1 = std::max(y0 + 1, (r + 1) * p.height / rows);
+        for (int c = 0; c < cols; ++c) {
+            int x0 = c * p.width / cols, x1 = std::max(x0 + 1, (c + 1) * p.width / cols);
+            uint8_t dots = 0;
+            for (int y = y0; y < y1 && y < p.height; ++y)
+                for (int x = x0; x < x1 && x < p.width; ++x)
+                    if (lit(p, x, y)) dots |= braille_dot[(y - y0) * 4 / (y1 - y0)][(x - x0) * 2 / (x1 - x0)];
+            if (dots) out[size_t(r)][size_t(c)] = braille_blank + dots;
+        }
+    }
+    return out;
+}
+
+std::vector<FoundGlyph> find_text(const Picture& p, const uint8_t* font) {
+    GlyphTable table;
+    add_font(table, font);
+    std::vector<FoundGlyph> found;
+    if (table.empty() || p.width < glyph_size || p.height < glyph_size) return found;
+    // Each pixel row read once as the byte starting at every x.
+    std::vector<uint8_t> bytes(size_t(p.width) * size_t(p.height));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) bytes[size_t(y) * size_t(p.width) + size_t(x)] = row_bits(p, x, y);
+    for (int y = 0; y + glyph_size <= p.height; ++y)
+        for (int x = 0; x + glyph_size <= p.width; ++x) {
+            uint8_t window[glyph_size];
+            for (int r = 0; r < glyph_size; ++r) window[r] = bytes[size_t(y + r) * size_t(p.width) + size_t(x)];
+            uint64_t key = glyph_key(window);
+            if (key == 0) continue;
+            auto it = table.find(key);
+            if (it != table.end()) found.push_back(FoundGlyph{x, y, it->second});
+        }
+    std::vector<FoundGlyph> kept;
+    for (const FoundGlyph& g : found)
+        if (!is_weak(g.ch) || has_letter_beside(found, g)) kept.push_back(g);
+    return kept;
+}
+
+std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font, int cols, int rows) {
+    if (cols <= 0 || rows <= 0 || p.pixels.empty()) return mosaic_rows(p, cols, rows);
+    std::vector<FoundGlyph> text = find_text(p, font);
+    Picture rest = p;
+    for (const FoundGlyph& g : text)
+        for (int y = g.y; y < g.y + glyph_size; ++y)
+            std::fill_n(rest.pixels.begin() + std::ptrdiff_t(y) * rest.width + g.x, glyph_size, uint8_t(0));
+    std::vector<std::u32string> out = mosaic_rows(rest, cols, rows);
+    // Letters stand wider apart on the chart than cells do: a line of text
+    // is set at one cell a letter, with as many blanks between words as it
+    // had, so that it reads as text; it never moves right of where it was.
+    std::sort(text.begin(), text.end(), [](const FoundGlyph& a, const FoundGlyph& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    std::vector<bool> taken(size_t(cols) * size_t(rows), false);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = start;
+        int pitch = 0;
+        for (; end < text.size() && text[end].y == text[start].y; ++end)
+            if (end > start && (pitch == 0 || text[end].x - text[end - 1].x < pitch)) pitch = text[end].x - text[end - 1].x;
+        int prev_col = -1;
+        for (size_t i = start; i < end; ++i) {
+            const FoundGlyph& g = text[i];
+            int r = (g.y + glyph_size / 2) * rows / p.height;
+            int c = (g.x + glyph_size / 2) * cols / p.width;
+            if (prev_col >= 0) {
+                int steps = (g.x - text[i - 1].x + pitch / 2) / std::max(pitch, 1);
+                c = std::max(prev_col + 1, std::min(c, prev_col + steps));
+            }
+            if (c >= cols) break;
+            size_t at = size_t(r) * size_t(cols) + size_t(c);
+            if (taken[at]) continue;
+            taken[at] = true;
+            out[size_t(r)][size_t(c)] = g.ch;
+            prev_col = c;
+        }
+        start = end;
+    }
+    return out;
+}

@@ -1,0 +1,221 @@
+// The graphics screen for a terminal: the choice of sixel, kitty or symbols,
+// the screen scaled to the proportions it had on the monitor, and chafa's
+// encodings of it. Without chafa the mosaic is made of quadrant blocks.
+#include "platform/backend/tty_picture.h"
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include "platform/backend/snapshot.h"
+#ifdef TESSARY_HAVE_CHAFA
+#include <chafa.h>
+#endif
+
+namespace {
+
+constexpr int herc_display_height = 540;   // 720 x 540 is the 4:3 of the monitor
+constexpr int sixel_band = 6;              // a sixel image is made of bands of six rows
+constexpr uint32_t lit_colour = 0xFFFFFF, dark_colour = 0x000000;
+
+// Terminals known to show sixel or kitty images, by TERM or TERM_PROGRAM.
+struct KnownTerminal {
+    const char* name;
+    bool by_program;       // matched against TERM_PROGRAM, else TERM starts with it
+    PictureMode mode;
+};
+constexpr KnownTerminal known_terminals[] = {
+    {"xterm-kitty", false, PictureMode::kitty},   {"xterm-ghostty", false, PictureMode::kitty},
+    {"ghostty", true, PictureMode::kitty},        {"WezTerm", true, PictureMode::sixel},
+    {"foot", false, PictureMode::sixel},          {"mlterm", false, PictureMode::sixel},
+    {"contour", false, PictureMode::sixel},       {"yaft", false, PictureMode::sixel},
+};
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+PictureMode image_or_symbols(PictureMode wanted) {
+    return picture_images_available() ? wanted : PictureMode::symbols;
+}
+
+Picture blank_picture(int w, int h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(size_t(w) * size_t(h), 0);
+    return p;
+}
+
+#ifdef TESSARY_HAVE_CHAFA
+struct ConfigFree { void operator()(ChafaCanvasConfig* c) const { chafa_canvas_config_unref(c); } };
+struct CanvasFree { void operator()(ChafaCanvas* c) const { chafa_canvas_unref(c); } };
+struct TermInfoFree { void operator()(ChafaTermInfo* t) const { chafa_term_info_unref(t); } };
+struct StringFree { void operator()(GString* s) const { g_string_free(s, TRUE); } };
+using ConfigPtr = std::unique_ptr<ChafaCanvasConfig, ConfigFree>;
+using CanvasPtr = std::unique_ptr<ChafaCanvas, CanvasFree>;
+
+std::vector<uint8_t> rgba_of(const Picture& p) {
+    std::vector<uint8_t> rgba(p.pixels.size() * 4);
+    for (size_t i = 0; i < p.pixels.size(); ++i) {
+        uint8_t v = p.pixels[i] ? 255 : 0;
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = v;
+        rgba[4 * i + 3] = 255;
+    }
+    return rgba;
+}
+
+// A two-colour canvas: lit pixels white, the rest black, nothing dithered.
+ConfigPtr two_colour_config(ChafaPixelMode pixel_mode, int cols, int rows, int cell_w, int cell_h) {
+    ConfigPtr config(chafa_canvas_config_new());
+    chafa_canvas_config_set_pixel_mode(config.get(), pixel_mode);
+    chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_FGBG);
+    chafa_canvas_config_set_fg_color(config.get(), lit_colour);
+    chafa_canvas_config_set_bg_color(config.get(), dark_colour);
+    chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_work_factor(config.get(), 1.0f);
+    chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
+    chafa_canvas_config_set_geometry(config.get(), cols, rows);
+    chafa_canvas_config_set_cell_geometry(config.get(), cell_w, cell_h);
+    return config;
+}
+
+CanvasPtr drawn_canvas(const ChafaCanvasConfig* config, const Picture& p) {
+    CanvasPtr canvas(chafa_canvas_new(config));
+    std::vector<uint8_t> rgba = rgba_of(p);
+    chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), p.width, p.height,
+                                 p.width * 4);
+    return canvas;
+}
+
+std::string printed(ChafaCanvas* canvas) {
+    // The fallback description knows every sequence; the caller has already
+    // decided that the terminal takes this kind of image.
+    std::unique_ptr<ChafaTermInfo, TermInfoFree> info(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
+    std::unique_ptr<GString, StringFree> s(chafa_canvas_print(canvas, info.get()));
+    return s ? std::string(s->str, s->len) : std::string();
+}
+
+// Sixels are shown pixel for pixel: the image is made exactly as large as
+// the box, its height cut to whole bands so that no row is lost.
+std::string sixel_bytes(const Picture& p, const CellBox& box) {
+    int height = box.rows * box.cell_height / sixel_band;
+    if (height < 1 || box.cols < 1) return {};
+    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_SIXELS, box.cols, height, box.cell_width, sixel_band);
+    return printed(drawn_canvas(config.get(), p).get());
+}
+
+// A kitty image names the cells it covers and the terminal scales it, so
+// the screen's own pixels are sent and stretched there.
+std::string kitty_bytes(const Picture& native, const CellBox& box) {
+    if (box.cols < 1 || box.rows < 1) return {};
+    int cell_w = std::max(1, (native.width + box.cols / 2) / box.cols);
+    int cell_h = std::max(1, (native.height + box.rows / 2) / box.rows);
+    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_KITTY, box.cols, box.rows, cell_w, cell_h);
+    return printed(drawn_canvas(config.get(), native).get());
+}
+
+#endif
+
+}  // namespace
+
+TermEnv term_env_from_environment() {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    TermEnv e;
+    e.term = env("TERM");
+    e.term_program = env("TERM_PROGRAM");
+    e.kitty_window = std::getenv("KITTY_WINDOW_ID") != nullptr;
+    e.multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
+    return e;
+}
+
+bool picture_mode_is_auto(const std::string& setting) {
+    return setting != "sixel" && setting != "kitty" && setting != "symbols";
+}
+
+PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, bool da1_says_sixel) {
+    if (setting == "symbols") return PictureMode::symbols;
+    if (setting == "sixel") return image_or_symbols(PictureMode::sixel);
+    if (setting == "kitty") return image_or_symbols(PictureMode::kitty);
+    // A multiplexer or a plain "screen"/"tmux" terminal rarely passes images on.
+    if (env.multiplexer || starts_with(env.term, "screen") || starts_with(env.term, "tmux"))
+        return PictureMode::symbols;
+    if (env.kitty_window) return image_or_symbols(PictureMode::kitty);
+    for (const KnownTerminal& t : known_terminals) {
+        bool match = t.by_program ? env.term_program == t.name : starts_with(env.term, t.name);
+        if (match) return image_or_symbols(t.mode);
+    }
+    if (da1_says_sixel) return image_or_symbols(PictureMode::sixel);
+    return PictureMode::symbols;
+}
+
+bool da1_answer_has_sixel(const std::string& answer) {
+    size_t start = answer.find("\x1b[?");
+    if (start == std::string::npos) return false;
+    size_t end = answer.find('c', start);
+    if (end == std::string::npos) return false;
+    std::string params = answer.substr(start + 3, end - start - 3);
+    size_t i = 0;
+    while (i <= params.size()) {
+        size_t semi = params.find(';', i);
+        if (semi == std::string::npos) semi = params.size();
+        // The first number is the terminal's class; the attributes follow it.
+        if (i > 0 && params.compare(i, semi - i, "4") == 0) return true;
+        i = semi + 1;
+    }
+    return false;
+}
+
+bool picture_images_available() {
+#ifdef TESSARY_HAVE_CHAFA
+    return true;
+#else
+    return false;
+#endif
+}
+
+Picture native_picture(const VirtualPc& pc) {
+    Picture p;
+    p.pixels = graphics_pixels(pc, p.width, p.height);
+    return p;
+}
+
+Picture display_picture(const VirtualPc& pc) {
+    Picture native = native_picture(pc);
+    if (native.pixels.empty()) return native;
+    int height = pc.mode == VideoMode::herc_graphics ? herc_display_height : native.height * 2;
+    Picture p = blank_picture(native.width, height);
+    for (int y = 0; y < height; ++y) {
+        int from = y * native.height / height;
+        std::copy_n(native.pixels.begin() + ptrdiff_t(from) * native.width, native.width,
+                    p.pixels.begin() + ptrdiff_t(y) * p.width);
+    }
+    return p;
+}
+
+CellBox fit_picture(const Picture& p, const CellBox& room) {
+    CellBox box = room;
+    if (p.width <= 0 || p.height <= 0 || room.cols <= 0 || room.rows <= 0) {
+        box.cols = box.rows = 0;
+        return box;
+    }
+    double room_w = double(room.cols) * room.cell_width, room_h = double(room.rows) * room.cell_height;
+    double scale = std::min({1.0, room_w / p.width, room_h / p.height});
+    auto cells = [](double pixels, int cell) { return int((pixels + cell - 1) / cell); };
+    box.cols = std::clamp(cells(p.width * scale, room.cell_width), 1, room.cols);
+    box.rows = std::clamp(cells(p.height * scale, room.cell_height), 1, room.rows);
+    return box;
+}
+
+std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box) {
+#ifdef TESSARY_HAVE_CHAFA
+    if (p.pixels.empty()) return {};
+    if (mode == PictureMode::sixel) return sixel_bytes(p, box);
+    if (mode == PictureMode::kitty) return kitty_bytes(p, box);
+#else
+    (void)p;
+    (void)mode;
+    (void)box;
+#endif
+    return {};
+}
+

@@ -1,0 +1,90 @@
+// The graphics screen as a terminal can show it: a sixel or kitty image, or
+// a mosaic of Unicode symbols drawn as text cells. Everything here works on
+// memory only; the terminal backend writes the results out.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/vpc.h"
+
+enum class PictureMode : uint8_t { symbols, sixel, kitty };
+
+// What the environment says about the terminal, for choosing a mode.
+struct TermEnv {
+    std::string term = {};            // TERM
+    std::string term_program = {};    // TERM_PROGRAM
+    bool kitty_window = false;        // KITTY_WINDOW_ID is set
+    bool multiplexer = false;         // TMUX or STY is set: images rarely pass through
+};
+
+TermEnv term_env_from_environment();
+
+// True when the setting (TESSARY_GRAPHICS) is "" or "auto".
+bool picture_mode_is_auto(const std::string& setting);
+
+// The mode for a setting: "sixel", "kitty" and "symbols" are taken as given
+// (images fall back to symbols when this build cannot make them); "auto"
+// or empty decides from the environment and from whether the terminal
+// answered the device-attributes query with sixel support. Unknown values
+// count as "auto".
+PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, bool da1_says_sixel);
+
+// Whether a primary device attributes answer (ESC [ ? 62 ; 4 ; ... c) lists sixel graphics (4).
+bool da1_answer_has_sixel(const std::string& answer);
+
+// True when this build can write sixel and kitty images.
+bool picture_images_available();
+
+// A one-bit picture, one byte a pixel (nonzero lit), row by row.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels = {};
+};
+
+// The screen of the current graphics mode in the proportions it had on the
+// monitor: the colour screen with every row doubled (640 x 400), the
+// Hercules screen stretched to 4:3 (720 x 540). Empty in text mode.
+Picture display_picture(const VirtualPc& pc);
+
+// The screen's own pixels (640 x 200 or 720 x 348), for the mosaic.
+Picture native_picture(const VirtualPc& pc);
+
+// Where an image goes: a box of terminal cells and the size of one cell in pixels.
+struct CellBox {
+    int cols = 0;
+    int rows = 0;
+    int cell_width = 10;
+    int cell_height = 20;
+};
+
+// The largest box of cells inside `room` that shows the picture without
+// enlarging it, in its proportions.
+CellBox fit_picture(const Picture& p, const CellBox& room);
+
+// The picture as terminal bytes (sixel: DCS ... ST; kitty: APC G ... ST),
+// scaled to the box. Empty when images are not available.
+std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box);
+
+// The picture as rows of braille cells, cols x rows. Each cell shows 2 x 4
+// dots, and a dot is ink when any pixel of its part of the cell is lit, so
+// that a line one pixel thin never vanishes.
+std::vector<std::u32string> mosaic_rows(const Picture& p, int cols, int rows);
+
+// A glyph of a font found in the picture: its top left pixel and character.
+struct FoundGlyph {
+    int x = 0;
+    int y = 0;
+    char32_t ch = U' ';
+};
+
+// Characters of the font (128 glyphs of 8 bytes each; null for none) drawn
+// in the picture, found as exact 8 x 8 matches, as Unicode. Marks that could
+// as well be bits of lines ("-", "|", "." ...) and the symbols of the
+// control range count only next to a letter.
+std::vector<FoundGlyph> find_text(const Picture& p, const uint8_t* font);
+
+// The mosaic of a graphics screen with its text shown as letters: found
+// glyphs are taken out of the picture and put into the cell under their
+// middle (or the next one, when two meet in one cell).
+std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font, int cols, int rows);
