@@ -89,7 +89,10 @@ void bubble_sort(std::vector<std::string>& names) {
 }
 
 // Writes an entry of the visible part at its place; names are text, never formats.
+// A cursor kept from a longer list can stand where this list has no entry
+// (an empty directory does not reset it): nothing is written there.
 void write_entry(const FileList& list, int32_t entry, bool highlighted) {
+    if (entry < 0 || entry >= list.count) return;
     int32_t k = entry - first_visible_entry();
     cursor_pos(int16_t((k / rows_per_column) * column_pitch + 1), int16_t(k % rows_per_column + 2));
     if (highlighted) reverse_video();

@@ -107,6 +107,23 @@ TEST_F(FilesMenu, AnEmptyListTakesNoEnter) {
     EXPECT_TRUE(first_screen().contains("Mask:  *.qx"));
 }
 
+TEST_F(FilesMenu, ArrowsOverAnEmptyListWriteNoEntry) {
+    // The cursor kept from a longer list elsewhere points at entries this
+    // directory does not have; moving it must not show (or read) any.
+    app.files_row = 6;
+    app.files_col = 3;
+    press(up);
+    press(left);
+    press(down);
+    press(right);
+    press(esc);
+    EXPECT_EQ(choose(), "");
+    EXPECT_EQ(keys_left(), 0u);
+    for (const Shot& s : typed->shots) {
+        for (int row = 2; row <= 23; ++row) EXPECT_EQ(s.at(1, row, 80), std::string(80, ' ')) << row;
+    }
+}
+
 TEST_F(FilesMenu, TwentyThreeFilesFillOneColumnAndOneEntry) {
     make_numbered(23);
     struct Case {
