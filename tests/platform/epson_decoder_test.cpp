@@ -1,0 +1,223 @@
+// The virtual printer on hand-made printer streams: where bit-image dots and
+// characters land on the page, line spacing, and where pages begin and end.
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+#include "platform/backend/png.h"
+#include "platform/epson.h"
+#include "support/support.h"
+
+namespace {
+
+using Pixel = std::pair<int, int>;   // (x, y) on the page
+
+std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// A bit image of the given columns: ESC L (double density) or ESC K (single).
+std::string image(char command, const std::vector<uint8_t>& columns) {
+    std::string s = "\x1b";
+    s += command;
+    s += char(columns.size() & 0xFF);
+    s += char(columns.size() >> 8);
+    s.append(columns.begin(), columns.end());
+    return s;
+}
+
+// One glyph table of our own: 'A' has its top-left and bottom-right pixels.
+struct Glyphs {
+    uint8_t table[1024] = {};
+    Glyphs() {
+        table['A' * 8 + 0] = 0x80;
+        table['A' * 8 + 7] = 0x01;
+    }
+};
+
+std::vector<EpsonPage> decode(const std::string& stream, const uint8_t* glyphs = nullptr) {
+    std::vector<EpsonPage> pages;
+    int n = epson_decode(bytes(stream), glyphs, [&](const EpsonPage& p) {
+        pages.push_back(p);
+        return true;
+    });
+    EXPECT_EQ(n, int(pages.size()));
+    return pages;
+}
+
+std::set<Pixel> inked(const EpsonPage& page) {
+    std::set<Pixel> out;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.pixels[size_t(y) * size_t(page.width) + size_t(x)]) out.insert({x, y});
+    return out;
+}
+
+bool ink_at(const EpsonPage& page, int x, int y) { return page.pixels[size_t(y) * size_t(page.width) + size_t(x)] != 0; }
+
+// Dot rows are 1/72 inch apart and pages have 120 pixels an inch: a dot row
+// at 1/216-inch position u covers the pixel rows from u * 120 / 216 up to
+// (u + 3) * 120 / 216.
+TEST(EpsonDecoder, DotsLandWhereTheHeadAndThePaperStood) {
+    const std::string bands24 = "\x1b\x33\x18";
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::set<Pixel> expected;
+    } cases[] = {
+        {"double density, top and bottom pins, two bands down", bands24 + "\n\n" + image('L', {0x00, 0x80, 0x01}),
+         {{1, 26}, {1, 27}, {2, 38}, {2, 39}}},
+        {"single density columns are two pixels wide", image('K', {0x80, 0x40}),
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {2, 2}, {3, 2}}},
+        {"images follow each other along the line", image('L', {0x80}) + image('L', {0x80}), {{0, 0}, {1, 0}}},
+        {"carriage return brings the head back", image('L', {0x80}) + "\r" + image('L', {0x40}),
+         {{0, 0}, {0, 1}, {0, 2}}},
+        {"line feed brings the head back too", image('L', {0x00, 0x00}) + "\n" + image('L', {0x80}), {{0, 20}}},
+        {"the spacing starts at 1/6 inch", "\n" + image('L', {0x80}), {{0, 20}}},
+        {"ESC 3 n spaces lines n/216 inch", "\x1b\x33\x09\n" + image('L', {0x80}), {{0, 5}}},
+        {"ESC 2 goes back to 1/6 inch", bands24 + "\x1b\x32\n" + image('L', {0x80}), {{0, 20}}},
+        {"an image cut short prints what came", std::string("\x1bL\x10\x00\x80", 5), {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<EpsonPage> pages = decode(c.stream);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].width, epson_sheet_width);
+        EXPECT_EQ(pages[0].height, epson_sheet_height);
+        EXPECT_EQ(inked(pages[0]), c.expected);
+    }
+}
+
+TEST(EpsonDecoder, CharactersArePicaCellsDrawnWithTheGlyphsGiven) {
+    Glyphs g;
+    // The glyph's eight columns spread over the cell's twelve pixels; its
+    // rows lie on the pins.
+    const std::set<Pixel> a_at_origin = {{0, 0}, {10, 11}, {11, 11}, {10, 12}, {11, 12}};
+    auto shifted = [&](int dx, int dy) {
+        std::set<Pixel> out;
+        for (auto [x, y] : a_at_origin) out.insert({x + dx, y + dy});
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::set<Pixel> expected;
+    } cases[] = {
+        {"one character", "A", a_at_origin},
+        {"the next cell is 1/10 inch on", " A", shifted(12, 0)},
+        {"a tab goes to the next eighth cell", "\tA", shifted(96, 0)},
+        {"a line feed starts the next line at the left", "A\nA",
+         [&] {
+             std::set<Pixel> both = a_at_origin;
+             for (auto [x, y] : std::set<Pixel>{{0, 20}, {10, 31}, {11, 31}, {10, 32}, {11, 32}}) both.insert({x, y});
+             return both;
+         }()},
+        {"the upper half prints upright", "\xc1", a_at_origin},
+        {"control codes print nothing and take no room", "\x07\x01" "A", a_at_origin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<EpsonPage> pages = decode(c.stream, g.table);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(inked(pages[0]), c.expected);
+    }
+}
+
+std::string bands_of_one_dot(int n) {
+    std::string s = "\x1b\x33\x18";
+    for (int i = 0; i < n; ++i) s += image('L', {0x80}) + "\n";
+    return s;
+}
+
+TEST(EpsonDecoder, FormFeedsAndTheFormsLengthMakeThePages) {
+    const std::string dot = image('L', {0x80});
+    struct Case {
+        const char* what;
+        std::string stream;
+        size_t pages;
+        std::vector<std::pair<size_t, Pixel>> ink;   // page index and a pixel inked there
+    } cases[] = {
+        {"a form feed starts a page at its top", dot + "\f" + dot + "\f", 2, {{0, {0, 0}}, {1, {0, 0}}}},
+        {"a form feed on fresh paper ejects a blank sheet", "\f", 1, {}},
+        {"what is left at the end comes out", "\n" + dot, 1, {{0, {0, 20}}}},
+        {"line feeds alone after the last page make no page", dot + "\f\n\n\n", 1, {{0, {0, 0}}}},
+        {"a second form feed after a report gives an empty page", "error\f\f", 2, {}},
+        // 99 bands of 24/216 inch fill the 11-inch sheet exactly: the paper
+        // then stands at the next sheet's top, and the form feed moves nothing.
+        {"a chart exactly one sheet long", bands_of_one_dot(99) + "\f", 1, {{0, {0, 1306}}}},
+        {"a chart one and a half sheets long", bands_of_one_dot(149) + "\f", 2, {{1, {0, 0}}, {1, {0, 653}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<EpsonPage> pages = decode(c.stream);
+        ASSERT_EQ(pages.size(), c.pages);
+        for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i].number, int(i + 1));
+        for (auto [page, pixel] : c.ink) EXPECT_TRUE(ink_at(pages[page], pixel.first, pixel.second));
+    }
+}
+
+TEST(EpsonDecoder, BandAcrossThePerforationGoesOnBothSheets) {
+    // Half a band (12/216 inch) first, then 98 bands: the next band's pins 0
+    // to 3 print at the sheet's foot, pins 4 to 7 at the next one's head.
+    std::string s = "\x1b\x33\x0c\n\x1b\x33\x18";
+    for (int i = 0; i < 98; ++i) s += "\n";
+    s += image('L', {0xFF});
+    std::vector<EpsonPage> pages = decode(s);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_FALSE(ink_at(pages[0], 0, 1312));
+    EXPECT_TRUE(ink_at(pages[0], 0, 1313));
+    EXPECT_TRUE(ink_at(pages[0], 0, 1319));
+    EXPECT_TRUE(ink_at(pages[1], 0, 0));
+    EXPECT_TRUE(ink_at(pages[1], 0, 5));
+    EXPECT_FALSE(ink_at(pages[1], 0, 6));
+}
+
+TEST(EpsonDecoder, PageIsAsWideAsTheCarriageWhenInkGoesBeyondTheSheet) {
+    std::vector<uint8_t> columns(1100, 0);
+    columns.back() = 0x80;
+    std::vector<EpsonPage> wide = decode(image('L', columns) + "\f" + image('L', {0x80}));
+    ASSERT_EQ(wide.size(), 2u);
+    EXPECT_EQ(wide[0].width, epson_carriage_width);
+    EXPECT_EQ(inked(wide[0]), (std::set<Pixel>{{1099, 0}}));
+    EXPECT_EQ(wide[1].width, epson_sheet_width);
+}
+
+TEST(EpsonDecoder, StreamsEndingInsideACommandEndCleanly) {
+    for (std::string tail : {std::string("\x1b"), std::string("\x1b\x33"), std::string("\x1bL"),
+                             std::string("\x1bL\x05")}) {
+        std::vector<EpsonPage> pages = decode(image('L', {0x80}) + tail);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(inked(pages[0]), (std::set<Pixel>{{0, 0}}));
+    }
+    EXPECT_TRUE(decode("").empty());
+}
+
+TEST(EpsonPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {
+    std::string dir = make_temp_dir();
+    std::string stream = image('L', {0x80}) + "\f" + "\n" + image('K', {0x80});
+    int pages = 0;
+    std::string failure;
+    ASSERT_TRUE(epson_write_page_files(bytes(stream), dir + "/page", nullptr, pages, failure)) << failure;
+    EXPECT_EQ(pages, 2);
+    std::vector<EpsonPage> decoded = decode(stream);
+    ASSERT_EQ(decoded.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        ASSERT_TRUE(read_png_bitmap(dir + "/page-" + std::to_string(i + 1) + ".png", w, h, px));
+        EXPECT_EQ(w, decoded[size_t(i)].width);
+        EXPECT_EQ(h, decoded[size_t(i)].height);
+        EXPECT_EQ(px, decoded[size_t(i)].pixels);
+    }
+    EXPECT_FALSE(file_exists(dir + "/page-3.png"));
+}
+
+TEST(EpsonPageFiles, PageThatCannotBeWrittenIsReportedAndStopsTheRest) {
+    std::string dir = make_temp_dir();
+    int pages = 0;
+    std::string failure;
+    EXPECT_FALSE(epson_write_page_files(bytes("\f\f"), dir + "/missing/page", nullptr, pages, failure));
+    EXPECT_EQ(pages, 0);
+    EXPECT_NE(failure.find(dir + "/missing/page-1.png"), std::string::npos) << failure;
+}
+
+}  // namespace
