@@ -46,12 +46,11 @@ void herc_mode_switch(uint8_t control, const uint8_t (&table)[12], uint16_t fill
     port_out(herc_mode_port, uint8_t(control + herc_video_on));
 }
 
-void clear_text_memory() {
+// Only the visible page is cleared: a dialog kept in a spare page while its
+// help is up must outlive the alert that says the help file is missing.
+void clear_text_screen() {
     for (auto& row : vpc.cells)
         for (TextCell& c : row) c = TextCell{};
-    for (auto& page : vpc.spare)
-        for (auto& row : page)
-            for (TextCell& c : row) c = TextCell{};
 }
 
 // Both mode sets leave the cursor at the top left corner; the ANSI
@@ -114,7 +113,7 @@ void graphics_mode() {
 void text_mode() {
     if (vpc.monochrome) herc_mode_switch(0x20, herc_text_table, 0x0720, 0x2000);
     vpc.mode = VideoMode::text;
-    clear_text_memory();
+    clear_text_screen();
     home_cursor();
     video.int5_hooked = false;
     mark_dirty();

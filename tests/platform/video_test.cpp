@@ -222,6 +222,18 @@ TEST_F(Video, SavedTextScreenComesBackWithItsAttributes) {
     EXPECT_EQ(vpc.cells[11][15].attr, attr_reverse | attr_blink);
 }
 
+TEST_F(Video, SpareTextPageOutlivesAModeSwitch) {
+    // A dialog saved for its help, then an alert (which re-enters text mode).
+    cursor_pos(19, 14);
+    con_puts("Enter new directory:  su");
+    save_text_screen(1);
+    text_mode();
+    con_puts("ALERT");
+    restore_text_screen(1);
+    EXPECT_EQ(text_row_utf8(vpc, 13).substr(18, 24), "Enter new directory:  su");
+    EXPECT_EQ(vpc.cells[0][0].ch, ' ');
+}
+
 TEST_F(Video, TextPagesOutsideTheSpareMemoryAreIgnored) {
     con_puts("screen");
     save_text_screen(4);

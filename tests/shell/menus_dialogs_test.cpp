@@ -107,6 +107,21 @@ TEST_F(Dialogs, F1InTheMiddleOfADirectoryEntryComesBackToIt) {
     EXPECT_TRUE(back.contains("Current directory is:"));
 }
 
+TEST_F(Dialogs, AMissingHelpFileStillComesBackToTheEntry) {
+    ASSERT_EQ(unlink((dir + "/qxdir.hlp").c_str()), 0);
+    type("su");
+    press(f1);
+    press(enter);   // leaves the missing-file alert
+    type("b\r");
+    change_directory_dialog();
+    EXPECT_EQ(app.cur_dir, sub);
+    EXPECT_TRUE(was_shown("missing qxdir.hlp"));
+    const Shot& back = typed->shots.at(4);
+    EXPECT_EQ(back.at(19, 14, 24), "Enter new directory:  su");
+    EXPECT_TRUE(back.contains("Current directory is:"));
+    EXPECT_EQ(vpc.cursor_col, 19 + 22 + 3 - 1);   // behind the whole entry "sub"
+}
+
 TEST_F(Dialogs, FileMask) {
     struct Case {
         const char* typed;
