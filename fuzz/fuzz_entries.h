@@ -1,0 +1,57 @@
+// The entry points of the fuzz targets: each takes one input of arbitrary
+// bytes, runs it through a part of the program that reads outside input, and
+// checks what must hold whatever the bytes were. The libFuzzer targets of
+// fuzz/ and the replay of kept inputs in tests/fuzz/ call the same functions.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What one run found: empty when every check held, otherwise what failed.
+// Sanitizer faults end the process on their own and never get here.
+using FuzzVerdict = std::string;
+
+struct FuzzEntry {
+    const char* name;           // also the folder of its kept inputs: tests/fuzz_inputs/<name>/
+    FuzzVerdict (*run)(const uint8_t* data, size_t size);
+};
+
+// The design text through the parser, in batch mode and interactively (the
+// syntax error display).
+FuzzVerdict fuzz_parse_design(const uint8_t* data, size_t size);
+// The design text through the prettifier: a prettified text must parse to
+// the same tree as the original, and prettify to itself.
+FuzzVerdict fuzz_prettify(const uint8_t* data, size_t size);
+// The first 18 bytes (or fewer) as the defaults file, the rest as a design:
+// built as a batch run builds it, printed, and drawn at the smallest view.
+FuzzVerdict fuzz_chart(const uint8_t* data, size_t size);
+// The first byte picks adapter and video mode, the rest goes to the console
+// and to graphics text.
+FuzzVerdict fuzz_console(const uint8_t* data, size_t size);
+// The bytes as a key script, read and played by the headless backend.
+FuzzVerdict fuzz_key_script(const uint8_t* data, size_t size);
+
+constexpr FuzzEntry fuzz_entries[] = {
+    {"parse", fuzz_parse_design},
+    {"prettify", fuzz_prettify},
+    {"chart", fuzz_chart},
+    {"console", fuzz_console},
+    {"keyscript", fuzz_key_script},
+};
+
+// Set by the fuzz targets: faults already found and kept in
+// tests/fuzz_inputs/<target>/pending/ are stepped around, so that fuzzing
+// can find others while they wait for their fix. The replay never sets it.
+extern bool fuzz_look_past_known_faults;
+
+// The entry of that name, or null.
+const FuzzEntry* find_fuzz_entry(const std::string& name);
+
+// Once per process, before the first run: a private working directory for
+// the files a run writes, the platform started without a keyboard, the
+// printer sink opened on /dev/null, the fonts located. Safe to call again.
+// The working directory is removed at the exit of the process.
+void fuzz_start();
+// Ends what fuzz_start began and removes the working directory; the next
+// fuzz_start begins afresh.
+void fuzz_stop();
