@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint8_t ch_ctrl_c = 3, ch_bs = 8, ch_tab = 9, ch_lf = 10, ch_cr = 13, ch_esc = 27, ch_del = 127;
 constexpr uint8_t scan_ins = 82, scan_del = 83;
-constexpr size_t max_sequence = 32;   // longer runs are no key of ours; they are dropped
+constexpr size_t max_sequence = 32;   // no key of ours is longer; the rest of a longer one is not kept
 
 constexpr Key enter_key{ch_cr, scan_enter};
 constexpr Key esc_key{ch_esc, scan_esc};
@@ -126,7 +126,6 @@ bool is_parameter_or_intermediate(uint32_t c) { return c >= 0x20 && c <= 0x3F; }
 bool completes_sequence(const std::string& p, uint32_t c) {
     if (p == "\x1bO") return true;                       // SS3 takes one byte
     if (p == "\x1b[[") return true;                      // the Linux console's F1 .. F5
-    if (p == "\x1b[" && c == '[') return false;
     return is_final_byte(c);
 }
 
@@ -166,13 +165,18 @@ void continue_sequence(TtyKeyDecoder& d, uint32_t c, int64_t now_ms, std::vector
         plain_character(c, out);
         return;
     }
+    if (d.pending == "\x1b[" && c == '[') {   // the Linux console's ESC [ [ letter
+        d.pending += char(c);
+        return;
+    }
     if (completes_sequence(d.pending, c)) {
         d.pending += char(c);
         finish_sequence(d, out);
         return;
     }
-    if (is_parameter_or_intermediate(c) && d.pending.size() < max_sequence) {
-        d.pending += char(c);
+    if (is_parameter_or_intermediate(c)) {
+        // An overlong sequence is kept short and later dropped whole.
+        if (d.pending.size() < max_sequence) d.pending += char(c);
         return;
     }
     // Something that belongs in no sequence: drop what was gathered, keep the key.

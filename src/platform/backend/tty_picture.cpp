@@ -92,13 +92,21 @@ std::string printed(ChafaCanvas* canvas) {
     return s ? std::string(s->str, s->len) : std::string();
 }
 
-// Sixels are shown pixel for pixel: the image is made exactly as large as
-// the box, its height cut to whole bands so that no row is lost.
+// Sixels are shown pixel for pixel and drawn in bands of six rows: the
+// picture is scaled only when the box is smaller, and blank rows fill the
+// last band, so that at full size every pixel is the picture's own.
 std::string sixel_bytes(const Picture& p, const CellBox& box) {
-    int height = box.rows * box.cell_height / sixel_band;
-    if (height < 1 || box.cols < 1) return {};
-    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_SIXELS, box.cols, height, box.cell_width, sixel_band);
-    return printed(drawn_canvas(config.get(), p).get());
+    if (box.cols < 1 || box.rows < 1) return {};
+    double scale = std::min({1.0, double(box.cols) * box.cell_width / p.width,
+                             double(box.rows) * box.cell_height / p.height});
+    int width = std::max(1, int(p.width * scale + 0.5));
+    int bands = std::max(1, (int(p.height * scale + 0.5) + sixel_band - 1) / sixel_band);
+    Picture padded = p;
+    padded.height = std::max(p.height, int(bands * sixel_band / scale + 0.5));
+    padded.pixels.resize(size_t(padded.width) * size_t(padded.height), 0);
+    // One canvas cell a pixel across and a band down gives the image exactly this size.
+    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_SIXELS, width, bands, 1, sixel_band);
+    return printed(drawn_canvas(config.get(), padded).get());
 }
 
 // A kitty image names the cells it covers and the terminal scales it, so

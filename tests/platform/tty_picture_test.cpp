@@ -1,0 +1,268 @@
+// The graphics screen for terminals: choosing sixel, kitty or symbols, the
+// screen in its monitor proportions, the image encodings and the braille
+// mosaic with the screen's text read back as letters.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "platform/backend/tty_picture.h"
+#include "platform/vpc.h"
+
+namespace {
+
+TEST(TtyPicture, ModeFromSettingAndTerminal) {
+    struct Case {
+        const char* setting;
+        TermEnv env;
+        bool da1_sixel;
+        PictureMode want;   // as it is when this build can make images
+    };
+    const TermEnv xterm{"xterm-256color", "", false, false};
+    const Case cases[] = {
+        {"", xterm, false, PictureMode::symbols},
+        {"auto", xterm, true, PictureMode::sixel},                       // the terminal said so
+        {"", {"xterm-kitty", "", false, false}, false, PictureMode::kitty},
+        {"", {"xterm-256color", "", true, false}, false, PictureMode::kitty},   // KITTY_WINDOW_ID
+        {"", {"foot", "", false, false}, false, PictureMode::sixel},
+        {"", {"xterm-256color", "WezTerm", false, false}, false, PictureMode::sixel},
+        {"", {"xterm-kitty", "", true, true}, true, PictureMode::symbols},    // inside a multiplexer
+        {"", {"screen-256color", "", false, false}, true, PictureMode::symbols},
+        {"", {"tmux-256color", "", false, false}, true, PictureMode::symbols},
+        {"symbols", {"xterm-kitty", "", true, false}, true, PictureMode::symbols},
+        {"sixel", {"tmux-256color", "", false, true}, false, PictureMode::sixel},   // the user knows best
+        {"kitty", xterm, false, PictureMode::kitty},
+        {"bogus", {"foot", "", false, false}, false, PictureMode::sixel},   // unknown values count as auto
+    };
+    for (const Case& c : cases) {
+        PictureMode want = picture_images_available() ? c.want : PictureMode::symbols;
+        EXPECT_EQ(choose_picture_mode(c.setting, c.env, c.da1_sixel), want)
+            << "setting '" << c.setting << "' TERM " << c.env.term << " TERM_PROGRAM " << c.env.term_program;
+    }
+}
+
+TEST(TtyPicture, DeviceAttributesAnswer) {
+    struct Case {
+        const char* answer;
+        bool sixel;
+    };
+    const Case cases[] = {
+        {"\x1b[?62;4;6c", true},       {"\x1b[?63;1;2;4;6;9;15;22c", true}, {"junk\x1b[?64;22;4c", true},
+        {"\x1b[?64;1;2;6;9;15c", false}, {"\x1b[?6c", false},               {"\x1b[?4c", false},   // 4 as the class
+        {"\x1b[?62;44c", false},       {"\x1b[?62;4", false},               {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(da1_answer_has_sixel(c.answer), c.sixel) << c.answer + 1;
+}
+
+struct TtyScreens : ::testing::Test {
+    void SetUp() override { reset(vpc); }
+    void TearDown() override { reset(vpc); }
+    // Lights pixel (x, y) of the colour screen in its interleaved memory.
+    static void cga_light(int x, int y) { vpc.cga[(y & 1) * 0x2000 + (y >> 1) * 80 + x / 8] |= uint8_t(0x80 >> (x % 8)); }
+    static void herc_light(int x, int y) {
+        vpc.herc[(y & 3) * 0x2000 + (y >> 2) * 90 + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+    static bool lit(const Picture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)] != 0; }
+};
+
+TEST_F(TtyScreens, ColourScreenShownAtTwiceItsHeight) {
+    vpc.mode = VideoMode::cga_graphics;
+    cga_light(5, 0);
+    cga_light(639, 199);
+    cga_light(100, 77);
+    Picture p = display_picture(vpc);
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 400);
+    for (int y : {0, 1}) EXPECT_TRUE(lit(p, 5, y));
+    for (int y : {154, 155}) EXPECT_TRUE(lit(p, 100, y));
+    for (int y : {398, 399}) EXPECT_TRUE(lit(p, 639, y));
+    EXPECT_FALSE(lit(p, 100, 153));
+    EXPECT_FALSE(lit(p, 100, 156));
+}
+
+TEST_F(TtyScreens, HerculesScreenStretchedToFourByThree) {
+    vpc.monochrome = true;
+    vpc.mode = VideoMode::herc_graphics;
+    herc_light(0, 0);
+    herc_light(719, 347);
+    Picture p = display_picture(vpc);
+    ASSERT_EQ(p.width, 720);
+    ASSERT_EQ(p.height, 540);
+    EXPECT_TRUE(lit(p, 0, 0));
+    EXPECT_TRUE(lit(p, 719, 539));
+    EXPECT_FALSE(lit(p, 719, 530));   // the last screen row covers only its share of the picture
+}
+
+TEST_F(TtyScreens, TextModeHasNoPicture) {
+    EXPECT_TRUE(display_picture(vpc).pixels.empty());
+    EXPECT_TRUE(native_picture(vpc).pixels.empty());
+}
+
+TEST(TtyPicture, FittingKeepsProportionsAndNeverEnlarges) {
+    Picture p;
+    p.width = 640;
+    p.height = 400;
+    struct Case {
+        CellBox room;
+        int cols, rows;
+    };
+    const Case cases[] = {
+        {{80, 24, 10, 20}, 64, 20},    // fits: one pixel of the picture is one of the terminal
+        {{200, 60, 10, 20}, 64, 20},   // a larger terminal does not enlarge it
+        {{80, 24, 8, 16}, 77, 24},     // too tall: scaled to the rows there are
+        {{40, 24, 10, 20}, 40, 13},    // too wide: scaled to the columns
+    };
+    for (const Case& c : cases) {
+        CellBox box = fit_picture(p, c.room);
+        EXPECT_EQ(box.cols, c.cols) << c.room.cols << "x" << c.room.rows;
+        EXPECT_EQ(box.rows, c.rows) << c.room.cols << "x" << c.room.rows;
+        EXPECT_EQ(box.cell_width, c.room.cell_width);
+    }
+}
+
+Picture test_picture(int w, int h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(size_t(w) * size_t(h), 0);
+    for (int x = 0; x < w; ++x) p.pixels[size_t(10) * size_t(w) + size_t(x)] = 1;
+    for (int y = 0; y < h; ++y) p.pixels[size_t(y) * size_t(w) + size_t(y % w)] = 1;
+    return p;
+}
+
+TEST(TtyPicture, SixelImageIsOneWellFormedDeviceControlString) {
+    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
+    Picture p = test_picture(640, 400);
+    CellBox box{64, 20, 10, 20};
+    std::string s = image_bytes(p, PictureMode::sixel, box);
+    ASSERT_GE(s.size(), 4u);
+    ASSERT_EQ(s.substr(0, 2), "\x1bP");
+    size_t q = s.find('q');
+    ASSERT_NE(q, std::string::npos);
+    for (size_t i = 2; i < q; ++i) EXPECT_TRUE(std::isdigit(uint8_t(s[i])) || s[i] == ';') << "parameter byte " << i;
+    EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
+    EXPECT_EQ(s.find("\x1b\\"), s.size() - 2);   // nothing ends it early
+    // At full size the image is the picture's own size, its height made up to whole bands of six.
+    EXPECT_EQ(s.compare(q + 1, std::strlen("\"1;1;640;402"), "\"1;1;640;402"), 0) << s.substr(q, 20);
+    // Sixel data bytes lie between '?' and '~'; the rest is colour, repeat and band control.
+    for (size_t i = q + 1; i < s.size() - 2; ++i) {
+        char c = s[i];
+        EXPECT_TRUE((c >= '?' && c <= '~') || std::isdigit(uint8_t(c)) || std::strchr("#;!$-\"", c)) << "byte " << i;
+    }
+}
+
+TEST(TtyPicture, KittyImageNamesTheCellsItCovers) {
+    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
+    Picture p = test_picture(640, 200);
+    std::string s = image_bytes(p, PictureMode::kitty, CellBox{64, 20, 10, 20});
+    ASSERT_EQ(s.substr(0, 3), "\x1b_G");
+    EXPECT_NE(s.find("c=64,r=20"), std::string::npos) << s.substr(0, 60);
+    EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
+    // Every chunk is an escape sequence of its own: APC G ... ST.
+    size_t chunks = 0;
+    for (size_t at = 0; at < s.size(); ++chunks) {
+        ASSERT_EQ(s.compare(at, 3, "\x1b_G"), 0) << "chunk at " << at;
+        size_t end = s.find("\x1b\\", at);
+        ASSERT_NE(end, std::string::npos);
+        at = end + 2;
+    }
+    EXPECT_GT(chunks, 1u);
+}
+
+TEST(TtyPicture, NoImageForAnEmptyBoxOrPicture) {
+    Picture p = test_picture(640, 400);
+    EXPECT_TRUE(image_bytes(p, PictureMode::sixel, CellBox{0, 0, 10, 20}).empty());
+    EXPECT_TRUE(image_bytes(Picture{}, PictureMode::kitty, CellBox{64, 20, 10, 20}).empty());
+    EXPECT_TRUE(image_bytes(p, PictureMode::symbols, CellBox{64, 20, 10, 20}).empty());
+}
+
+TEST(TtyMosaic, HasTheRowsAndColumnsAskedFor) {
+    Picture p = test_picture(640, 200);
+    for (auto [cols, rows] : {std::pair{80, 25}, std::pair{40, 10}, std::pair{1, 1}}) {
+        std::vector<std::u32string> m = mosaic_rows(p, cols, rows);
+        ASSERT_EQ(m.size(), size_t(rows));
+        for (const std::u32string& r : m) EXPECT_EQ(r.size(), size_t(cols));
+    }
+}
+
+TEST(TtyMosaic, EveryLitPixelLeavesADot) {
+    Picture p;
+    p.width = 640;
+    p.height = 200;
+    p.pixels.assign(640 * 200, 0);
+    p.pixels[0] = 1;                                   // top left dot of cell (0, 0)
+    p.pixels[size_t(7) * 640 + 15] = 1;                // bottom right dot of cell (1, 0)
+    for (int x = 0; x < 640; ++x) p.pixels[size_t(13) * 640 + size_t(x)] = 1;   // a line one pixel thin
+    std::vector<std::u32string> m = mosaic_rows(p, 80, 25);
+    EXPECT_EQ(m[0][0], U'\u2801');
+    EXPECT_EQ(m[0][1], U'\u2880');
+    EXPECT_EQ(m[0][2], U' ');
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(m[1][size_t(c)], U'\u2824') << "column " << c;   // both dots of row 3 of 4
+    for (int r = 2; r < 25; ++r) EXPECT_EQ(m[size_t(r)], std::u32string(80, U' ')) << "row " << r;
+}
+
+// A font with three glyphs: 'A', 'B' and '-'.
+struct TinyFont {
+    uint8_t glyphs[128 * 8] = {};
+    TinyFont() {
+        const uint8_t a[8] = {0x18, 0x24, 0x42, 0x7E, 0x42, 0x42, 0x42, 0x00};
+        const uint8_t b[8] = {0x7C, 0x42, 0x7C, 0x42, 0x42, 0x42, 0x7C, 0x00};
+        const uint8_t dash[8] = {0, 0, 0, 0x7E, 0, 0, 0, 0};
+        std::memcpy(glyphs + 'A' * 8, a, 8);
+        std::memcpy(glyphs + 'B' * 8, b, 8);
+        std::memcpy(glyphs + '-' * 8, dash, 8);
+    }
+};
+
+void draw_glyph(Picture& p, const uint8_t* glyph, int x, int y) {
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < 8; ++i)
+            if (glyph[r] & (0x80 >> i)) p.pixels[size_t(y + r) * size_t(p.width) + size_t(x + i)] = 1;
+}
+
+Picture blank(int w, int h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(size_t(w) * size_t(h), 0);
+    return p;
+}
+
+std::string ascii(const std::u32string& row) {
+    std::string s;
+    for (char32_t c : row) s += c < 0x80 ? char(c) : '#';
+    return s;
+}
+
+TEST(TtyMosaic, TextOnTheScreenIsShownAsLetters) {
+    TinyFont font;
+    Picture p = blank(640, 200);
+    // "AB BA" at the chart's ten dots a letter, from x = 163, on the row of cell 5.
+    const char* word = "AB BA";
+    for (int i = 0; word[i]; ++i)
+        if (word[i] != ' ') draw_glyph(p, font.glyphs + word[i] * 8, 163 + 10 * i, 40);
+    // "A-B" as status text in the cells of the text grid.
+    draw_glyph(p, font.glyphs + 'A' * 8, 8 * 10, 8 * 20);
+    draw_glyph(p, font.glyphs + '-' * 8, 8 * 11, 8 * 20);
+    draw_glyph(p, font.glyphs + 'B' * 8, 8 * 12, 8 * 20);
+    // A dash alone, far from any letter, is taken for a bit of line.
+    draw_glyph(p, font.glyphs + '-' * 8, 400, 100);
+
+    std::vector<std::u32string> m = screen_mosaic(p, font.glyphs, 80, 25);
+    ASSERT_EQ(m.size(), 25u);
+    EXPECT_EQ(ascii(m[5]), std::string(20, ' ') + "AB BA" + std::string(55, ' '));   // one cell a letter
+    EXPECT_EQ(ascii(m[20]), std::string(10, ' ') + "A-B" + std::string(67, ' '));
+    EXPECT_EQ(ascii(m[12]).find('-'), std::string::npos);
+    EXPECT_NE(ascii(m[12]).find('#'), std::string::npos);   // it stays in the mosaic as dots
+}
+
+TEST(TtyMosaic, LinesAreNotTakenForText) {
+    TinyFont font;
+    Picture p = blank(640, 200);
+    for (int x = 0; x < 640; ++x) p.pixels[size_t(50) * 640 + size_t(x)] = 1;
+    for (int y = 0; y < 200; ++y) p.pixels[size_t(y) * 640 + 300] = 1;
+    for (int i = 0; i < 150; ++i) p.pixels[size_t(20 + i) * 640 + size_t(20 + 2 * i)] = 1;
+    EXPECT_TRUE(find_text(p, font.glyphs).empty());
+    EXPECT_TRUE(find_text(p, nullptr).empty());
+}
+
+}  // namespace
