@@ -1,6 +1,7 @@
 // The headless backend: key scripts, the virtual clock, the screen log and
 // the end of a used-up script.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 #include "platform/backend/backend.h"
@@ -8,6 +9,7 @@
 #include "platform/backend/png.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -77,13 +79,14 @@ struct Headless : ::testing::Test {
     std::string dir = make_temp_dir();
     std::string log = dir + "/screens.log";
 
-    void start(const std::string& script, bool with_log = true) {
+    void start(const std::string& script) { start_logging_to(script, log); }
+    void start_logging_to(const std::string& script, const std::string& log_name) {
         reset(vpc);
         reset(video);
         settings = Settings{};
         settings.keys = script;
         settings.keys_set = true;
-        if (with_log) settings.screen_log = log;
+        settings.screen_log = log_name;
         backend = make_headless_backend();
     }
     void TearDown() override { backend.reset(); }
@@ -188,6 +191,22 @@ TEST_F(Headless, LogsGraphicsScreensAsPicturesBesideTheLog) {
     EXPECT_TRUE(b.pixel(0, 1));
     EXPECT_TRUE(b.pixel(639, 199));
     EXPECT_EQ(b.dark_count(), 2);
+}
+
+TEST_F(Headless, PicturesStayBesideARelativeLogAfterAChangeOfDirectory) {
+    std::string home = dos_getcwd();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    start_logging_to("k", "relative.log");
+    std::string elsewhere = make_temp_dir();
+    ASSERT_EQ(chdir(elsewhere.c_str()), 0);   // as the change-directory dialog does
+    graphics_mode();
+    read_key();
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    std::vector<Screen> screens = read_screen_log(dir + "/relative.log");
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].png, dir + "/relative.log-1.png");
+    EXPECT_TRUE(file_exists(dir + "/relative.log-1.png"));
+    EXPECT_FALSE(file_exists(elsewhere + "/relative.log-1.png"));
 }
 
 TEST_F(Headless, HerculesScreenIsReadInFourBanks) {

@@ -12,6 +12,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/png.h"
 #include "platform/backend/snapshot.h"
+#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 
@@ -125,7 +126,7 @@ struct FileCloser {
 class HeadlessBackend : public Backend {
 public:
     HeadlessBackend(std::vector<ScriptItem> script, const std::string& log_path)
-        : script_(std::move(script)), log_path_(log_path) {
+        : script_(std::move(script)), log_path_(absolute(log_path)) {
         if (!log_path_.empty()) {
             log_.reset(std::fopen(log_path_.c_str(), "w"));
             if (!log_) std::fprintf(stderr, "tessary: cannot write the screen log %s\n", log_path_.c_str());
@@ -170,6 +171,13 @@ private:
             std::fprintf(log_.get(), "--- screen %d graphics %s\n", screens_, name.c_str());
         }
         std::fflush(log_.get());
+    }
+
+    // The pictures go beside the log even after the program has changed
+    // directory, so a relative name is fixed to where the run started.
+    static std::string absolute(const std::string& path) {
+        if (path.empty() || path[0] == '/') return path;
+        return dos_getcwd() + "/" + path;
     }
 
     // "<log file name>-N.png", beside the log.
