@@ -1,0 +1,94 @@
+// Helpers for whole-program tests of the viewer and of printing: runs in
+// directories of their own, the defaults file that sets a chart's size, the
+// chart as qxtool renders it, and text read back from screen pictures.
+#pragma once
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "support/support.h"
+
+namespace output_e2e {
+
+// Directories made for the runs, removed when the test program ends.
+struct MadeDirs {
+    std::vector<std::string> paths;
+    ~MadeDirs() {
+        for (const std::string& p : paths) {
+            std::error_code ignored;
+            std::filesystem::remove_all(p, ignored);
+        }
+    }
+};
+
+inline std::string fresh_dir() {
+    static MadeDirs made;
+    made.paths.push_back(make_temp_dir());
+    return made.paths.back();
+}
+
+// "qx.dfl": the nine options as 16-bit little-endian values, the initial
+// ones but for the chart size.
+inline bool write_defaults(const std::string& dir, int16_t chart_width, int16_t chart_length) {
+    const int16_t values[9] = {1016, 792, 0, 0, chart_width, chart_length, 2, 0, 0};
+    std::string bytes;
+    for (int16_t v : values) {
+        bytes += char(uint16_t(v) & 0xFF);
+        bytes += char(uint16_t(v) >> 8);
+    }
+    return write_file(dir + "/qx.dfl", bytes);
+}
+
+inline void copy_example(const std::string& dir, const std::string& name) {
+    std::string text = read_file(source_dir() + "/examples/" + name);
+    ASSERT_FALSE(text.empty()) << name;
+    ASSERT_TRUE(write_file(dir + "/" + name, text));
+}
+
+// The whole chart at full size as qxtool draws it, through the same renderer.
+inline Bitmap rendered_chart(const std::string& dir, const std::string& design) {
+    Bitmap chart;
+    RunResult r = run_qxtool(dir, {"render", design, dir + "/rendered.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_bitmap(dir + "/rendered.png", chart));
+    return chart;
+}
+
+inline bool ink(const Bitmap& b, int x, int y) { return x >= 0 && y >= 0 && x < b.width && y < b.height && b.pixel(x, y); }
+
+// The graphics screens of a run, in order.
+inline std::vector<Bitmap> graphics_screens(const RunResult& r) {
+    std::vector<Bitmap> out;
+    for (const Screen& s : r.screens) {
+        if (s.kind != Screen::Kind::graphics) continue;
+        Bitmap b;
+        EXPECT_TRUE(read_bitmap(s.png, b)) << s.png;
+        out.push_back(b);
+    }
+    return out;
+}
+
+// Text cells of a screen picture read back by the full-size chart font,
+// which the graphics screen draws its text with ('?' where no glyph fits).
+inline std::string screen_text_at(const Bitmap& screen, int col, int row, size_t n) {
+    static const std::string glyphs = read_file(test_data_dir() + "/qxfont8.dvc");
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        char found = '?';
+        for (int k = 0; k < 128 && found == '?' && glyphs.size() >= 1024; ++k) {
+            int code = (k + 32) % 128;   // printable first, so a blank reads as ' '
+            bool same = true;
+            for (int r = 0; r < 8 && same; ++r)
+                for (int c = 0; c < 8 && same; ++c) {
+                    bool glyph_ink = (uint8_t(glyphs[size_t(code * 8 + r)]) >> (7 - c)) & 1;
+                    same = glyph_ink == ink(screen, (col + int(i)) * 8 + c, row * 8 + r);
+                }
+            if (same) found = char(code);
+        }
+        out += found;
+    }
+    return out;
+}
+
+}  // namespace output_e2e

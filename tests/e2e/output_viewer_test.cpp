@@ -1,0 +1,120 @@
+// "draw Chart" through the whole program: the screens of the log show the
+// chart as the renderer draws it, the status lines, the markers and the fit
+// view's cross, key by key.
+#include <set>
+#include <utility>
+#include "e2e/output_e2e.h"
+
+namespace output_e2e {
+namespace {
+
+// The ledger example made 1502 x 2401 dots by the defaults file: max_x 872,
+// max_y 2217, fit ratio 2401 / 184.
+struct LedgerRun {
+    std::string dir = fresh_dir();
+    LedgerRun() {
+        copy_example(dir, "ledger.qx");
+        EXPECT_TRUE(write_defaults(dir, 1500, 2400));
+    }
+    // The about screen, the file (the only one listed), then the chart.
+    RunResult view(const std::string& viewer_keys, const std::string& after = "e") {
+        RunResult r = run_tessary({.dir = dir, .keys = "\ns\nc" + viewer_keys + after});
+        EXPECT_FALSE(r.timed_out);
+        return r;
+    }
+};
+
+bool window_shows(const Bitmap& screen, const Bitmap& chart, int vid_x, int vid_y) {
+    for (int y = 0; y < 184; ++y)
+        for (int x = 0; x < 632; ++x)
+            if (ink(screen, x, y) != ink(chart, vid_x + x, vid_y + y)) {
+                ADD_FAILURE() << "window at " << vid_x << "," << vid_y << " differs at " << x << "," << y;
+                return false;
+            }
+    return true;
+}
+
+TEST(OutputViewer, WindowShowsTheRenderedChartWhereTheKeysTakeIt) {
+    LedgerRun run;
+    Bitmap chart = rendered_chart(run.dir, "ledger.qx");
+    ASSERT_EQ(chart.width, 1502);
+    ASSERT_EQ(chart.height, 2401);
+    RunResult r = run.view("<PgDn><C-End><Home><Esc>");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Bitmap> screens = graphics_screens(r);
+    ASSERT_EQ(screens.size(), 4u);
+    EXPECT_TRUE(window_shows(screens[0], chart, 0, 0));
+    EXPECT_TRUE(window_shows(screens[1], chart, 0, 184));
+    EXPECT_TRUE(window_shows(screens[2], chart, 872, 2217));
+    EXPECT_TRUE(window_shows(screens[3], chart, 872, 0));
+    // Back in the main menu after Esc.
+    EXPECT_TRUE(screen_contains(r.screens.back(), "Tessary Main Menu"));
+}
+
+TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {
+    LedgerRun run;
+    RunResult r = run.view("<C-End><Esc>");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Bitmap> screens = graphics_screens(r);
+    ASSERT_EQ(screens.size(), 2u);
+    const std::string line_2 =
+        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
+    for (const Bitmap& s : screens) EXPECT_EQ(screen_text_at(s, 0, 24, line_2.size()), line_2);
+    // Line 1 is clear of the progress text but for the horizontal marker.
+    EXPECT_EQ(screen_text_at(screens[0], 0, 23, 79), "\x1d" + std::string(78, ' '));
+    EXPECT_EQ(screen_text_at(screens[1], 0, 23, 79), std::string(78, ' ') + "\x1d");
+    // The vertical marker in the column right of the window: top, then bottom.
+    EXPECT_EQ(screen_text_at(screens[0], 79, 0, 1), "\x12");
+    EXPECT_EQ(screen_text_at(screens[0], 79, 22, 1), " ");
+    EXPECT_EQ(screen_text_at(screens[1], 79, 0, 1), " ");
+    EXPECT_EQ(screen_text_at(screens[1], 79, 22, 1), "\x12");
+}
+
+TEST(OutputViewer, FitViewCrossMovesWithTheArrowKeys) {
+    LedgerRun run;
+    RunResult r = run.view("f<Right><Esc>");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Bitmap> screens = graphics_screens(r);
+    ASSERT_EQ(screens.size(), 3u);
+    const std::string fit_line =
+        "\x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f   <N>   <E>   \x0f  <F1> Help  \x0f File:  ledger.qx";
+    EXPECT_EQ(screen_text_at(screens[1], 1, 24, fit_line.size()), fit_line);
+    // The cross marks the window's centre (316, 92) at the fit ratio 13.05:
+    // (24, 7), arms of 39 and 11 pixels each way; Right moves it to (32, 7).
+    // Between the two screens exactly the pixels flipped by one cross and
+    // not the other differ.
+    std::set<std::pair<int, int>> expected = {{24, 7}, {32, 7}};
+    for (int x = 63; x < 71; ++x) expected.insert({x, 7});
+    for (int y = 0; y < 18; ++y)
+        if (y != 7) {
+            expected.insert({24, y});
+            expected.insert({32, y});
+        }
+    std::set<std::pair<int, int>> differ;
+    for (int y = 0; y < 184; ++y)
+        for (int x = 0; x < 632; ++x)
+            if (ink(screens[1], x, y) != ink(screens[2], x, y)) differ.insert({x, y});
+    EXPECT_EQ(differ, expected);
+}
+
+TEST(OutputViewer, PrintScreenInTheChartViewGivesTheNoticeAndPrintsNothing) {
+    LedgerRun run;
+    RunResult r = run.view("<PrtSc>\n<Esc>");
+    EXPECT_EQ(r.status, 0) << r.err;
+    bool noticed = false;
+    for (const Screen& s : r.screens) noticed = noticed || screen_contains(s, "Graphic screen dump not available.");
+    EXPECT_TRUE(noticed);
+    EXPECT_EQ(graphics_screens(r).size(), 2u);   // the chart before and after the notice
+    EXPECT_EQ(read_file(run.dir + "/tessary.prn"), "");
+}
+
+TEST(OutputViewer, ScriptEndingInTheChartViewEndsTheRunInsteadOfWaiting) {
+    LedgerRun run;
+    RunResult r = run.view("<PgDn>", "");
+    EXPECT_EQ(r.status, 3);
+    ASSERT_FALSE(r.screens.empty());
+    EXPECT_EQ(r.screens.back().kind, Screen::Kind::graphics);
+}
+
+}  // namespace
+}  // namespace output_e2e
