@@ -69,9 +69,10 @@ inline std::vector<Bitmap> graphics_screens(const RunResult& r) {
     return out;
 }
 
-// Text cells of a screen picture read back by the full-size chart font,
-// which the graphics screen draws its text with ('?' where no glyph fits).
-inline std::string screen_text_at(const Bitmap& screen, int col, int row, size_t n) {
+// Text of a screen picture read back by the full-size chart font, which the
+// graphics screen draws its text with ('?' where no glyph fits): n
+// characters from pixel x, their top row at pixel y.
+inline std::string screen_text_from(const Bitmap& screen, int x, int y, size_t n) {
     static const std::string glyphs = read_file(test_data_dir() + "/qxfont8.dvc");
     std::string out;
     for (size_t i = 0; i < n; ++i) {
@@ -82,13 +83,18 @@ inline std::string screen_text_at(const Bitmap& screen, int col, int row, size_t
             for (int r = 0; r < 8 && same; ++r)
                 for (int c = 0; c < 8 && same; ++c) {
                     bool glyph_ink = (uint8_t(glyphs[size_t(code * 8 + r)]) >> (7 - c)) & 1;
-                    same = glyph_ink == ink(screen, (col + int(i)) * 8 + c, row * 8 + r);
+                    same = glyph_ink == ink(screen, x + int(i) * 8 + c, y + r);
                 }
             if (same) found = char(code);
         }
         out += found;
     }
     return out;
+}
+
+// The same for the colour screen's text cells (column and row from 0).
+inline std::string screen_text_at(const Bitmap& screen, int col, int row, size_t n) {
+    return screen_text_from(screen, col * 8, row * 8, n);
 }
 
 }  // namespace output_e2e

@@ -24,9 +24,10 @@ struct LedgerRun {
     }
 };
 
-bool window_shows(const Bitmap& screen, const Bitmap& chart, int vid_x, int vid_y) {
-    for (int y = 0; y < 184; ++y)
-        for (int x = 0; x < 632; ++x)
+bool window_shows(const Bitmap& screen, const Bitmap& chart, int vid_x, int vid_y, int width = 632,
+                  int height = 184) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             if (ink(screen, x, y) != ink(chart, vid_x + x, vid_y + y)) {
                 ADD_FAILURE() << "window at " << vid_x << "," << vid_y << " differs at " << x << "," << y;
                 return false;
@@ -49,6 +50,26 @@ TEST(OutputViewer, WindowShowsTheRenderedChartWhereTheKeysTakeIt) {
     EXPECT_TRUE(window_shows(screens[3], chart, 872, 0));
     // Back in the main menu after Esc.
     EXPECT_TRUE(screen_contains(r.screens.back(), "Tessary Main Menu"));
+}
+
+TEST(OutputViewer, MonochromeAdapterShowsTheLargerWindowWithItsStatusLines) {
+    LedgerRun run;
+    Bitmap chart = rendered_chart(run.dir, "ledger.qx");
+    RunResult r = run_tessary(
+        {.dir = run.dir, .keys = "\ns\nc<PgDn><Esc>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Bitmap> screens = graphics_screens(r);
+    ASSERT_EQ(screens.size(), 2u);
+    ASSERT_EQ(screens[0].width, 720);
+    ASSERT_EQ(screens[0].height, 348);
+    EXPECT_TRUE(window_shows(screens[0], chart, 0, 0, 712, 332));
+    EXPECT_TRUE(window_shows(screens[1], chart, 0, 332, 712, 332));
+    // Line 2 has its baseline at 332 + 15; the horizontal marker sits on line 1.
+    const std::string line_2 =
+        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
+    EXPECT_EQ(screen_text_from(screens[0], 0, 340, line_2.size()), line_2);
+    EXPECT_EQ(screen_text_from(screens[0], 0, 332, 1), "\x1d");
+    EXPECT_EQ(screen_text_from(screens[0], 712, 0, 1), "\x12");
 }
 
 TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {

@@ -326,6 +326,24 @@ TEST_F(Viewing, DesignThatCannotBeBuiltGoesBackToTheMainMenu) {
     EXPECT_NE(top.find("Tessary Main Menu"), std::string::npos);
 }
 
+TEST_F(Viewing, LongFileNameIsCutAtTheLineEndInsteadOfScrollingTheScreen) {
+    view();
+    const Moment short_name = after(0);
+    TearDown();
+    SetUp();
+    const std::string long_name = "a_design_with_a_name_much_too_long_for_the_line.qx";
+    design(long_name, read_file(source_dir() + "/examples/ledger.qx"));
+    view();
+    const Moment& long_one = after(0);
+    // A character in the last column would wrap and scroll the whole
+    // graphics screen up by a text row.
+    EXPECT_TRUE(std::equal(short_name.cga.begin(), short_name.cga.begin() + 92 * 80, long_one.cga.begin()));
+    EXPECT_EQ(cell_text(long_one, 79, 0), "\x12");
+    // The name starts at column 66 and keeps the 13 characters up to column 78.
+    EXPECT_EQ(line_2(long_one, 59, 20), "File:  " + long_name.substr(0, 13));
+    EXPECT_EQ(line_2(long_one, 79, 1), " ");
+}
+
 TEST(FitCross, TogglingInvertsTheTwoArmsButTheCrossingAndTogglingAgainRestores) {
     reset(app);
     reset(options);
