@@ -102,5 +102,13 @@ TEST(OutputPrint, VirtualPrinterTurnsABatchRunIntoThePagesOfEveryChart) {
     expect_page_shows_chart(first, rendered_chart(dir, "sequence.qx"));
 }
 
+TEST(OutputPrint, Prn2pngSaysWhenTheStreamCannotBeRead) {
+    std::string dir = fresh_dir();
+    RunResult r = run_qxtool(dir, {"prn2png", "absent.prn", dir + "/page"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read absent.prn"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir + "/page-1.png"));
+}
+
 }  // namespace
 }  // namespace output_e2e
