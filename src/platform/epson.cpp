@@ -28,7 +28,7 @@ constexpr int printable_from = 32;
 constexpr uint8_t delete_code = 127;
 
 struct Sheet {
-    std::vector<uint8_t> ink = std::vector<uint8_t>(size_t(epson_carriage_width) * epson_sheet_height);
+    std::vector<uint8_t> ink = {};   // carriage width x sheet height, made at the first dot
     bool marked = false;       // something was printed on it
     int right_edge = 0;        // one past the rightmost inked pixel
     bool fed_into = false;     // the paper came to it by line feeds, not a form feed
@@ -44,6 +44,7 @@ struct Decoder {
     int head_x = 0;                      // pixels from the left edge
     int head_y = 0;                      // units from the top of the current sheet
     int spacing = sixth_inch;
+    EpsonPage blank = {};                // a sheet nothing was printed on, made once
     int pages = 0;
     bool stopped = false;                // the receiver said stop, or too many pages
     bool runaway = false;
@@ -63,6 +64,7 @@ void ink_dot(Decoder& d, int x, int width, int units) {
     if (units < 0 || units >= sheet_units) return;
     int x0 = std::max(x, 0), x1 = std::min(x + width, epson_carriage_width);
     if (x1 <= x0) return;
+    if (target->ink.empty()) target->ink.assign(size_t(epson_carriage_width) * epson_sheet_height, 0);
     int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), epson_sheet_height);
     for (int y = y0; y < y1; ++y)
         std::fill_n(target->ink.begin() + ptrdiff_t(y) * epson_carriage_width + x0, x1 - x0, uint8_t(1));
@@ -76,8 +78,20 @@ void hand_over(Decoder& d, const Sheet& s) {
         d.stopped = d.runaway = true;
         return;
     }
+    ++d.pages;
+    if (s.ink.empty()) {
+        // Form feeds can eject many empty sheets; they all look alike.
+        if (d.blank.pixels.empty()) {
+            d.blank.width = epson_sheet_width;
+            d.blank.height = epson_sheet_height;
+            d.blank.pixels.assign(size_t(epson_sheet_width) * epson_sheet_height, 0);
+        }
+        d.blank.number = d.pages;
+        if (!d.page_done(d.blank)) d.stopped = true;
+        return;
+    }
     EpsonPage page;
-    page.number = ++d.pages;
+    page.number = d.pages;
     page.width = s.right_edge > epson_sheet_width ? epson_carriage_width : epson_sheet_width;
     page.height = epson_sheet_height;
     page.pixels.resize(size_t(page.width) * size_t(page.height));

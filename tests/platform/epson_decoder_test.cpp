@@ -191,6 +191,13 @@ TEST(EpsonDecoder, StreamsEndingInsideACommandEndCleanly) {
     EXPECT_TRUE(decode("").empty());
 }
 
+TEST(EpsonDecoder, RunawayStreamStopsAtThePageLimitAndSaysSo) {
+    std::vector<uint8_t> feeds(size_t(epson_most_pages) + 5, epson::form_feed);
+    int handed = 0;
+    EXPECT_EQ(epson_decode(feeds, nullptr, [&](const EpsonPage&) { return ++handed, true; }), -1);
+    EXPECT_EQ(handed, epson_most_pages);
+}
+
 TEST(EpsonPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {
     std::string dir = make_temp_dir();
     std::string stream = image('L', {0x80}) + "\f" + "\n" + image('K', {0x80});
