@@ -55,15 +55,8 @@ constexpr int16_t text_x = 48, reduced_text_x = 8, wait_x = 128, key_field_x = 2
 constexpr int scroll_blanks = 77, full_progress_blanks = 55, scroll_progress_blanks = 53;
 constexpr int reduced_progress_blanks = 59, reduction_blanks = 76, help_blanks = 49;
 
-// The scan codes of the viewer's keys.
-enum : int16_t {
-    scan_f1_key = 0x3B, scan_up_key = 0x48, scan_down_key = 0x50, scan_left_key = 0x4B, scan_right_key = 0x4D,
-    scan_pgup_key = 0x49, scan_pgdn_key = 0x51, scan_cleft_key = 0x73, scan_cright_key = 0x74,
-    scan_home_key = 0x47, scan_end_key = 0x4F, scan_chome_key = 0x77, scan_cend_key = 0x75,
-};
-
 bool is_arrow(uint8_t c, int16_t scan) {
-    return c == 0 && (scan == scan_up_key || scan == scan_down_key || scan == scan_left_key || scan == scan_right_key);
+    return c == 0 && (scan == scan_up || scan == scan_down || scan == scan_left || scan == scan_right);
 }
 
 double ratio_now() { return red.reduction_ratio[red.cur_red_index]; }
@@ -185,31 +178,31 @@ void move_window(int16_t scan) {
     int16_t& x = bb.vid_x;
     int16_t& y = bb.vid_y;
     switch (scan) {
-    case scan_f1_key: help_for_screen(); break;
-    case scan_up_key:
+    case scan_f1: help_for_screen(); break;
+    case scan_up:
         accelerate(scan);
         y = step_back(y, viewer.v_step);
         break;
-    case scan_down_key:
+    case scan_down:
         accelerate(scan);
         y = y < highest_stepped ? step_on(y, viewer.v_step, viewer.max_y) : viewer.max_y;
         break;
-    case scan_left_key:
+    case scan_left:
         accelerate(scan);
         x = step_back(x, viewer.h_step);
         break;
-    case scan_right_key:
+    case scan_right:
         accelerate(scan);
         x = x < highest_stepped ? step_on(x, viewer.h_step, viewer.max_x) : viewer.max_x;
         break;
-    case scan_pgup_key: y = step_back(y, app.view_height); break;
-    case scan_pgdn_key: y = step_on(y, app.view_height, viewer.max_y); break;
-    case scan_cleft_key: x = step_back(x, app.view_width); break;
-    case scan_cright_key: x = step_on(x, app.view_width, viewer.max_x); break;
-    case scan_home_key: y = 0; break;
-    case scan_end_key: y = viewer.max_y; break;
-    case scan_chome_key: x = y = 0; break;
-    case scan_cend_key:
+    case scan_pgup: y = step_back(y, app.view_height); break;
+    case scan_pgdn: y = step_on(y, app.view_height, viewer.max_y); break;
+    case scan_ctrl_left: x = step_back(x, app.view_width); break;
+    case scan_ctrl_right: x = step_on(x, app.view_width, viewer.max_x); break;
+    case scan_home: y = 0; break;
+    case scan_end: y = viewer.max_y; break;
+    case scan_ctrl_home: x = y = 0; break;
+    case scan_ctrl_end:
         x = viewer.max_x;
         y = viewer.max_y;
         break;
