@@ -19,8 +19,10 @@
 #include "output/print.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/headless.h"
+#include "platform/backend/tty_keys.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/epson.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"
 #include "platform/printer.h"
@@ -394,6 +396,16 @@ void lay_out_interactively(const uint8_t* data, size_t size) {
     free_boxes(tree.root);
 }
 
+// The full-size font's glyphs, as the virtual printer draws text with them.
+const uint8_t* font_glyphs() {
+    static std::vector<uint8_t> glyphs;
+    if (glyphs.empty()) {
+        load_font(1.0);
+        glyphs.assign(font.glyphs, font.glyphs + sizeof font.glyphs);
+    }
+    return glyphs.data();
+}
+
 std::string screen_row(int row) {
     std::string s;
     for (const TextCell& c : vpc.cells[row]) s += char(c.ch);
@@ -442,6 +454,9 @@ void fuzz_stop() {
 void fuzz_start() {
     if (process.started) return;
     process.started = true;
+    // The scratch directory's name lives in a static made on first use; made
+    // before the exit handler is registered, it outlives the handler.
+    scratch_dir();
     static const bool stop_at_exit = std::atexit(fuzz_stop) == 0;
     (void)stop_at_exit;
     process.home_dir = dos_getcwd();
@@ -581,5 +596,70 @@ FuzzVerdict fuzz_key_script(const uint8_t* data, size_t size) {
     size_t expected = 0;
     for (const ScriptItem& item : items) expected += item.kind == ScriptItem::press;
     if (presses != expected) return failure("the backend handed over another number of keys than the script has");
+    return "";
+}
+
+FuzzVerdict fuzz_printer_stream(const uint8_t* data, size_t size) {
+    fuzz_start();
+    std::vector<uint8_t> stream(data, data + size);
+    int handed = 0;
+    std::string f;
+    int result = epson_decode(stream, font_glyphs(), [&](const EpsonPage& page) {
+        ++handed;
+        if (f.empty() && page.number != handed) f = "page " + std::to_string(page.number) + " came as page " +
+                                                     std::to_string(handed);
+        if (f.empty() && ((page.width != epson_sheet_width && page.width != epson_carriage_width) ||
+                          page.height != epson_sheet_height))
+            f = "a page of " + std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels";
+        if (f.empty() && page.pixels.size() != size_t(page.width) * size_t(page.height))
+            f = "a page whose pixels do not fill it";
+        return true;
+    });
+    if (!f.empty()) return f;
+    if (result != handed && !(result == -1 && handed == epson_most_pages))
+        return failure("the decoder said " + std::to_string(result) + " pages but handed over " +
+                       std::to_string(handed));
+    return "";
+}
+
+FuzzVerdict fuzz_terminal_keys(const uint8_t* data, size_t size) {
+    fuzz_start();
+    TtyKeyDecoder decoder;
+    TtyKeyCodes codes;
+    codes.ctrl_left = 0x220;
+    codes.ctrl_right = 0x221;
+    std::vector<TtyEvent> events;
+    int64_t now = 0;
+    for (size_t i = 0; i < size; ++i) {
+        TtyInput in;
+        uint8_t b = data[i];
+        if (b == 0xFF && i + 1 < size) {
+            in.is_key_code = true;
+            in.value = 0x101 + data[++i];
+        } else if (b == 0xFE && i + 1 < size) {
+            now += data[++i];
+            tty_expire(decoder, now, events);
+            continue;
+        } else if (b == 0xFD && i + 3 < size) {
+            in.value = (uint32_t(data[i + 1]) << 16 | uint32_t(data[i + 2]) << 8 | data[i + 3]) & 0x1FFFFF;
+            i += 3;
+        } else {
+            in.value = b;
+        }
+        tty_feed(decoder, codes, in, now, events);
+        ++now;
+        if (!decoder.pending.empty() && decoder.pending[0] != 27)
+            return failure("a pending sequence that does not start with ESC");
+        if (decoder.pending.size() > 64) return failure("the pending sequence keeps growing");
+        int64_t wait = tty_ms_until_expiry(decoder, now);
+        if (wait < -1 || wait > tty_escape_delay_ms) return failure("an expiry " + std::to_string(wait) + " ms away");
+        if (decoder.pending.empty() != (wait == -1)) return failure("expiry and pending sequence disagree");
+    }
+    // Once the delay has passed nothing is left half decoded.
+    tty_expire(decoder, now + tty_escape_delay_ms, events);
+    if (!decoder.pending.empty()) return failure("a sequence is still pending after the escape delay");
+    for (const TtyEvent& e : events)
+        if (e.kind == TtyEvent::key && e.pc_key.ch == 0 && e.pc_key.scan == 0)
+            return failure("a key with neither character nor scan code");
     return "";
 }

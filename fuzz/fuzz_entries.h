@@ -30,6 +30,13 @@ FuzzVerdict fuzz_chart(const uint8_t* data, size_t size);
 FuzzVerdict fuzz_console(const uint8_t* data, size_t size);
 // The bytes as a key script, read and played by the headless backend.
 FuzzVerdict fuzz_key_script(const uint8_t* data, size_t size);
+// The bytes as a printer stream, decoded page by page by the virtual printer.
+FuzzVerdict fuzz_printer_stream(const uint8_t* data, size_t size);
+// The bytes as what a terminal sends, through the terminal key decoder:
+// 0xFF k marks an ncurses key code (KEY_MIN + k), 0xFE t lets t milliseconds
+// pass, 0xFD a b c is the code point a b c (21 bits); every other byte is
+// that character.
+FuzzVerdict fuzz_terminal_keys(const uint8_t* data, size_t size);
 
 constexpr FuzzEntry fuzz_entries[] = {
     {"parse", fuzz_parse_design},
@@ -37,6 +44,8 @@ constexpr FuzzEntry fuzz_entries[] = {
     {"chart", fuzz_chart},
     {"console", fuzz_console},
     {"keyscript", fuzz_key_script},
+    {"printer", fuzz_printer_stream},
+    {"ttykeys", fuzz_terminal_keys},
 };
 
 // Set by the fuzz targets: faults already found and kept in

@@ -5,8 +5,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]
 #
 # SECONDS is the time for each target (default 60); without TARGETs every
-# target runs: parse prettify chart console keyscript. JOBS targets run at
-# once (default 2). The corpora grow in build-fuzz/corpus/<target>/, seeded
+# target runs: parse prettify chart console keyscript printer ttykeys.
+# JOBS targets run at once (default 2). The corpora grow in build-fuzz/corpus/<target>/, seeded
 # from examples/*.qx and from the inputs kept in tests/fuzz_inputs/<target>/.
 # An input that ends a target with a fault is left in
 # build-fuzz/artifacts/<target>/; keep it in tests/fuzz_inputs/<target>/ so
@@ -18,7 +18,7 @@ build=${FUZZ_BUILD:-$top/build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart console keyscript)
+[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart console keyscript printer ttykeys)
 jobs=${JOBS:-2}
 
 case "$seconds" in
@@ -51,12 +51,18 @@ seed() {
                 { built_in_defaults; cat "$f"; } >"$dir/$(basename "$f").chart"
             done ;;
         console)
-            printf '\0\033[2J\033[5;10Hhello\033[7mrev\033[0m\033[s\tx\033[u\r\n\f' >"$dir/text"
-            printf '\2\033[1;1HGraphics\033[5;7mtext\033[K\b\b\n' >"$dir/cga"
-            printf '\3\033[12;40H\033[?25l\033[=7hherc\ttab' >"$dir/herc" ;;
+            printf '\x00\x1b[2J\x1b[5;10Hhello\x1b[7mrev\x1b[0m\x1b[s\tx\x1b[u\r\n\f' >"$dir/text"
+            printf '\x02\x1b[1;1HGraphics\x1b[5;7mtext\x1b[K\b\b\n' >"$dir/cga"
+            printf '\x03\x1b[12;40H\x1b[?25l\x1b[=7hherc\ttab' >"$dir/herc" ;;
         keyscript)
             printf 'abc<Enter><Esc><F1><Up><wait:250><<x\r\n<PrtSc><C-Left><nothing>' >"$dir/keys"
             printf '<wait:99999999999999999999><Tab><BS><C-U>\n\n' >"$dir/waits" ;;
+        printer)
+            printf '\x1b3\x18\x1bL\x05\x00\xff\x81\x81\x81\xff\n\x1bK\x02\x00\xaa\x55\n\x0c' >"$dir/bands"
+            printf 'Syntax error on file a.qx line 3 .\n\tx\bY\r\x0c\x1b@\x1b2' >"$dir/text" ;;
+        ttykeys)
+            printf '\x1b[A\x1bOB\x1b[1;5C\x1b[5~\x1b\xfe\x19x\x7f\r\x09' >"$dir/sequences"
+            printf '\xff\x02\xff\x08\xfd\x00\x00\xe9\xc3\xa9\x1b[' >"$dir/codes" ;;
     esac
     if [ -d "$top/tests/fuzz_inputs/$name" ]; then
         for f in "$top/tests/fuzz_inputs/$name"/*; do
