@@ -22,13 +22,6 @@ int16_t statement(Tail& tail);
 int16_t statement_list(Tail& tail);
 int16_t keyword_statement(Tail& tail);
 
-uint8_t folded_peek() { return fold_char(peek_char()); }
-
-int16_t fail(int16_t code) {
-    show_syntax_error(code);
-    return 0;
-}
-
 // Makes a Box of the kind with the last quoted text and appends it.
 Box& append_box(Tail& tail, BoxKind kind) {
     *tail = std::make_unique<Box>();
@@ -63,20 +56,26 @@ int16_t nested_list(std::unique_ptr<Box>& head) {
     return statement_list(tail);
 }
 
-/// block ::= "block" text { statement } "endblock" text
-int16_t parse_block(Tail& tail) {
-    if (!expect_rest("ock", 31)) return 0;
+// The part a block and an endless loop share once the keyword's first
+// letter is read: the rest of the keyword, the head text, the body, the
+// closing keyword and the foot text. Both make a block Box.
+int16_t parse_block_with_foot(Tail& tail, const char* rest, int16_t misspelled, const char* closer,
+                              int16_t unclosed) {
+    if (!expect_rest(rest, misspelled)) return 0;
     skip_white();
     if (!quoted_then_white()) return 0;
     Box& b = append_box(tail, box_block);
     if (!nested_list(b.body)) return 0;
-    if (!expect_word("endblock", 12)) return 0;
+    if (!expect_word(closer, unclosed)) return 0;
     skip_white();
     if (!read_quoted()) return 0;
     b.foot_start = scan.quoted_start;
     b.foot_end = scan.quoted_end;
     return 1;
 }
+
+/// block ::= "block" text { statement } "endblock" text
+int16_t parse_block(Tail& tail) { return parse_block_with_foot(tail, "ock", 31, "endblock", 12); }
 
 /// grouping ::= "begin" { statement } "end"; the statements join the enclosing sequence
 int16_t parse_begin(Tail& tail) {
@@ -91,7 +90,7 @@ int16_t parse_begin_or_block(Tail& tail) {
     uint8_t c = folded_peek();
     if (c == 'l') return parse_block(tail);
     if (c == 'e') return parse_begin(tail);
-    return fail(33);
+    return syntax_fail(33);
 }
 
 /// call ::= "call" text
@@ -105,12 +104,10 @@ int16_t parse_call(Tail& tail) {
 
 /// case-body ::= "of" text ":" { text ":" | statement }
 int16_t parse_case_body(Box& c) {
-    if (folded_peek() != 'o') return fail(19);
-    if (fold_char(next_char()) != 'f') return fail(44);
-    ++scan.scan_pos;
+    if (!match_of()) return 0;
     skip_white();
     if (!quoted_then_white()) return 0;
-    if (peek_char() != colon) return fail(20);
+    if (peek_char() != colon) return syntax_fail(20);
     ++scan.scan_pos;
     skip_white();
     ArmTail arms = &c.arms;
@@ -142,7 +139,7 @@ int16_t parse_case(Tail& tail) {
     if (!quoted_then_white()) return 0;
     Box& c = append_box(tail, box_case);
     if (!parse_case_body(c)) return 0;
-    if (!has_two_arms(c)) return fail(3);
+    if (!has_two_arms(c)) return syntax_fail(3);
     return expect_word("endcase", 18);
 }
 
@@ -151,7 +148,7 @@ int16_t parse_call_or_case(Tail& tail) {
     uint8_t c = folded_peek();
     if (c == 'l') return parse_call(tail);
     if (c == 's') return parse_case(tail);
-    return fail(24);
+    return syntax_fail(24);
 }
 
 // The part both counted loops share once the keyword is read:
@@ -191,19 +188,7 @@ int16_t parse_goto(Tail& tail) {
 }
 
 /// loop ::= "loop" text { statement } "endloop" text
-int16_t parse_loop(Tail& tail) {
-    if (!expect_rest("oop", 26)) return 0;
-    skip_white();
-    if (!quoted_then_white()) return 0;
-    Box& b = append_box(tail, box_block);
-    if (!nested_list(b.body)) return 0;
-    if (!expect_word("endloop", 8)) return 0;
-    skip_white();
-    if (!read_quoted()) return 0;
-    b.foot_start = scan.quoted_start;
-    b.foot_end = scan.quoted_end;
-    return 1;
-}
+int16_t parse_loop(Tail& tail) { return parse_block_with_foot(tail, "oop", 26, "endloop", 8); }
 
 /// repeat ::= "repeat" { statement } ("until" | "endrepeat") text
 int16_t parse_repeat(Tail& tail) {
@@ -247,7 +232,7 @@ int16_t parse_branch(std::unique_ptr<Box>& head, int32_t& label_start, int32_t& 
         skip_white();
     }
     if (!statement_list(tail)) return 0;
-    if (folded_peek() != 'e') return fail(unended);
+    if (folded_peek() != 'e') return syntax_fail(unended);
     ++scan.scan_pos;
     return 1;
 }
@@ -259,11 +244,11 @@ int16_t parse_else_part(Box& b) {
         ++scan.scan_pos;
         return 1;
     }
-    if (c != 'l') return fail(16);
+    if (c != 'l') return syntax_fail(16);
     if (!expect_rest("se", 42)) return 0;
     skip_white();
     if (!parse_branch(b.else_body, b.else_start, b.else_end, 17)) return 0;
-    if (folded_peek() != 'n') return fail(43);
+    if (folded_peek() != 'n') return syntax_fail(43);
     ++scan.scan_pos;
     return 1;
 }
@@ -289,7 +274,7 @@ int16_t keyword_statement(Tail& tail) {
         ++scan.scan_pos;
         return parse_begin_or_block(tail);
     case 'c':
-        if (fold_char(next_char()) != 'a') return fail(24);
+        if (fold_char(next_char()) != 'a') return syntax_fail(24);
         ++scan.scan_pos;
         return parse_call_or_case(tail);
     case 'f': return parse_for(tail);
@@ -299,7 +284,7 @@ int16_t keyword_statement(Tail& tail) {
     case 'r': return parse_repeat(tail);
     case 'w': return parse_while(tail);
     default:
-        return fail(scan.text->input_length == 0 ? 2 : 1);
+        return fail_no_statement();
     }
 }
 
@@ -335,7 +320,7 @@ int16_t design(std::unique_ptr<Box>& root) {
     }
     if (!statement(tail)) return 0;
     if (!statement_list(tail)) return 0;
-    if (scan.scan_pos < scan.text->input_length) return fail(1);
+    if (scan.scan_pos < scan.text->input_length) return syntax_fail(1);
     return 1;
 }
 

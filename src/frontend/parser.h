@@ -28,6 +28,8 @@ int16_t match_until();
 int16_t match_do_or_loop();
 int16_t match_endfor_tail();
 int16_t match_endwhile_tail();
+int16_t match_of();                      // "of" after a case selector: 19 without the o, 44 without the f
+uint8_t folded_peek();                   // peek_char, A-Z folded to a-z
 bool is_white(uint8_t c);
 bool is_statement_starter(uint8_t folded);
 uint8_t fold_char(uint8_t c);            // A-Z to a-z, nothing else
@@ -39,6 +41,13 @@ uint8_t fold_char(uint8_t c);            // A-Z to a-z, nothing else
 // the position moves past it. Nothing is required after a keyword.
 int16_t expect_word(const char* word, int16_t code);
 int16_t expect_rest(const char* rest, int16_t code);
+
+// Reports the error at the current position and gives 0 for the failing
+// rule to return.
+int16_t syntax_fail(int16_t code);
+// The error of a keyword statement that begins with no statement starter:
+// 2 when the whole text is empty, otherwise 1.
+int16_t fail_no_statement();
 
 // Result nonzero on success; on failure root holds the part built so far.
 int16_t parse_design(std::unique_ptr<Box>& root, InputText& text);

@@ -26,11 +26,10 @@ struct KeywordChoice {
 
 // The first letter chose between two words; anything else is the expected-error.
 int16_t match_one_of(const KeywordChoice& first, const KeywordChoice& second, int16_t expected) {
-    uint8_t c = fold_char(peek_char());
+    uint8_t c = folded_peek();
     if (c == uint8_t(first.word[0])) return expect_word(first.word, first.misspelled);
     if (c == uint8_t(second.word[0])) return expect_word(second.word, second.misspelled);
-    show_syntax_error(expected);
-    return 0;
+    return syntax_fail(expected);
 }
 
 }  // namespace
@@ -59,6 +58,8 @@ void scan_start(InputText& text) {
 
 uint8_t peek_char() { return char_at(scan.scan_pos); }
 
+uint8_t folded_peek() { return fold_char(peek_char()); }
+
 uint8_t next_char() {
     ++scan.scan_pos;
     return peek_char();
@@ -68,38 +69,32 @@ void skip_white() {
     while (is_white(peek_char())) ++scan.scan_pos;
 }
 
+int16_t syntax_fail(int16_t code) {
+    show_syntax_error(code);
+    return 0;
+}
+
+int16_t fail_no_statement() { return syntax_fail(scan.text && scan.text->input_length == 0 ? 2 : 1); }
+
 int16_t expect_rest(const char* rest, int16_t code) {
-    for (const char* p = rest; *p; ++p) {
-        if (fold_char(next_char()) != uint8_t(*p)) {
-            show_syntax_error(code);
-            return 0;
-        }
-    }
+    for (const char* p = rest; *p; ++p)
+        if (fold_char(next_char()) != uint8_t(*p)) return syntax_fail(code);
     ++scan.scan_pos;
     return 1;
 }
 
 int16_t expect_word(const char* word, int16_t code) {
-    if (fold_char(peek_char()) != uint8_t(word[0])) {
-        show_syntax_error(code);
-        return 0;
-    }
+    if (folded_peek() != uint8_t(word[0])) return syntax_fail(code);
     return expect_rest(word + 1, code);
 }
 
 /// text ::= '"' { any character but '"' and 0 } '"'
 int16_t read_quoted() {
-    if (peek_char() != double_quote) {
-        show_syntax_error(4);
-        return 0;
-    }
+    if (peek_char() != double_quote) return syntax_fail(4);
     ++scan.scan_pos;
     scan.quoted_start = scan.scan_pos;
     while (peek_char() != 0 && peek_char() != double_quote) ++scan.scan_pos;
-    if (peek_char() != double_quote) {
-        show_syntax_error(4);
-        return 0;
-    }
+    if (peek_char() != double_quote) return syntax_fail(4);
     scan.quoted_end = scan.scan_pos;
     ++scan.scan_pos;
     return 1;
@@ -109,3 +104,8 @@ int16_t match_until() { return match_one_of({"until", 36}, {"endrepeat", 37}, 14
 int16_t match_do_or_loop() { return match_one_of({"do", 38}, {"loop", 26}, 15); }
 int16_t match_endfor_tail() { return match_one_of({"for", 39}, {"loop", 40}, 9); }
 int16_t match_endwhile_tail() { return match_one_of({"while", 41}, {"loop", 40}, 10); }
+
+int16_t match_of() {
+    if (folded_peek() != 'o') return syntax_fail(19);
+    return expect_rest("f", 44);
+}

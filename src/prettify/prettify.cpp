@@ -26,12 +26,6 @@ constexpr uint8_t line_feed = '\n';
 
 InputText& text() { return *scan.text; }
 int32_t count() { return text().input_length; }
-uint8_t folded_peek() { return fold_char(peek_char()); }
-
-int16_t fail(int16_t code) {
-    show_syntax_error(code);
-    return 0;
-}
 
 void report_too_long() {
     if (app.batch_mode)
@@ -123,11 +117,16 @@ int16_t deeper_list() {
     return ok;
 }
 
-/// block ::= "block" text { statement } "endblock" text
-int16_t block() {
-    return expect_rest("ock", 31) && one_space() && read_quoted() && one_newline() && deeper_list() &&
-           indent_here() && expect_word("endblock", 12) && one_space() && read_quoted();
+// The part a block and an endless loop share once the keyword's first
+// letter is read: the rest of the keyword, the head text, the body one level
+// deeper, the closing keyword and the foot text.
+int16_t block_with_foot(const char* rest, int16_t misspelled, const char* closer, int16_t unclosed) {
+    return expect_rest(rest, misspelled) && one_space() && read_quoted() && one_newline() && deeper_list() &&
+           indent_here() && expect_word(closer, unclosed) && one_space() && read_quoted();
 }
+
+/// block ::= "block" text { statement } "endblock" text
+int16_t block() { return block_with_foot("ock", 31, "endblock", 12); }
 
 /// grouping ::= "begin" { statement } "end"
 int16_t begin() {
@@ -138,7 +137,7 @@ int16_t begin_or_block() {
     uint8_t c = folded_peek();
     if (c == 'l') return block();
     if (c == 'e') return begin();
-    return fail(33);
+    return syntax_fail(33);
 }
 
 /// case-item ::= text ":" | statement; labels at the arm level, statements one deeper
@@ -165,13 +164,11 @@ int16_t case_item() {
 
 /// case-body ::= "of" text ":" { case-item }
 int16_t case_body() {
-    if (folded_peek() != 'o') return fail(19);
-    if (fold_char(next_char()) != 'f') return fail(44);
-    ++scan.scan_pos;
+    if (!match_of()) return 0;
     if (!one_newline()) return 0;
     ++pretty.indent_depth;
     if (!(indent_here() && read_quoted() && one_space())) return 0;
-    if (peek_char() != colon) return fail(20);
+    if (peek_char() != colon) return syntax_fail(20);
     ++scan.scan_pos;
     if (!one_newline()) return 0;
     while (is_statement_starter(folded_peek()))
@@ -193,20 +190,21 @@ int16_t call_or_case() {
     uint8_t c = folded_peek();
     if (c == 'l') return call();
     if (c == 's') return case_statement();
-    return fail(24);
+    return syntax_fail(24);
+}
+
+// The part both counted loops share once the keyword is read:
+// text ("do" | "loop") { statement } "end" tail-word.
+int16_t counted_loop_rest(int16_t end_missing, int16_t (*match_tail)()) {
+    return one_space() && read_quoted() && one_space() && match_do_or_loop() && one_newline() && deeper_list() &&
+           indent_here() && expect_word("end", end_missing) && match_tail();
 }
 
 /// for-loop ::= "for" text ("do" | "loop") { statement } ("endfor" | "endloop")
-int16_t for_loop() {
-    return expect_rest("or", 28) && one_space() && read_quoted() && one_space() && match_do_or_loop() &&
-           one_newline() && deeper_list() && indent_here() && expect_word("end", 9) && match_endfor_tail();
-}
+int16_t for_loop() { return expect_rest("or", 28) && counted_loop_rest(9, match_endfor_tail); }
 
 /// while-loop ::= "while" text ("do" | "loop") { statement } ("endwhile" | "endloop")
-int16_t while_loop() {
-    return expect_rest("hile", 29) && one_space() && read_quoted() && one_space() && match_do_or_loop() &&
-           one_newline() && deeper_list() && indent_here() && expect_word("end", 10) && match_endwhile_tail();
-}
+int16_t while_loop() { return expect_rest("hile", 29) && counted_loop_rest(10, match_endwhile_tail); }
 
 /// goto ::= "goto" text; "go  to" comes out as "goto"
 int16_t go_to() {
@@ -214,10 +212,7 @@ int16_t go_to() {
 }
 
 /// loop ::= "loop" text { statement } "endloop" text
-int16_t loop() {
-    return expect_rest("oop", 26) && one_space() && read_quoted() && one_newline() && deeper_list() &&
-           indent_here() && expect_word("endloop", 8) && one_space() && read_quoted();
-}
+int16_t loop() { return block_with_foot("oop", 26, "endloop", 8); }
 
 /// repeat ::= "repeat" { statement } ("until" | "endrepeat") text
 int16_t repeat() {
@@ -262,7 +257,7 @@ int16_t branch(int16_t unended) {
     }
     if (!statement_list()) return 0;
     --pretty.indent_depth;
-    if (folded_peek() != 'e') return fail(unended);
+    if (folded_peek() != 'e') return syntax_fail(unended);
     return indent_here() && step_past();
 }
 
@@ -270,9 +265,9 @@ int16_t branch(int16_t unended) {
 int16_t else_part() {
     uint8_t c = folded_peek();
     if (c == 'n') return step_past();
-    if (c != 'l') return fail(16);
+    if (c != 'l') return syntax_fail(16);
     if (!(expect_rest("se", 42) && dropping_white() && branch(17))) return 0;
-    if (folded_peek() != 'n') return fail(43);
+    if (folded_peek() != 'n') return syntax_fail(43);
     return step_past();
 }
 
@@ -290,7 +285,7 @@ int16_t keyword_statement() {
         ++scan.scan_pos;
         return begin_or_block();
     case 'c':
-        if (fold_char(next_char()) != 'a') return fail(24);
+        if (fold_char(next_char()) != 'a') return syntax_fail(24);
         ++scan.scan_pos;
         return call_or_case();
     case 'f': return for_loop();
@@ -299,7 +294,7 @@ int16_t keyword_statement() {
     case 'l': return loop();
     case 'r': return repeat();
     case 'w': return while_loop();
-    default: return fail(count() == 0 ? 2 : 1);
+    default: return fail_no_statement();
     }
 }
 
@@ -322,7 +317,7 @@ int16_t design() {
     if (folded_peek() == 't' && !(expect_word("title", 23) && one_space() && read_quoted() && one_newline()))
         return 0;
     if (!(statement() && one_newline() && statement_list())) return 0;
-    if (scan.scan_pos < count()) return fail(1);
+    if (scan.scan_pos < count()) return syntax_fail(1);
     return 1;
 }
 
