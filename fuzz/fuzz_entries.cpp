@@ -31,6 +31,7 @@
 #include "platform/vpc.h"
 #include "prettify/prettify.h"
 #include "shell/appstate.h"
+#include "shell/boxes.h"
 #include "shell/menu.h"
 #include "shell/options.h"
 #include "tokens/bbuff.h"
@@ -81,6 +82,9 @@ void reset_program_state() {
     reset(line_edit);
     reset(menus);
     backend.reset();
+    // A whole session closes the printer at its end; every run has one.
+    settings.printer = "/dev/null";
+    printer_open();
 }
 
 std::string failure(const std::string& what) { return what; }
@@ -662,4 +666,72 @@ FuzzVerdict fuzz_terminal_keys(const uint8_t* data, size_t size) {
         if (e.kind == TtyEvent::key && e.pc_key.ch == 0 && e.pc_key.scan == 0)
             return failure("a key with neither character nor scan code");
     return "";
+}
+
+namespace {
+
+// The session's keyboard. Menu letters and digits are typed as they are;
+// the named keys are written as the key script names them.
+constexpr const char* session_keys[] = {
+    "d", "m", "s", "p", "c", "h", "o", "a", "e", "y", "n", "r", "f", "x", "q", "*",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", " ",
+    "<Enter>", "<Esc>", "<F1>", "<Up>", "<Down>", "<Left>", "<Right>", "<PgUp>", "<PgDn>",
+    "<Home>", "<End>", "<C-Left>", "<C-Right>", "<C-Home>", "<C-End>", "<BS>", "<C-U>", "<Tab>",
+    "<PrtSc>", "<wait:400>",
+};
+constexpr size_t session_key_count = sizeof session_keys / sizeof session_keys[0];
+
+struct SessionFile {
+    const char* name;
+    const char* text;
+};
+
+// What the session finds in its directory, written afresh for every run
+// (prettifying rewrites them).
+constexpr SessionFile session_files[] = {
+    {"design.qx",
+     "title \"Session\"\n\"start\"\nif \"ready\" then \"yes\" :\n  \"go\"\nelse\n  call \"wait\"\nendif\n"
+     "case \"k\" of \"1\" : \"one\" \"2\" : repeat \"r\" until \"done\" endcase\n"
+     "while \"more\" do block \"b\" \"inner\" endblock \"b\" endwhile\ngoto \"end\"\n"},
+    {"untidy.qx", "  begin   \"a\"\r\n\r\n  for \"i\" do \"x\" endfor end\r\n"},
+    {"broken.qx", "title \"t\"\nif \"c\" then \"x\" endfi\n"},
+};
+
+std::string session_script(const uint8_t* data, size_t size) {
+    std::string script;
+    for (size_t i = 0; i < size; ++i) script += session_keys[data[i] % session_key_count];
+    return script;
+}
+
+}  // namespace
+
+FuzzVerdict fuzz_session(const uint8_t* data, size_t size) {
+    fuzz_start();
+    if (size == 0) return "";
+    for (const SessionFile& f : session_files)
+        if (!write_bytes(f.name, reinterpret_cast<const uint8_t*>(f.text), std::strlen(f.text)))
+            return failure("cannot write the session's designs");
+    dos_remove(defaults_file);
+    reset_program_state();
+    ::setenv("TESSARY_DISPLAY", "headless", 1);
+    ::setenv("TESSARY_PRINTER", "/dev/null", 1);
+    ::setenv("TESSARY_ADAPTER", (data[0] & 1) ? "mono" : "colour", 1);
+    ::setenv("TESSARY_KEYS", session_script(data + 1, size - 1).c_str(), 1);
+    ::unsetenv("TESSARY_SCREEN_LOG");
+    std::string f;
+    char program[] = "tessary";
+    char* argv[] = {program, nullptr};
+    try {
+        tessary_main(1, argv);
+    } catch (const ProgramEnd&) {
+        if (screen_row(9).find(bug_box_title) != std::string::npos)
+            f = failure("fatal box: " + screen_row(11) + " / " + screen_row(13) + " / " + screen_row(15));
+    }
+    if (f.empty()) f = check_console_state();
+    platform_shutdown();
+    // The session may have left the directory it was started in.
+    if (!process.work_dir.empty() && ::chdir(process.work_dir.c_str()) != 0) f = failure("lost the work directory");
+    for (const char* name : {"TESSARY_DISPLAY", "TESSARY_PRINTER", "TESSARY_ADAPTER", "TESSARY_KEYS"}) ::unsetenv(name);
+    reset_program_state();
+    return f;
 }

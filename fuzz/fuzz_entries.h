@@ -38,6 +38,12 @@ FuzzVerdict fuzz_printer_stream(const uint8_t* data, size_t size);
 // that character.
 FuzzVerdict fuzz_terminal_keys(const uint8_t* data, size_t size);
 
+// A whole interactive session: the first byte picks the adapter, every
+// further byte one key of a small keyboard (menu letters, digits, the named
+// keys), in a directory holding a few designs. The keyboard has no '.', '/',
+// '\\' or ':', so no dialog can take the session out of its directory.
+FuzzVerdict fuzz_session(const uint8_t* data, size_t size);
+
 constexpr FuzzEntry fuzz_entries[] = {
     {"parse", fuzz_parse_design},
     {"prettify", fuzz_prettify},
@@ -46,6 +52,7 @@ constexpr FuzzEntry fuzz_entries[] = {
     {"keyscript", fuzz_key_script},
     {"printer", fuzz_printer_stream},
     {"ttykeys", fuzz_terminal_keys},
+    {"session", fuzz_session},
 };
 
 // Set by the fuzz targets: faults already found and kept in

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]
 #
 # SECONDS is the time for each target (default 60); without TARGETs every
-# target runs: parse prettify chart console keyscript printer ttykeys.
+# target runs: parse prettify chart console keyscript printer ttykeys session.
 # JOBS targets run at once (default 2). The corpora grow in build-fuzz/corpus/<target>/, seeded
 # from examples/*.qx and from the inputs kept in tests/fuzz_inputs/<target>/.
 # An input that ends a target with a fault is left in
@@ -18,7 +18,7 @@ build=${FUZZ_BUILD:-$top/build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart console keyscript printer ttykeys)
+[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart console keyscript printer ttykeys session)
 jobs=${JOBS:-2}
 
 case "$seconds" in
@@ -63,6 +63,11 @@ seed() {
         ttykeys)
             printf '\x1b[A\x1bOB\x1b[1;5C\x1b[5~\x1b\xfe\x19x\x7f\r\x09' >"$dir/sequences"
             printf '\xff\x02\xff\x08\xfd\x00\x00\xe9\xc3\xa9\x1b[' >"$dir/codes" ;;
+        session)
+            # Bytes pick keys (see fuzz_entries.cpp): select, draw, move,
+            # reduce, hard copy, options, prettify, exit and keep options.
+            printf '\x00\x1c\x02\x1c\x04\x22\x20\x0b\x0c\x1d\x05\x06\x20\x1c\x17\x1c\x1d\x03\x08\x09' >"$dir/journey"
+            printf '\x01\x1c\x04\x1c\x1d\x00\x1c\x1d\x01\x1c\x1d\x06\x1e\x1d\x1d\x08\x09' >"$dir/mono" ;;
     esac
     if [ -d "$top/tests/fuzz_inputs/$name" ]; then
         for f in "$top/tests/fuzz_inputs/$name"/*; do
@@ -76,6 +81,7 @@ max_len() {
     case "$1" in
         chart) echo 6000 ;;
         keyscript) echo 2048 ;;
+        session) echo 512 ;;
         *) echo 8192 ;;
     esac
 }
