@@ -5,10 +5,10 @@
 // Every other sequence is swallowed whole; nothing is passed on.
 #include "platform/console.h"
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include "platform/format.h"
 #include "platform/video.h"
 #include "platform/vpc.h"
 
@@ -241,16 +241,9 @@ void con_puts(const char* text) { con_write(text, std::strlen(text)); }
 void con_printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string out = format_text(format, args);
     va_end(args);
-    if (n > 0) {
-        std::string out(size_t(n) + 1, '\0');
-        std::vsnprintf(out.data(), out.size(), format, again);
-        con_write(out.data(), size_t(n));
-    }
-    va_end(again);
+    if (!out.empty()) con_write(out.data(), out.size());
 }
 
 void clear_screen() { con_puts("\x1b[2J"); }

@@ -9,6 +9,7 @@
 #include <vector>
 #include "platform/dosfile.h"
 #include "platform/epson.h"
+#include "platform/format.h"
 #include "platform/program.h"
 
 PrinterState printer;
@@ -72,16 +73,9 @@ void printer_puts(const char* text) { printer_write(text, std::strlen(text)); }
 void printer_printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string out = format_text(format, args);
     va_end(args);
-    if (n > 0) {
-        std::vector<char> out(size_t(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        printer_write(out.data(), size_t(n));
-    }
-    va_end(again);
+    printer_write(out.data(), out.size());
 }
 
 void printer_flush() {
