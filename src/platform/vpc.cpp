@@ -11,7 +11,6 @@ void reset(VirtualPc& pc) {
 }
 
 void mark_dirty() {
-    vpc.screen_dirty = true;
     ++vpc.generation;
     if (backend) backend->present(false);
 }

@@ -60,7 +60,6 @@ struct VirtualPc {
     const uint8_t* loaded_font = nullptr;  // the chart font loaded last (Hercules text)
 
     std::deque<Key> keys = {};       // the keyboard buffer
-    bool screen_dirty = true;        // something changed since the backend last presented
     uint64_t generation = 0;         // bumped on every change; backends compare it
 };
 
