@@ -94,32 +94,35 @@ TEST_F(Dialogs, AFailedDirectoryIsNamedAndAskedForAgain) {
 }
 
 TEST_F(Dialogs, F1InTheMiddleOfADirectoryEntryComesBackToIt) {
-    type("su");
-    press(f1);
-    press(enter);   // leaves the help
-    type("b\r");
-    change_directory_dialog();
-    EXPECT_EQ(app.cur_dir, sub);
-    EXPECT_TRUE(was_shown("help on directories"));
-    // Back in the dialog with the partial entry, the cursor behind it.
-    const Shot& back = typed->shots.at(4);
-    EXPECT_EQ(back.at(19, 14, 24), "Enter new directory:  su");
-    EXPECT_TRUE(back.contains("Current directory is:"));
-}
-
-TEST_F(Dialogs, AMissingHelpFileStillComesBackToTheEntry) {
-    ASSERT_EQ(unlink((dir + "/qxdir.hlp").c_str()), 0);
-    type("su");
-    press(f1);
-    press(enter);   // leaves the missing-file alert
-    type("b\r");
-    change_directory_dialog();
-    EXPECT_EQ(app.cur_dir, sub);
-    EXPECT_TRUE(was_shown("missing qxdir.hlp"));
-    const Shot& back = typed->shots.at(4);
-    EXPECT_EQ(back.at(19, 14, 24), "Enter new directory:  su");
-    EXPECT_TRUE(back.contains("Current directory is:"));
-    EXPECT_EQ(vpc.cursor_col, 19 + 22 + 3 - 1);   // behind the whole entry "sub"
+    struct Case {
+        const char* what;
+        bool help_there;
+        const char* shown;    // the help, or the alert that it is missing
+    };
+    const Case cases[] = {
+        {"the help is shown", true, "help on directories"},
+        {"the help file is missing", false, "missing qxdir.hlp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (!c.help_there) {
+            ASSERT_EQ(unlink((dir + "/qxdir.hlp").c_str()), 0);
+        }
+        type("su");
+        press(f1);
+        press(enter);   // leaves the help, or the alert
+        type("b\r");
+        change_directory_dialog();
+        EXPECT_EQ(app.cur_dir, sub);
+        EXPECT_TRUE(was_shown(c.shown));
+        // Back in the dialog with the partial entry, the cursor behind it.
+        const Shot& back = typed->shots.at(4);
+        EXPECT_EQ(back.at(19, 14, 24), "Enter new directory:  su");
+        EXPECT_TRUE(back.contains("Current directory is:"));
+        EXPECT_EQ(vpc.cursor_col, 19 + 22 + 3 - 1);   // behind the whole entry "sub"
+        TearDown();
+    }
 }
 
 TEST_F(Dialogs, FileMask) {
