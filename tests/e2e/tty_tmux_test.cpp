@@ -1,0 +1,349 @@
+// Tessary in a real terminal: the program runs in a shell inside a private
+// tmux server at 80 x 25; keys are typed with send-keys and the screen is
+// read with capture-pane. Each run records the terminal's modes before and
+// after (stty -a) and its exit status, so a terminal left raw, a lost prompt
+// or a wrong status shows. Every wait is a bounded poll for expected text.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include "support/support.h"
+
+namespace {
+
+constexpr auto wait_limit = std::chrono::seconds(20);   // a safety net, not a measure
+constexpr auto poll_every = std::chrono::milliseconds(40);
+
+// Runs a program with these arguments and waits for it; its standard output
+// goes through a file, since a tmux server it starts keeps its descriptors.
+struct Ran {
+    bool ok = false;
+    std::string out = {};
+};
+
+Ran run(const std::vector<std::string>& args) {
+    char out_path[] = "/tmp/tessary-tty-run-XXXXXX";
+    int out_fd = ::mkstemp(out_path);
+    if (out_fd < 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out_fd, 1);
+        int null_fd = ::open("/dev/null", O_RDWR);
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 2);
+        ::close(out_fd);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out_fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Ran r;
+    r.out = read_file(out_path);
+    ::unlink(out_path);
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+bool have_tmux() { return run({"tmux", "-V"}).ok; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string trimmed_right(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// One private tmux server with one 80 x 25 window running an interactive shell.
+struct TmuxTerminal {
+    std::string socket;
+    std::string dir;
+    bool started = false;
+
+    explicit TmuxTerminal(const std::string& work_dir) : dir(work_dir) {
+        static int serial = 0;
+        socket = "tessary-tty-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    }
+    ~TmuxTerminal() {
+        if (started) tmux({"kill-server"});
+    }
+
+    Ran tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"tmux", "-u", "-L", socket, "-f", "/dev/null"});
+        return run(args);
+    }
+
+    bool start() {
+        std::string shell = "cd '" + dir + "' && exec env -u TESSARY_DISPLAY -u TESSARY_KEYS -u TESSARY_SCREEN_LOG"
+                            " -u TESSARY_GRAPHICS -u TESSARY_ADAPTER LANG=C.UTF-8 TMPDIR='" + dir + "/tmp'"
+                            " TESSARY_PRINTER='" + dir + "/tessary.prn' PS1='tx$ ' sh";
+        started = tmux({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", shell}).ok;
+        if (!started) return false;
+        tmux({"set", "-g", "status", "off"});
+        tmux({"set", "-s", "escape-time", "0"});
+        return wait_for([](const std::string& s) { return s.find("tx$") != std::string::npos; });
+    }
+
+    // Types a command line into the shell: the program between two stty -a.
+    void run_tessary() {
+        type_text("stty -a > before.txt; " + std::string(TESSARY_BIN) +
+                  "; echo \"status=$?\" > status.txt; stty -a > after.txt");
+        keys({"Enter"});
+    }
+
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args = {"send-keys", "-t", "main"};
+        args.insert(args.end(), names.begin(), names.end());
+        tmux(args);
+    }
+    void type_text(const std::string& text) { tmux({"send-keys", "-t", "main", "-l", text}); }
+
+    std::string screen() { return tmux({"capture-pane", "-p", "-t", "main"}).out; }
+    std::string screen_with_attributes() { return tmux({"capture-pane", "-p", "-e", "-t", "main"}).out; }
+
+    template <typename Pred>
+    bool wait_for(Pred pred, bool with_attributes = false) {
+        auto until = std::chrono::steady_clock::now() + wait_limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (pred(with_attributes ? screen_with_attributes() : screen())) return true;
+            std::this_thread::sleep_for(poll_every);
+        }
+        return false;
+    }
+    bool wait_text(const std::string& text) {
+        return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+
+    // The status line the shell wrote after the program ended, or "" while it runs.
+    std::string wait_status() {
+        std::string path = dir + "/status.txt";
+        auto until = std::chrono::steady_clock::now() + wait_limit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::string s = read_file(path);
+            if (s.find('\n') != std::string::npos && file_exists(dir + "/after.txt") &&
+                !read_file(dir + "/after.txt").empty())
+                return s.substr(0, s.find('\n'));
+            std::this_thread::sleep_for(poll_every);
+        }
+        return "";
+    }
+
+    // The program ran in the shell of the pane; its process id, or 0.
+    pid_t tessary_pid() {
+        std::string shell = lines_of(tmux({"display", "-p", "-t", "main", "#{pane_pid}"}).out).front();
+        DIR* proc = ::opendir("/proc");
+        pid_t found = 0;
+        while (dirent* e = proc ? ::readdir(proc) : nullptr) {
+            std::string stat = read_file(std::string("/proc/") + e->d_name + "/stat");
+            size_t close = stat.rfind(')');
+            if (stat.empty() || close == std::string::npos) continue;
+            std::string comm = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
+            std::istringstream rest(stat.substr(close + 2));
+            std::string state, ppid;
+            rest >> state >> ppid;
+            if (comm == "tessary" && ppid == shell) found = pid_t(std::atoi(e->d_name));
+        }
+        if (proc) ::closedir(proc);
+        return found;
+    }
+
+    // After the end: the shell prompt is back and the terminal's modes are as before.
+    void expect_terminal_given_back() {
+        EXPECT_EQ(read_file(dir + "/before.txt"), read_file(dir + "/after.txt"));
+        EXPECT_FALSE(read_file(dir + "/before.txt").empty());
+        EXPECT_TRUE(wait_for([](const std::string& s) {
+            std::vector<std::string> rows = lines_of(s);
+            while (!rows.empty() && trimmed_right(rows.back()).empty()) rows.pop_back();
+            return !rows.empty() && trimmed_right(rows.back()) == "tx$";
+        })) << screen();
+    }
+
+    bool scratch_left() {
+        DIR* d = ::opendir((dir + "/tmp").c_str());
+        bool any = false;
+        while (dirent* e = d ? ::readdir(d) : nullptr)
+            if (std::string(e->d_name).rfind("tessary-", 0) == 0) any = true;
+        if (d) ::closedir(d);
+        return any;
+    }
+};
+
+// Row r (1..25) of a captured screen, without trailing blanks.
+std::string row_of(const std::string& screen, int r) {
+    std::vector<std::string> rows = lines_of(screen);
+    return size_t(r) <= rows.size() ? trimmed_right(rows[size_t(r - 1)]) : "";
+}
+
+// Whether the line of a capture with attributes holding this item shows it in reverse video.
+bool shown_reversed(const std::string& screen, const std::string& item) {
+    for (const std::string& line : lines_of(screen)) {
+        size_t at = line.find(item);
+        if (at == std::string::npos) continue;
+        return at >= 4 && line.compare(at - 4, 4, "\x1b[7m") == 0;
+    }
+    return false;
+}
+
+bool has_braille(const std::string& s) {
+    // U+2800 .. U+28FF are E2 A0 80 .. E2 A3 BF in UTF-8.
+    for (size_t i = 0; i + 2 < s.size(); ++i)
+        if (uint8_t(s[i]) == 0xE2 && (uint8_t(s[i + 1]) & 0xFC) == 0xA0) return true;
+    return false;
+}
+
+struct TtyTmux : ::testing::Test {
+    std::string dir = make_temp_dir();
+    void SetUp() override {
+        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+        ::mkdir((dir + "/tmp").c_str(), 0700);
+    }
+    std::string help_title(const std::string& name) {
+        return trimmed_right(lines_of(read_file(test_data_dir() + "/" + name)).front());
+    }
+};
+
+TEST_F(TtyTmux, MenusDialogsAndHelpInTheTerminal) {
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary();
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    std::string menu = t.screen();
+    EXPECT_EQ(row_of(menu, 2), std::string(29, ' ') + "Tessary Main Menu");
+    EXPECT_EQ(row_of(menu, 25), "  \u25b2\u25bc   \u263c" + std::string(18, ' ') + "\u263c  <CR> Select  \u263c  <F1> Help  \u263c");
+    EXPECT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "change Directory"); }, true));
+
+    t.keys({"Down"});
+    EXPECT_TRUE(t.wait_for([](const std::string& s) {
+        return shown_reversed(s, "file Mask") && !shown_reversed(s, "change Directory");
+    }, true)) << t.screen_with_attributes();
+
+    t.keys({"d"});
+    ASSERT_TRUE(t.wait_text("Enter new directory:")) << t.screen();
+    std::string dialog = t.screen();
+    EXPECT_EQ(row_of(dialog, 6), std::string(14, ' ') + "\u250c" + [] {
+        std::string line;
+        for (int i = 0; i < 48; ++i) line += "\u2500";
+        return line;
+    }() + "\u2510");
+    EXPECT_EQ(row_of(dialog, 12).substr(0, 15 + 2), std::string(14, ' ') + "\u2502");
+
+    // A partial entry with a character of the PC's set typed as UTF-8.
+    t.type_text("a\u00e9");
+    ASSERT_TRUE(t.wait_text("Enter new directory:  a\u00e9")) << t.screen();
+    t.keys({"F1"});
+    ASSERT_TRUE(t.wait_text(help_title("qxdir.hlp"))) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Enter new directory:  a\u00e9")) << t.screen();   // the entry goes on
+    t.keys({"BSpace"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return s.find("Enter new directory:  a ") != std::string::npos && s.find("\u00e9") == std::string::npos;
+    })) << t.screen();
+    t.keys({"C-u", "Enter"});   // an empty entry keeps the directory
+    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+
+    t.keys({"e"});
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+}
+
+TEST_F(TtyTmux, ChartShownAsMosaicThenCtrlCEndsCleanly) {
+    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary();
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    t.keys({"s"});
+    ASSERT_TRUE(t.wait_text("Tessary Files Menu")) << t.screen();
+    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"c"});
+    // The picture fills the screen as braille dots; its status line is read back as text.
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return has_braille(s) && s.find("<ESC> Main Menu") != std::string::npos &&
+               s.find("File:  if.qx") != std::string::npos;
+    })) << t.screen();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return s.find("Tessary Main Menu") != std::string::npos && s.find("<F1> Help") != std::string::npos;
+    })) << t.screen();
+    EXPECT_FALSE(has_braille(t.screen())) << "the picture is cleared on the way back to text";
+    EXPECT_TRUE(t.scratch_left());   // the token files exist until the end
+
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_status(), "status=130");
+    t.expect_terminal_given_back();
+    EXPECT_FALSE(t.scratch_left());
+}
+
+TEST_F(TtyTmux, SignalsEndTheRunWithTheTerminalGivenBack) {
+    struct Case {
+        int sig;
+        const char* status;
+    };
+    // Requests to end are clean ends with 128 + signal; a crash is re-raised after the terminal is restored.
+    const Case cases[] = {{SIGTERM, "status=143"}, {SIGHUP, "status=129"}, {SIGSEGV, "status=139"}};
+    for (const Case& c : cases) {
+        std::string run_dir = make_temp_dir();
+        ::mkdir((run_dir + "/tmp").c_str(), 0700);
+        TmuxTerminal t(run_dir);
+        ASSERT_TRUE(t.start());
+        t.run_tessary();
+        ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+        pid_t pid = t.tessary_pid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, c.sig);
+        EXPECT_EQ(t.wait_status(), c.status) << "signal " << c.sig;
+        t.expect_terminal_given_back();
+        EXPECT_FALSE(t.scratch_left());
+    }
+}
+
+TEST_F(TtyTmux, ASmallWindowAsksForRoomAndTheScreenComesBack) {
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary();
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    t.tmux({"resize-window", "-t", "main", "-x", "60", "-y", "20"});
+    ASSERT_TRUE(t.wait_text("Tessary needs a terminal of 80 x 25;")) << t.screen();
+    EXPECT_TRUE(t.wait_text("this one is 60 x 20."));
+    t.tmux({"resize-window", "-t", "main", "-x", "80", "-y", "25"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    EXPECT_EQ(row_of(t.screen(), 2), std::string(29, ' ') + "Tessary Main Menu");
+    t.keys({"Down", "Down"});   // keys still work after the resize
+    EXPECT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "Select input file"); }, true));
+    t.keys({"e"});
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+}
+
+}  // namespace
