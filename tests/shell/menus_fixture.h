@@ -4,7 +4,6 @@
 // shown before a key wait kept for the test to read.
 #pragma once
 #include <gtest/gtest.h>
-#include <deque>
 #include <string>
 #include <vector>
 #include "frontend/inputtext.h"
@@ -19,56 +18,12 @@
 #include "shell/menu.h"
 #include "shell/option_menu.h"
 #include "shell/options.h"
+#include "support/typed_keys.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
 #include "tokens/tokenfile.h"
 
 namespace menus_test {
-
-// One text screen: rows of code-page-437 bytes, and attributes as letters
-// ('.' normal, 'r' reverse, 'b' blink, 'B' both).
-struct Shot {
-    std::vector<std::string> rows;
-    std::vector<std::string> attrs;
-    // Row r (1..25) from column c (1..80), n cells.
-    std::string at(int c, int r, int n) const { return rows[size_t(r - 1)].substr(size_t(c - 1), size_t(n)); }
-    std::string attr_at(int c, int r, int n) const { return attrs[size_t(r - 1)].substr(size_t(c - 1), size_t(n)); }
-    bool contains(const std::string& text) const {
-        for (const std::string& row : rows)
-            if (row.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-inline Shot snapshot() {
-    Shot s;
-    for (const auto& row : vpc.cells) {
-        std::string text, attr;
-        for (const TextCell& c : row) {
-            text += char(c.ch);
-            attr += ".rbB"[c.attr & 3];
-        }
-        s.rows.push_back(text);
-        s.attrs.push_back(attr);
-    }
-    return s;
-}
-
-// A backend that hands over one key each time the program waits.
-struct TypedKeys : Backend {
-    std::deque<Key> keys;
-    std::vector<Shot> shots;   // the screen at every key wait
-    void present(bool before_key_wait) override {
-        if (before_key_wait) shots.push_back(snapshot());
-    }
-    bool wait_input(int timeout_ms) override {
-        if (timeout_ms == 0 || keys.empty()) return timeout_ms == 0;
-        kbd_push(keys.front());
-        keys.pop_front();
-        return true;
-    }
-    int64_t now_ms() override { return 0; }
-};
 
 constexpr Key enter{13, 28}, esc{27, 1}, f1{0, 59}, up{0, 72}, down{0, 80}, left{0, 75}, right{0, 77};
 
