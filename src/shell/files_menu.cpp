@@ -81,11 +81,20 @@ FileList list_matching_files() {
 // capitals before small letters.
 bool byte_wise_greater(const std::string& a, const std::string& b) { return a.compare(b) > 0; }
 
+// A pass without a swap finds the list in order and ends the sort: the
+// directory search already hands the names over sorted, so a directory of
+// many thousand files is not compared pair by pair over and over.
 void bubble_sort(std::vector<std::string>& names) {
     int32_t count = int32_t(names.size());
-    for (int32_t i = 0; i <= count - 2; ++i)
-        for (int32_t j = 0; j <= count - i - 2; ++j)
-            if (byte_wise_greater(names[j], names[j + 1])) std::swap(names[j], names[j + 1]);
+    for (int32_t i = 0; i <= count - 2; ++i) {
+        bool swapped = false;
+        for (int32_t j = 0; j <= count - i - 2; ++j) {
+            if (!byte_wise_greater(names[j], names[j + 1])) continue;
+            std::swap(names[j], names[j + 1]);
+            swapped = true;
+        }
+        if (!swapped) return;
+    }
 }
 
 // Writes an entry of the visible part at its place; names are text, never formats.
