@@ -17,6 +17,7 @@ void erase_last_on_screen() { con_puts("\b \b"); }
 }  // namespace
 
 void push_back_key(uint8_t ch) { line_edit.pending_key = ch; }
+void drop_pending_key() { line_edit.pending_key = no_pending_key; }
 
 uint8_t get_key(int16_t* scan) {
     if (line_edit.pending_key != no_pending_key) {

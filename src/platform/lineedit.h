@@ -11,6 +11,8 @@ extern LineEditState line_edit;
 void reset(LineEditState& s);
 
 void push_back_key(uint8_t ch);
+// Forgets a key handed on for an entry that is not going to be read.
+void drop_pending_key();
 uint8_t get_key(int16_t* scan = nullptr);
 
 // Reads one entry of at most 48 characters into buffer (at least 49 bytes),

@@ -240,6 +240,9 @@ void options_key_handler(uint8_t c, int16_t scan, const char* hotkeys) {
 
     if (option <= last_inch_option) edit_inch_value(option);
     if (option == line_width_option) edit_line_width();
+    // A digit that chose a toggle has done its work; left pending, it would
+    // start the next entry, even one in another dialog.
+    if (option >= sideways_option) drop_pending_key();
     if (option == sideways_option) toggle_sideways();
     if (option == file_name_option) toggle_option(option);
 

@@ -260,6 +260,19 @@ TEST_F(OptionsMenu, ADigitOrPointStartsTheEntry) {
     }
 }
 
+TEST_F(OptionsMenu, ADigitThatTogglesLeavesNothingForTheNextEntry) {
+    for (int16_t toggle : {int16_t(7), int16_t(8)}) {
+        SCOPED_TRACE(option_names[toggle]);
+        SetUp();
+        menus.tables[1].current = toggle;
+        draw_options_screen();
+        options_key_handler('5', 0, no_hotkeys);   // chooses, and so toggles, the option
+        EXPECT_EQ(*option_field(toggle), 1);
+        enter_value(0, "8");                       // the next entry starts empty
+        EXPECT_EQ(options.paper_width, toggle == 7 ? 480 : 960);
+    }
+}
+
 TEST_F(OptionsMenu, LettersAndBlanksChooseNothing) {
     draw_options_screen();
     type("5\r");   // would be taken by an entry, if one were started
