@@ -150,6 +150,70 @@ TEST(TtyPicture, SixelImageIsOneWellFormedDeviceControlString) {
     }
 }
 
+// Paints a sixel image into a grid of lit pixels: registers defined as
+// colours brighter than half are lit, everything never painted is dark.
+std::vector<std::vector<bool>> decode_sixel(const std::string& s, int width, int height) {
+    std::vector<std::vector<bool>> lit(size_t(height), std::vector<bool>(size_t(width), false));
+    std::vector<bool> bright(256, false);
+    size_t i = s.find('q') + 1;
+    int x = 0, band = 0, colour = 0;
+    auto number = [&]() {
+        int v = 0;
+        while (i < s.size() && std::isdigit(uint8_t(s[i]))) v = v * 10 + (s[i++] - '0');
+        return v;
+    };
+    auto paint = [&](int bits, int count) {
+        for (int n = 0; n < count; ++n, ++x)
+            for (int b = 0; b < 6; ++b)
+                if ((bits >> b & 1) && band + b < height && x < width) lit[size_t(band + b)][size_t(x)] = bright[size_t(colour)];
+    };
+    while (i < s.size() && s[i] != '\x1b') {
+        char c = s[i];
+        if (c == '"') {
+            ++i;
+            while (i < s.size() && (std::isdigit(uint8_t(s[i])) || s[i] == ';')) ++i;
+        } else if (c == '#') {
+            ++i;
+            std::vector<int> p{number()};
+            while (i < s.size() && s[i] == ';') {
+                ++i;
+                p.push_back(number());
+            }
+            colour = p[0] & 0xFF;
+            if (p.size() == 5) bright[size_t(colour)] = p[2] + p[3] + p[4] > 150;
+        } else if (c == '!') {
+            ++i;
+            int count = number();
+            paint(s[i++] - '?', count);
+        } else if (c == '$') {
+            x = 0;
+            ++i;
+        } else if (c == '-') {
+            x = 0;
+            band += 6;
+            ++i;
+        } else {
+            paint(c - '?', 1);
+            ++i;
+        }
+    }
+    return lit;
+}
+
+TEST(TtyPicture, SixelImageAtFullSizeIsThePicturePixelForPixel) {
+    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
+    Picture p = test_picture(640, 400);
+    for (int y = 390; y < 400; ++y) p.pixels[size_t(y) * 640 + 600] = 1;   // the last rows, in the part band
+    std::vector<std::vector<bool>> got = decode_sixel(image_bytes(p, PictureMode::sixel, CellBox{64, 20, 10, 20}), 640, 402);
+    int wrong = 0;
+    for (int y = 0; y < 402; ++y)
+        for (int x = 0; x < 640; ++x) {
+            bool want = y < 400 && p.pixels[size_t(y) * 640 + size_t(x)] != 0;
+            if (got[size_t(y)][size_t(x)] != want && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(TtyPicture, KittyImageNamesTheCellsItCovers) {
     if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     Picture p = test_picture(640, 200);
@@ -244,12 +308,14 @@ TEST(TtyMosaic, TextOnTheScreenIsShownAsLetters) {
     draw_glyph(p, font.glyphs + 'A' * 8, 8 * 10, 8 * 20);
     draw_glyph(p, font.glyphs + '-' * 8, 8 * 11, 8 * 20);
     draw_glyph(p, font.glyphs + 'B' * 8, 8 * 12, 8 * 20);
+    // A second text on the row, far to the right, keeps the cell under its first letter.
+    draw_glyph(p, font.glyphs + 'B' * 8, 500, 40);
     // A dash alone, far from any letter, is taken for a bit of line.
     draw_glyph(p, font.glyphs + '-' * 8, 400, 100);
 
     std::vector<std::u32string> m = screen_mosaic(p, font.glyphs, 80, 25);
     ASSERT_EQ(m.size(), 25u);
-    EXPECT_EQ(ascii(m[5]), std::string(20, ' ') + "AB BA" + std::string(55, ' '));   // one cell a letter
+    EXPECT_EQ(ascii(m[5]), std::string(20, ' ') + "AB BA" + std::string(38, ' ') + "B" + std::string(16, ' '));
     EXPECT_EQ(ascii(m[20]), std::string(10, ' ') + "A-B" + std::string(67, ' '));
     EXPECT_EQ(ascii(m[12]).find('-'), std::string::npos);
     EXPECT_NE(ascii(m[12]).find('#'), std::string::npos);   // it stays in the mosaic as dots

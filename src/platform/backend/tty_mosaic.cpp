@@ -17,6 +17,7 @@ constexpr uint8_t braille_dot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20},
 constexpr int glyph_size = 8;
 constexpr int first_glyph = 1, first_printable = '!', last_glyph = 126;
 constexpr char weak_marks[] = "-_|.,'`:;~^\"=+";
+constexpr int max_blanks = 2;   // more blanks than this part two texts
 constexpr int neighbour_reach = 3 * glyph_size;   // how far a letter may be from a weak mark
 
 bool lit(const Picture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)] != 0; }
@@ -110,9 +111,10 @@ std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font,
         for (int y = g.y; y < g.y + glyph_size; ++y)
             std::fill_n(rest.pixels.begin() + std::ptrdiff_t(y) * rest.width + g.x, glyph_size, uint8_t(0));
     std::vector<std::u32string> out = mosaic_rows(rest, cols, rows);
-    // Letters stand wider apart on the chart than cells do: a line of text
-    // is set at one cell a letter, with as many blanks between words as it
-    // had, so that it reads as text; it never moves right of where it was.
+    // Letters stand apart on the screen by their own pitch, not by a cell's
+    // width: a line of text is set at one cell a letter, with as many blanks
+    // between words as it had, so that it reads as text. Texts further apart
+    // (two boxes on one row) each keep the cell under their first letter.
     std::sort(text.begin(), text.end(), [](const FoundGlyph& a, const FoundGlyph& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
@@ -129,7 +131,7 @@ std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font,
             int c = (g.x + glyph_size / 2) * cols / p.width;
             if (prev_col >= 0) {
                 int steps = (g.x - text[i - 1].x + pitch / 2) / std::max(pitch, 1);
-                c = std::max(prev_col + 1, std::min(c, prev_col + steps));
+                c = steps <= max_blanks + 1 ? prev_col + std::max(steps, 1) : std::max(prev_col + 1, c);
             }
             if (c >= cols) break;
             size_t at = size_t(r) * size_t(cols) + size_t(c);
