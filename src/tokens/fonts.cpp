@@ -3,6 +3,7 @@
 // rendering.
 #include "tokens/fonts.h"
 #include <string>
+#include <vector>
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
@@ -50,6 +51,7 @@ std::string absolute_dir(const std::string& dir) {
 
 std::string path_in(const std::string& dir, const char* name) {
     if (dir.empty()) return name;
+    if (dir.back() == dir_separator) return dir + name;
     return dir + dir_separator + name;
 }
 
@@ -69,32 +71,35 @@ std::string entry_dir(const std::string& entry) {
     return entry;
 }
 
-// Walks PATH from the start; an empty entry stands for the root directory and
-// ends the walk, whatever it finds there, as does the end of PATH.
 bool found_along_path(const std::string& path) {
-    size_t start = 0;
-    for (;;) {
-        size_t end = path.find(path_list_separator, start);
-        std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (entry.empty()) {
-            // The root's own name, so later loads and the help files are
-            // looked for where the font was found.
-            std::string root(1, dir_separator);
-            if (!can_open(path_in(root, start_font))) return false;
-            app.data_dir = root;
-            return true;
-        }
-        std::string dir = entry_dir(entry);
-        if (can_open(path_in(dir, start_font))) {
-            app.data_dir = absolute_dir(dir);
-            return true;
-        }
-        if (end == std::string::npos) return false;
-        start = end + 1;
+    for (const std::string& dir : path_font_dirs(path)) {
+        if (!can_open(path_in(dir, start_font))) continue;
+        app.data_dir = absolute_dir(dir);
+        return true;
     }
+    return false;
 }
 
 }  // namespace
+
+std::vector<std::string> path_font_dirs(const std::string& path) {
+    std::vector<std::string> dirs;
+    size_t start = 0;
+    // The walk ends at the end of PATH, so a separator at its very end adds
+    // no entry; an empty entry before it is the root and ends the walk too.
+    while (start < path.size()) {
+        size_t end = path.find(path_list_separator, start);
+        std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (entry.empty()) {
+            dirs.emplace_back(1, dir_separator);
+            break;
+        }
+        dirs.push_back(entry_dir(entry));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return dirs;
+}
 
 void locate_fonts() { locate_fonts(builtin_data_dir()); }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FontState {
     uint8_t glyphs[1024] = {};       // 128 glyphs of 8 rows, bit 7 leftmost
@@ -21,6 +22,10 @@ constexpr int16_t line_pitch = 8;
 void locate_fonts();
 // The same search ending in the given directory instead.
 void locate_fonts(const std::string& builtin_dir);
+// The directories the search tries along PATH, in order: each entry with one
+// trailing '/' dropped; an empty entry (a ':' at the start or two in a row)
+// is the root and the last one tried.
+std::vector<std::string> path_font_dirs(const std::string& path);
 // Loads the font for a reduction ratio; ends the program if it cannot.
 void load_font(double ratio);
 // The file name for a ratio.

@@ -98,7 +98,7 @@ constexpr LocateCase locate_cases[] = {
     {"ABI", "A:B", 'A'},    // the first entry that has it
     {"BI", "A::B", 'I'},    // an empty entry ends the walk; B is never tried
     {"BI", ":B", 'I'},      // so does an empty first entry
-    {"BI", "A:B:", 'B'},    // found before the empty last entry
+    {"BI", "A:B:", 'B'},    // found before the separator at the end
     {"I", "", 'I'},         // an empty PATH
     {"I", nullptr, 'I'},    // no PATH at all
 };
@@ -114,6 +114,26 @@ TEST_F(Fonts, LocateFindsTheRightDirectory) {
         locate_fonts(builtin);
         EXPECT_EQ(app.data_dir, c.expect == 'C' ? dos_getcwd() : dir_named(c.expect));
     }
+}
+
+// The walk itself, root included, which no test can put a font into.
+TEST(FontSearch, WalksPathEntriesUpToTheFirstEmptyOneOrTheEnd) {
+    struct Case {
+        const char* path;
+        std::vector<std::string> dirs;
+    };
+    const Case cases[] = {
+        {"/a:/b", {"/a", "/b"}},
+        {"/a/:b/", {"/a", "b"}},      // one trailing separator dropped, relative entries kept
+        {"/a::/b", {"/a", "/"}},      // an empty entry is the root and ends the walk
+        {":/b", {"/"}},
+        {"/a:", {"/a"}},              // a separator at the end is the end, not the root
+        {"/a:/b:", {"/a", "/b"}},
+        {"", {}},                     // an empty PATH has no entries
+        {"/", {"/"}},                 // the root named as such stays the root
+        {"//:/b", {"/", "/b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(path_font_dirs(c.path), c.dirs) << "PATH \"" << c.path << "\"";
 }
 
 // Found in the current directory or through a relative PATH entry, the fonts
