@@ -283,22 +283,31 @@ Extent extent_between(int32_t a, int32_t b) { return a <= b ? Extent{a, b} : Ext
 
 // Every line, frame and text of the token file lies inside the chart the
 // driver asked emission to draw, and every text run inside the loaded text.
+// A pen position counts where something is drawn from it: an empty text
+// line is placed below a box of no text height and draws nothing.
 std::string check_token_file() {
     DosFilePtr f = dos_open(token_file_name, "rb");
     if (!f) return failure("the finished token file cannot be read");
     const Options& o = options;
     Extent across = extent_between(o.left_margin, int32_t(o.left_margin) + o.chart_width - o.line_width);
     Extent down = extent_between(o.top_margin, int32_t(o.top_margin) + o.chart_length - o.line_width);
+    auto inside = [&](int16_t h, int16_t v) { return across.holds(h) && down.holds(v); };
+    int16_t pen_h = 0, pen_v = 0;
     Token t;
     int32_t record = 0;
     for (; read_token(*f, t); ++record) {
         std::string where = " in record " + std::to_string(record);
+        std::string at = " " + std::to_string(pen_h) + "," + std::to_string(pen_v);
         switch (token_kind(t)) {
         case kind_moveto:
+            pen_h = token_word(t, 2);
+            pen_v = token_word(t, 4);
+            break;
         case kind_lineto:
-            if (!across.holds(token_word(t, 2)) || !down.holds(token_word(t, 4)))
-                return failure("pen position " + std::to_string(token_word(t, 2)) + "," +
-                               std::to_string(token_word(t, 4)) + " outside the chart" + where);
+            if (!inside(pen_h, pen_v) || !inside(token_word(t, 2), token_word(t, 4)))
+                return failure("a line from" + at + " outside the chart" + where);
+            pen_h = token_word(t, 2);
+            pen_v = token_word(t, 4);
             break;
         case kind_framerect:
             if (!down.holds(token_word(t, 2)) || !across.holds(token_word(t, 4)) || !down.holds(token_word(t, 6)) ||
@@ -310,6 +319,7 @@ std::string check_token_file() {
             int32_t count = token_word(t, 8);
             if (from < 0 || count < 0 || from + count > input.input_length)
                 return failure("text run outside the loaded text" + where);
+            if (count > 0 && !inside(pen_h, pen_v)) return failure("a text at" + at + " outside the chart" + where);
             break;
         }
         case kind_penpat:
@@ -712,11 +722,16 @@ FuzzVerdict fuzz_session(const uint8_t* data, size_t size) {
         if (!write_bytes(f.name, reinterpret_cast<const uint8_t*>(f.text), std::strlen(f.text)))
             return failure("cannot write the session's designs");
     dos_remove(defaults_file);
+    size_t keys_from = 1;
+    if ((data[0] & 2) && size > defaults_bytes) {
+        if (!write_bytes(defaults_file, data + 1, defaults_bytes)) return failure("cannot write the defaults file");
+        keys_from += defaults_bytes;
+    }
     reset_program_state();
     ::setenv("TESSARY_DISPLAY", "headless", 1);
     ::setenv("TESSARY_PRINTER", "/dev/null", 1);
     ::setenv("TESSARY_ADAPTER", (data[0] & 1) ? "mono" : "colour", 1);
-    ::setenv("TESSARY_KEYS", session_script(data + 1, size - 1).c_str(), 1);
+    ::setenv("TESSARY_KEYS", session_script(data + keys_from, size - keys_from).c_str(), 1);
     ::unsetenv("TESSARY_SCREEN_LOG");
     std::string f;
     char program[] = "tessary";

@@ -38,8 +38,9 @@ FuzzVerdict fuzz_printer_stream(const uint8_t* data, size_t size);
 // that character.
 FuzzVerdict fuzz_terminal_keys(const uint8_t* data, size_t size);
 
-// A whole interactive session: the first byte picks the adapter, every
-// further byte one key of a small keyboard (menu letters, digits, the named
+// A whole interactive session: the first byte picks the adapter (bit 0) and
+// whether the next 18 bytes are the defaults file (bit 1); every further
+// byte is one key of a small keyboard (menu letters, digits, the named
 // keys), in a directory holding a few designs. The keyboard has no '.', '/',
 // '\\' or ':', so no dialog can take the session out of its directory.
 FuzzVerdict fuzz_session(const uint8_t* data, size_t size);

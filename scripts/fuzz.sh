@@ -67,7 +67,8 @@ seed() {
             # Bytes pick keys (see fuzz_entries.cpp): select, draw, move,
             # reduce, hard copy, options, prettify, exit and keep options.
             printf '\x00\x1c\x02\x1c\x04\x22\x20\x0b\x0c\x1d\x05\x06\x20\x1c\x17\x1c\x1d\x03\x08\x09' >"$dir/journey"
-            printf '\x01\x1c\x04\x1c\x1d\x00\x1c\x1d\x01\x1c\x1d\x06\x1e\x1d\x1d\x08\x09' >"$dir/mono" ;;
+            printf '\x01\x1c\x04\x1c\x1d\x00\x1c\x1d\x01\x1c\x1d\x06\x1e\x1d\x1d\x08\x09' >"$dir/mono"
+            { printf '\x02'; built_in_defaults; printf '\x1c\x02\x1c\x04\x22\x0b\x1d\x06\x20\x20\x20\x20\x20\x20\x1c\x1d\x08\x09'; } >"$dir/defaults" ;;
     esac
     if [ -d "$top/tests/fuzz_inputs/$name" ]; then
         for f in "$top/tests/fuzz_inputs/$name"/*; do
@@ -81,7 +82,7 @@ max_len() {
     case "$1" in
         chart) echo 6000 ;;
         keyscript) echo 2048 ;;
-        session) echo 512 ;;
+        session) echo 600 ;;
         *) echo 8192 ;;
     esac
 }
