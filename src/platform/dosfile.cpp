@@ -70,18 +70,30 @@ bool is_text_read_mode(const char* mode) {
     return mode[0] == 'r' && !std::strchr(mode, 'b') && !std::strchr(mode, '+');
 }
 
+bool same_letter(char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); }
+
+// "*" takes any run of characters, "?" any one. Only the last "*" met is
+// ever retried with a longer run, so a mask full of stars against a long
+// name costs no more than the two lengths multiplied.
 bool mask_matches_from(const char* mask, const char* name) {
-    for (; *mask; ++mask, ++name) {
+    const char* after_star = nullptr;   // the mask behind the last "*" met
+    const char* star_took = nullptr;    // where that "*"'s run ends in the name
+    while (*name) {
         if (*mask == '*') {
-            for (const char* rest = name;; ++rest) {
-                if (mask_matches_from(mask + 1, rest)) return true;
-                if (!*rest) return false;
-            }
+            after_star = ++mask;
+            star_took = name;
+        } else if (*mask && (*mask == '?' || same_letter(*mask, *name))) {
+            ++mask;
+            ++name;
+        } else if (after_star) {
+            mask = after_star;
+            name = ++star_took;
+        } else {
+            return false;
         }
-        if (!*name) return false;
-        if (*mask != '?' && std::tolower(uint8_t(*mask)) != std::tolower(uint8_t(*name))) return false;
     }
-    return !*name;
+    while (*mask == '*') ++mask;
+    return !*mask;
 }
 
 // The directory part and the mask part of a search pattern.

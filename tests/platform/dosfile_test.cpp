@@ -81,8 +81,17 @@ TEST(DosFile, MaskMatching) {
         {"a*b", "axxb", true},         {"a*b", "axxbc", false},      {"*", "anything.txt", true},
         {"*.*", "Makefile", true},     {"*.*", "a.b", true},         {"read*.*", "readme", true},
         {"d??ign.*", "design.qx", true}, {"", "a", false},           {"*x*", "abc", false},
+        {"*a*b", "aab", true},         {"*ab", "aaab", true},        {"a*?c", "abc", true},
+        {"a*?c", "ac", false},         {"**.qx", "x.qx", true},      {"x*", "", false},
     };
     for (const Case& c : cases) EXPECT_EQ(dos_mask_matches(c.mask, c.name), c.match) << c.mask << " " << c.name;
+
+    // A twelve-character mask of stars against a long name is answered, not
+    // searched through every way of splitting the name.
+    const std::string long_name(250, 'a');
+    EXPECT_FALSE(dos_mask_matches("*a*a*a*a*a*b", long_name));
+    EXPECT_TRUE(dos_mask_matches("*a*a*a*a*a*a", long_name));
+    EXPECT_TRUE(dos_mask_matches("*a?a*a*a*a*", long_name + ".qx"));
 }
 
 TEST(DosFile, FindFirstAndNextListNormalFilesOnly) {
