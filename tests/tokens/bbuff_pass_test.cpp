@@ -180,6 +180,31 @@ TEST_F(Pass, WindowOutsideTheBufferEndsTheProgram) {
     }
 }
 
+TEST_F(Pass, WindowChecksUseTheColourWindowOnTheMonochromeAdapterToo) {
+    // The 712 x 332 window would allow less; the checks keep to 632 x 184.
+    app.monochrome = true;
+    app.view_width = 712;
+    app.view_height = 332;
+    const WindowCase cases[] = {
+        {0, 0, 1384, 608, "", 0},
+        {0, 0, 1385, 0, "xoff out of range", 1385},
+        {0, 0, 0, 609, "yoff out of range", 609},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.vid_x);
+        window_at(c.left, c.top);
+        bb.vid_x = c.vid_x;
+        bb.vid_y = c.vid_y;
+        open_tokens({moveto(0, 0)});
+        int status = fatal_status([] { fillbbuff(); });
+        EXPECT_EQ(status, *c.message ? 1 : -1);
+        if (*c.message) {
+            EXPECT_TRUE(screen_has(c.message));
+        }
+        dos_close(app.token_stream);
+    }
+}
+
 TEST_F(Pass, RatioBelowNineTenthsEndsTheProgram) {
     red.reduction_ratio[0] = 0.5;
     open_tokens({moveto(0, 0)});
