@@ -57,8 +57,6 @@ constexpr const char* progress_text = "\x0f  Chart being constructed ...    %% c
 constexpr double full_size_advance = 10.0;
 constexpr double lowest_ratio = 0.9;
 
-constexpr const char* bad_token_note = "bad token in file !!! \n ";
-
 int32_t row_pixels() { return int32_t(bb.bb_rowbytes) * 8; }
 
 // The row of the buffer, or null where there is none (outside the buffer or
@@ -71,11 +69,6 @@ uint8_t* row_at(int32_t r) {
 // Truncating toward zero as the 16-bit original did on every conversion.
 int16_t advanced(int16_t position, double advance) {
     return int16_t(int32_t(double(position) + advance));
-}
-
-int16_t scaled_pen(int32_t size, double ratio) {
-    int32_t scaled = int32_t(double(size) / ratio);
-    return int16_t(scaled < 1 ? 1 : scaled);
 }
 
 void build_screen_tables(RendererState& r) {
@@ -352,8 +345,8 @@ void fillbbuff() {
     double ratio = ratio_in_use();
     font.char_advance = full_size_advance / ratio;
     load_font(ratio);
-    pen.width = scaled_pen(options.line_width, ratio);
-    pen.height = scaled_pen(geometry.y_line, ratio);
+    pen.width = scaled_pen_size(options.line_width, ratio);
+    pen.height = scaled_pen_size(geometry.y_line, ratio);
 
     bb.xoff = int16_t(bb.vid_x - bb.bbuffrect.left);
     bb.yoff = int16_t(bb.vid_y - bb.bbuffrect.top);

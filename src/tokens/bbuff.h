@@ -15,6 +15,9 @@ constexpr size_t pattern = 2;                                // penpat, penstate
 constexpr size_t width = 10, height = 12;                    // pensize, penstate
 }  // namespace token_at
 
+// What the token readers write to the printer stream for a record of no known kind.
+constexpr const char* bad_token_note = "bad token in file !!! \n ";
+
 struct RendererState {
     std::unique_ptr<uint8_t[]> rows[bb_row_slots] = {};  // each row its own allocation
     int16_t bb_rows = 0;

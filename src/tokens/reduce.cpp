@@ -24,24 +24,17 @@ namespace {
 constexpr double largest_step = 3.0;
 constexpr int16_t last_table_index = int16_t(sizeof(ReductionState::reduction_ratio) / sizeof(double)) - 1;
 
-constexpr const char* bad_token_note = "bad token in file !!! \n ";
-
 double axis_factor(int32_t extent, int32_t window) {
     return extent > window ? double(extent) / double(window) : 1.0;
 }
 
 int16_t scaled(int16_t value, double ratio) { return int16_t(double(value) / ratio); }
 
-int16_t scaled_size(int16_t value, double ratio) {
-    int16_t s = scaled(value, ratio);
-    return s < 1 ? int16_t(1) : s;
-}
-
 void scale_word(Token& t, size_t at, double ratio) { set_token_word(t, at, scaled(token_word(t, at), ratio)); }
 
 void scale_size(Token& t, double ratio) {
-    set_token_word(t, token_at::width, scaled_size(token_word(t, token_at::width), ratio));
-    set_token_word(t, token_at::height, scaled_size(token_word(t, token_at::height), ratio));
+    set_token_word(t, token_at::width, scaled_pen_size(token_word(t, token_at::width), ratio));
+    set_token_word(t, token_at::height, scaled_pen_size(token_word(t, token_at::height), ratio));
 }
 
 // The record at the ratio; texts, patterns and unknown kinds pass unchanged.
@@ -71,6 +64,11 @@ Token scaled_token(Token t, double ratio) {
 }
 
 }  // namespace
+
+int16_t scaled_pen_size(int32_t size, double ratio) {
+    int32_t scaled = int32_t(double(size) / ratio);
+    return int16_t(scaled < 1 ? 1 : scaled);
+}
 
 void build_ratio_table() {
     red.chart_w = int32_t(options.chart_width) + options.left_margin + options.line_width;

@@ -14,4 +14,6 @@ extern ReductionState red;
 void reset(ReductionState& r);
 
 void build_ratio_table();
+// A pen dimension at a ratio: the quotient truncated, and never below 1.
+int16_t scaled_pen_size(int32_t size, double ratio);
 void reduce(double ratio);
