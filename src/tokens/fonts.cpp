@@ -127,7 +127,9 @@ const char* font_file_for(double ratio) {
 
 void load_font(double ratio) {
     std::string path = path_in(app.data_dir, font_file_for(ratio));
-    DosFilePtr file = dos_open(path, "r");
+    // Read as bytes: in text mode a glyph row equal to Ctrl-Z would end the
+    // table there and a pair of rows equal to CR LF would lose a byte.
+    DosFilePtr file = dos_open(path, "rb");
     if (!file) end_unable_to_locate(path + "\n");
     // A short file replaces only the glyphs it holds; the rest stay as they were.
     dos_read(*file, font.glyphs, glyph_table_size);

@@ -243,6 +243,18 @@ TEST_F(LoadedFonts, AShortFileReplacesOnlyTheGlyphsItHolds) {
     EXPECT_EQ(font.glyphs[1023], 8);
 }
 
+TEST_F(LoadedFonts, GlyphRowsThatLookLikeLineEndsOrAnEndOfTextLoadAsTheyAre) {
+    // A row ...##.#. is the byte of Ctrl-Z, rows ....##.# and ....#.#. a CR LF:
+    // the glyph table is bytes, not text.
+    std::string glyphs = font_of(0x44);
+    glyphs[100] = '\x1a';
+    glyphs[200] = '\r';
+    glyphs[201] = '\n';
+    put_font(b, "qxfont4.dvc", glyphs);
+    load_font(2.0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(font.glyphs), sizeof font.glyphs), glyphs);
+}
+
 TEST_F(LoadedFonts, AMissingFontEndsTheProgramNamingItsPath) {
     fs::remove(b + "/qxfont2.dvc");
     try {
