@@ -2,6 +2,7 @@
 // screen in its monitor proportions, the image encodings and the braille
 // mosaic with the screen's text read back as letters.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,8 +133,7 @@ Picture test_picture(int w, int h) {
 TEST(TtyPicture, SixelImageIsOneWellFormedDeviceControlString) {
     if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     Picture p = test_picture(640, 400);
-    CellBox box{64, 20, 10, 20};
-    std::string s = image_bytes(p, PictureMode::sixel, box);
+    std::string s = image_bytes(p, test_picture(640, 200), PictureMode::sixel, CellBox{80, 24, 10, 20});
     ASSERT_GE(s.size(), 4u);
     ASSERT_EQ(s.substr(0, 2), "\x1bP");
     size_t q = s.find('q');
@@ -204,7 +204,7 @@ TEST(TtyPicture, SixelImageAtFullSizeIsThePicturePixelForPixel) {
     if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     Picture p = test_picture(640, 400);
     for (int y = 390; y < 400; ++y) p.pixels[size_t(y) * 640 + 600] = 1;   // the last rows, in the part band
-    std::vector<std::vector<bool>> got = decode_sixel(image_bytes(p, PictureMode::sixel, CellBox{64, 20, 10, 20}), 640, 402);
+    std::vector<std::vector<bool>> got = decode_sixel(image_bytes(p, test_picture(640, 200), PictureMode::sixel, CellBox{80, 24, 10, 20}), 640, 402);
     int wrong = 0;
     for (int y = 0; y < 402; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -214,10 +214,26 @@ TEST(TtyPicture, SixelImageAtFullSizeIsThePicturePixelForPixel) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(TtyPicture, SixelImageStaysInsideItsRoom) {
+    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
+    // Reaching below the room by one pixel would make the terminal scroll.
+    const CellBox rooms[] = {{80, 25, 8, 17}, {80, 24, 7, 14}, {100, 40, 9, 18}, {30, 10, 10, 20}};
+    for (const CellBox& room : rooms) {
+        std::string s = image_bytes(test_picture(720, 540), test_picture(720, 348), PictureMode::sixel, room);
+        size_t q = s.find('q');
+        ASSERT_NE(q, std::string::npos);
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(s.c_str() + q + 1, "\"1;1;%d;%d", &w, &h), 2) << s.substr(q, 20);
+        EXPECT_LE(w, room.cols * room.cell_width) << room.cols << "x" << room.rows;
+        EXPECT_LE(h, room.rows * room.cell_height) << room.cols << "x" << room.rows;
+        EXPECT_EQ(h % 6, 0);
+        EXPECT_NEAR(double(w) / h, 720.0 / 540.0, 0.05) << "proportions kept";
+    }
+}
+
 TEST(TtyPicture, KittyImageNamesTheCellsItCovers) {
     if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
-    Picture p = test_picture(640, 200);
-    std::string s = image_bytes(p, PictureMode::kitty, CellBox{64, 20, 10, 20});
+    std::string s = image_bytes(test_picture(640, 400), test_picture(640, 200), PictureMode::kitty, CellBox{80, 24, 10, 20});
     ASSERT_EQ(s.substr(0, 3), "\x1b_G");
     EXPECT_NE(s.find("c=64,r=20"), std::string::npos) << s.substr(0, 60);
     EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
@@ -233,10 +249,11 @@ TEST(TtyPicture, KittyImageNamesTheCellsItCovers) {
 }
 
 TEST(TtyPicture, NoImageForAnEmptyBoxOrPicture) {
-    Picture p = test_picture(640, 400);
-    EXPECT_TRUE(image_bytes(p, PictureMode::sixel, CellBox{0, 0, 10, 20}).empty());
-    EXPECT_TRUE(image_bytes(Picture{}, PictureMode::kitty, CellBox{64, 20, 10, 20}).empty());
-    EXPECT_TRUE(image_bytes(p, PictureMode::symbols, CellBox{64, 20, 10, 20}).empty());
+    Picture p = test_picture(640, 400), native = test_picture(640, 200);
+    EXPECT_TRUE(image_bytes(p, native, PictureMode::sixel, CellBox{0, 0, 10, 20}).empty());
+    EXPECT_TRUE(image_bytes(p, native, PictureMode::sixel, CellBox{80, 1, 10, 5}).empty());   // not one band high
+    EXPECT_TRUE(image_bytes(Picture{}, Picture{}, PictureMode::kitty, CellBox{80, 24, 10, 20}).empty());
+    EXPECT_TRUE(image_bytes(p, native, PictureMode::symbols, CellBox{80, 24, 10, 20}).empty());
 }
 
 TEST(TtyMosaic, HasTheRowsAndColumnsAskedFor) {

@@ -65,13 +65,34 @@ std::string without_padding(const char* s) {
     return out;
 }
 
-// What the crash handlers write: keypad off, attributes off, cursor shown,
-// the normal screen back.
-std::string reset_bytes(bool kitty) {
+// The PC's text cursor is a blinking underline; a block cursor would hide
+// the first letter of a highlighted menu item. Terminals whose description
+// says how to shape the cursor get the PC's shape, and their own back at
+// the end. Empty for the others.
+struct CursorShape {
+    std::string pc = {};
+    std::string terminal = {};
+};
+
+CursorShape cursor_shape() {
+    constexpr int blinking_underline = 3;
+    const char* set = capability("Ss");
+    const char* back = capability("Se");
+    if (!set || !back) return {};
+    const char* pc = tiparm(set, blinking_underline);
+    if (!pc) return {};
+    return CursorShape{without_padding(pc), without_padding(back)};
+}
+
+// What the crash handlers write: keypad off, attributes off, cursor shown
+// in its own shape, the normal screen back.
+std::string reset_bytes(bool kitty, const CursorShape& cursor) {
     std::string out;
     if (kitty) out += kitty_delete_all;
-    for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"})
+    for (const char* name : {"rmkx", "sgr0", "cnorm"})
         if (const char* s = capability(name)) out += without_padding(s);
+    out += cursor.terminal;
+    if (const char* s = capability("rmcup")) out += without_padding(s);
     return out;
 }
 
@@ -174,9 +195,11 @@ enum class Shown : uint8_t { nothing, text, mosaic, image, too_small };
 
 class TtyBackend : public Backend {
 public:
-    TtyBackend(SCREEN* screen, PictureMode mode, TtyKeyCodes codes, int out_fd)
-        : screen_(screen), picture_mode_(mode), codes_(codes), out_fd_(out_fd),
-          start_(std::chrono::steady_clock::now()) {}
+    TtyBackend(SCREEN* screen, PictureMode mode, TtyKeyCodes codes, CursorShape cursor, int out_fd)
+        : screen_(screen), picture_mode_(mode), codes_(codes), cursor_(std::move(cursor)), out_fd_(out_fd),
+          start_(std::chrono::steady_clock::now()) {
+        write_all(out_fd_, cursor_.pc);
+    }
 
     ~TtyBackend() override { stop(); }
 
@@ -220,6 +243,7 @@ public:
         stopped_ = true;
         if (shown_ == Shown::image && picture_mode_ == PictureMode::kitty) write_all(out_fd_, kitty_delete_all);
         endwin();
+        write_all(out_fd_, cursor_.terminal);
         delscreen(screen_);
         screen_ = nullptr;
         tty_signals_remove();
@@ -351,10 +375,7 @@ private:
         CellBox room = cell_size_of_terminal(out_fd_);
         room.cols = COLS;
         room.rows = LINES - 1;   // an image touching the last row would scroll the terminal
-        Picture shown = display_picture(vpc);
-        CellBox box = fit_picture(shown, room);
-        std::string bytes = image_bytes(picture_mode_ == PictureMode::kitty ? native_picture(vpc) : shown,
-                                        picture_mode_, box);
+        std::string bytes = image_bytes(display_picture(vpc), native_picture(vpc), picture_mode_, room);
         if (bytes.empty()) {
             picture_mode_ = PictureMode::symbols;   // this terminal gets the mosaic from now on
             return show_mosaic();
@@ -373,6 +394,7 @@ private:
     SCREEN* screen_ = nullptr;
     PictureMode picture_mode_ = PictureMode::symbols;
     TtyKeyCodes codes_ = {};
+    CursorShape cursor_ = {};
     int out_fd_ = 1;
     std::chrono::steady_clock::time_point start_;
     TtyKeyDecoder decoder_ = {};
@@ -419,7 +441,7 @@ std::unique_ptr<Backend> make_tty_backend() {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
-    auto tty = std::make_unique<TtyBackend>(screen, mode, ctrl_key_codes(), 1);
-    tty_signals_install(reset_bytes(mode == PictureMode::kitty), shell_modes, 1);
-    return tty;
+    CursorShape cursor = cursor_shape();
+    tty_signals_install(reset_bytes(mode == PictureMode::kitty, cursor), shell_modes, 1);
+    return std::make_unique<TtyBackend>(screen, mode, ctrl_key_codes(), std::move(cursor), 1);
 }

@@ -95,10 +95,13 @@ std::string printed(ChafaCanvas* canvas) {
 // Sixels are shown pixel for pixel and drawn in bands of six rows: the
 // picture is scaled only when the box is smaller, and blank rows fill the
 // last band, so that at full size every pixel is the picture's own.
-std::string sixel_bytes(const Picture& p, const CellBox& box) {
+std::string sixel_bytes(const Picture& p, const CellBox& room) {
+    const CellBox& box = room;
     if (box.cols < 1 || box.rows < 1) return {};
-    double scale = std::min({1.0, double(box.cols) * box.cell_width / p.width,
-                             double(box.rows) * box.cell_height / p.height});
+    // Whole bands only: an image reaching below its box would scroll the terminal.
+    int band_room = box.rows * box.cell_height / sixel_band * sixel_band;
+    if (band_room < sixel_band) return {};
+    double scale = std::min({1.0, double(box.cols) * box.cell_width / p.width, double(band_room) / p.height});
     int width = std::max(1, int(p.width * scale + 0.5));
     int bands = std::max(1, (int(p.height * scale + 0.5) + sixel_band - 1) / sixel_band);
     Picture padded = p;
@@ -106,11 +109,15 @@ std::string sixel_bytes(const Picture& p, const CellBox& box) {
     padded.pixels.resize(size_t(padded.width) * size_t(padded.height), 0);
     // One canvas cell a pixel across and a band down gives the image exactly this size.
     ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_SIXELS, width, bands, 1, sixel_band);
+    // A picture made smaller keeps its thin lines and small letters as grey
+    // instead of losing them to a threshold.
+    if (scale < 1.0) chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_INDEXED_16);
     return printed(drawn_canvas(config.get(), padded).get());
 }
 
 // A kitty image names the cells it covers and the terminal scales it, so
-// the screen's own pixels are sent and stretched there.
+// the screen's own pixels are sent and stretched there to the cells the
+// picture in its monitor proportions needs.
 std::string kitty_bytes(const Picture& native, const CellBox& box) {
     if (box.cols < 1 || box.rows < 1) return {};
     int cell_w = std::max(1, (native.width + box.cols / 2) / box.cols);
@@ -214,6 +221,20 @@ CellBox fit_picture(const Picture& p, const CellBox& room) {
     return box;
 }
 
+std::string image_bytes(const Picture& display, const Picture& native, PictureMode mode, const CellBox& room) {
+#ifdef TESSARY_HAVE_CHAFA
+    if (display.pixels.empty() || native.pixels.empty()) return {};
+    if (mode == PictureMode::sixel) return sixel_bytes(display, room);
+    if (mode == PictureMode::kitty) return kitty_bytes(native, fit_picture(display, room));
+#else
+    (void)display;
+    (void)native;
+    (void)mode;
+    (void)room;
+#endif
+    return {};
+}
+
 std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box) {
 #ifdef TESSARY_HAVE_CHAFA
     if (p.pixels.empty()) return {};
@@ -226,4 +247,3 @@ std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box) 
 #endif
     return {};
 }
-

@@ -62,8 +62,15 @@ struct CellBox {
 // enlarging it, in its proportions.
 CellBox fit_picture(const Picture& p, const CellBox& room);
 
-// The picture as terminal bytes (sixel: DCS ... ST; kitty: APC G ... ST),
-// scaled to the box. Empty when images are not available.
+// The screen as terminal bytes (sixel: DCS ... ST; kitty: APC G ... ST)
+// covering at most the cells of `room`, never enlarged: sixel images are
+// made from the display picture, pixel for pixel when it fits; kitty images
+// send the native one and let the terminal stretch it to the display
+// proportions. Empty when images are not available.
+std::string image_bytes(const Picture& display, const Picture& native, PictureMode mode, const CellBox& room);
+
+// One picture as it is: a sixel image of it inside the box, or a kitty
+// image of it covering exactly the box.
 std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box);
 
 // The picture as rows of braille cells, cols x rows. Each cell shows 2 x 4
