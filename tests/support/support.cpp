@@ -1,4 +1,7 @@
 #include "support/support.h"
+#include <filesystem>
+#include <system_error>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,11 +19,37 @@
 
 extern char** environ;
 
+namespace {
+
+// Every directory a test made is removed when the test program ends, unless
+// TESSARY_KEEP_TEST_DIRS is set (to look at what a failing test left).
+// A child forked by a test and ending through exit() must leave them alone.
+struct MadeDirs {
+    std::vector<std::string> dirs;
+    pid_t owner = getpid();
+    ~MadeDirs() {
+        if (getpid() != owner || std::getenv("TESSARY_KEEP_TEST_DIRS")) return;
+        for (const std::string& d : dirs) {
+            std::error_code ignored;
+            std::filesystem::remove_all(d, ignored);
+        }
+    }
+};
+
+MadeDirs& made_dirs() {
+    static MadeDirs made;
+    return made;
+}
+
+}  // namespace
+
 std::string make_temp_dir() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessary-test-XXXXXX";
     char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
+    if (!made) return std::string();
+    made_dirs().dirs.emplace_back(made);
+    return made;
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
