@@ -54,7 +54,6 @@ constexpr int16_t progress_number_x = 288;
 constexpr int16_t status_line_1 = 7;   // baseline below the window
 constexpr const char* progress_text = "\x0f  Chart being constructed ...    %% complete.    \x0f";
 
-constexpr double full_size_advance = 10.0;
 constexpr double lowest_ratio = 0.9;
 
 int32_t row_pixels() { return int32_t(bb.bb_rowbytes) * 8; }
@@ -343,7 +342,7 @@ void fillbbuff() {
     DosFile* tokens = app.token_stream.get();
     int32_t length = tokens ? dos_length(*tokens) : 0;
     double ratio = ratio_in_use();
-    font.char_advance = full_size_advance / ratio;
+    font.char_advance = double(full_size_advance) / ratio;
     load_font(ratio);
     pen.width = scaled_pen_size(options.line_width, ratio);
     pen.height = scaled_pen_size(geometry.y_line, ratio);

@@ -34,7 +34,6 @@ constexpr const char* smallest_font = "qxfont1.dvc";
 constexpr size_t glyph_table_size = sizeof font.glyphs;
 constexpr int16_t font_ascent = 7;
 constexpr int16_t font_cell_height = 8;
-constexpr int32_t full_size_advance = 10;
 
 constexpr char path_list_separator = ':';
 constexpr char dir_separator = '/';
@@ -140,6 +139,6 @@ void load_font(double ratio) {
 }
 
 int32_t text_width(int32_t count) {
-    if (red.cur_red_index == 0) return full_size_advance * count;
+    if (red.cur_red_index == 0) return int32_t(full_size_advance) * count;
     return static_cast<int32_t>(count * font.char_advance);
 }

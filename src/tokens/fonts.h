@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+// Dots a character advances at ratio 1: its 8-pixel glyph and 2 of space.
+constexpr int16_t full_size_advance = 10;
+
 struct FontState {
     uint8_t glyphs[1024] = {};       // 128 glyphs of 8 rows, bit 7 leftmost
     int16_t ascent = 7;
     int16_t cell_height = 8;
-    double char_advance = 10.0;      // 10 / ratio while a pass runs
+    double char_advance = full_size_advance;  // 10 / ratio while a pass runs
 };
 
 extern FontState font;

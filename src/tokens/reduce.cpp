@@ -4,8 +4,6 @@
 #include "tokens/reduce.h"
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 #include "platform/dosfile.h"
 #include "platform/printer.h"
 #include "shell/appstate.h"
