@@ -24,6 +24,7 @@ namespace {
 
 constexpr auto wait_limit = std::chrono::seconds(20);   // a safety net, not a measure
 constexpr auto poll_every = std::chrono::milliseconds(40);
+constexpr int server_life_s = 300;   // a server left behind by a killed test ends by itself
 
 // Runs a program with these arguments and waits for it; its standard output
 // goes through a file, since a tmux server it starts keeps its descriptors.
@@ -95,7 +96,8 @@ struct TmuxTerminal {
     bool start() {
         std::string shell = "cd '" + dir + "' && exec env -u TESSARY_DISPLAY -u TESSARY_KEYS -u TESSARY_SCREEN_LOG"
                             " -u TESSARY_GRAPHICS -u TESSARY_ADAPTER LANG=C.UTF-8 TMPDIR='" + dir + "/tmp'"
-                            " TESSARY_PRINTER='" + dir + "/tessary.prn' PS1='tx$ ' sh";
+                            " TESSARY_PRINTER='" + dir + "/tessary.prn' PS1='tx$ '"
+                            " timeout --foreground " + std::to_string(server_life_s) + " sh";
         started = tmux({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", shell}).ok;
         if (!started) return false;
         tmux({"set", "-g", "status", "off"});
@@ -147,23 +149,40 @@ struct TmuxTerminal {
         return "";
     }
 
-    // The program ran in the shell of the pane; its process id, or 0.
+    // The program runs in the shell of the pane; its process id, or 0.
     pid_t tessary_pid() {
-        std::string shell = lines_of(tmux({"display", "-p", "-t", "main", "#{pane_pid}"}).out).front();
+        pid_t pane = pid_t(std::atoi(lines_of(tmux({"display", "-p", "-t", "main", "#{pane_pid}"}).out).front().c_str()));
         DIR* proc = ::opendir("/proc");
         pid_t found = 0;
         while (dirent* e = proc ? ::readdir(proc) : nullptr) {
-            std::string stat = read_file(std::string("/proc/") + e->d_name + "/stat");
-            size_t close = stat.rfind(')');
-            if (stat.empty() || close == std::string::npos) continue;
-            std::string comm = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
-            std::istringstream rest(stat.substr(close + 2));
-            std::string state, ppid;
-            rest >> state >> ppid;
-            if (comm == "tessary" && ppid == shell) found = pid_t(std::atoi(e->d_name));
+            pid_t pid = pid_t(std::atoi(e->d_name));
+            if (pid > 0 && command_of(pid) == "tessary" && descends_from(pid, pane)) found = pid;
         }
         if (proc) ::closedir(proc);
         return found;
+    }
+
+    static std::string command_of(pid_t pid) {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        size_t open = stat.find('('), close = stat.rfind(')');
+        return open == std::string::npos || close == std::string::npos ? "" : stat.substr(open + 1, close - open - 1);
+    }
+    static pid_t parent_of(pid_t pid) {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        return pid_t(ppid);
+    }
+    static bool descends_from(pid_t pid, pid_t ancestor) {
+        for (int depth = 0; depth < 4 && pid > 1; ++depth) {
+            pid = parent_of(pid);
+            if (pid == ancestor) return true;
+        }
+        return false;
     }
 
     // After the end: the shell prompt is back and the terminal's modes are as before.
