@@ -214,6 +214,18 @@ TEST_F(Pass, RatioBelowNineTenthsEndsTheProgram) {
     EXPECT_TRUE(screen_has("500"));
 }
 
+TEST_F(Pass, IndexOutsideTheRatioTableEndsTheProgramWithoutReadingBesideIt) {
+    for (int16_t index : {int16_t(-1), int16_t(10), int16_t(32767)}) {
+        SCOPED_TRACE(index);
+        red.cur_red_index = index;
+        open_tokens({moveto(0, 0)});
+        EXPECT_EQ(fatal_status([] { fillbbuff(); }), 1);
+        EXPECT_TRUE(screen_has("reduction_ratio[cur_red_index] out of range"));
+        EXPECT_TRUE(screen_has(std::to_string(index)));
+        dos_close(app.token_stream);
+    }
+}
+
 TEST_F(Pass, BufferWiderThanItsRowsEndsTheProgramInsteadOfWritingPastThem) {
     // A caller's rectangle wider than the buffer: text reaching past the row
     // end is a state that must not occur, not a write beyond the row.
