@@ -224,8 +224,10 @@ public:
             int64_t now = now_ms();
             int64_t wait = read_slice_ms;
             if (deadline >= 0) wait = std::min<int64_t>(wait, std::max<int64_t>(deadline - now, 0));
+            // A sequence under way is waited for even by a poll, so that a lone
+            // ESC becomes the Esc key without spinning.
             int64_t expiry = tty_ms_until_expiry(decoder_, now);
-            if (expiry >= 0) wait = std::min(wait, expiry);
+            if (expiry >= 0) wait = expiry;
             bool got_key = read_once(int(wait));
             end_if_asked();
             if (!input_alive_) return false;
