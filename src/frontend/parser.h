@@ -20,6 +20,7 @@ void reset(ScanState& s);
 void scan_start(InputText& text);         // also forgets the last error
 
 // Scanner operations on the current text.
+uint8_t text_char_at(int32_t pos);       // the character at a position, 0 outside the text
 uint8_t peek_char();
 uint8_t next_char();
 void skip_white();

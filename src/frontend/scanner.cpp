@@ -10,14 +10,6 @@ namespace {
 
 constexpr uint8_t double_quote = '"';
 
-// The character at a position, 0 outside the text.
-uint8_t char_at(int32_t pos) {
-    if (!scan.text || pos < 0 || pos >= scan.text->input_length) return 0;
-    size_t index = uint16_t(pos);
-    if (index >= scan.text->buffer.size()) return 0;
-    return scan.text->buffer[index];
-}
-
 // One word of a matcher pair: chosen by its first letter, misspelled with its code.
 struct KeywordChoice {
     const char* word;
@@ -35,6 +27,13 @@ int16_t match_one_of(const KeywordChoice& first, const KeywordChoice& second, in
 }  // namespace
 
 void reset(ScanState& s) { s = ScanState{}; }
+
+uint8_t text_char_at(int32_t pos) {
+    if (!scan.text || pos < 0 || pos >= scan.text->input_length) return 0;
+    size_t index = uint16_t(pos);
+    if (index >= scan.text->buffer.size()) return 0;
+    return scan.text->buffer[index];
+}
 
 uint8_t fold_char(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
 
@@ -56,7 +55,7 @@ void scan_start(InputText& text) {
     scan.error_code = 0;
 }
 
-uint8_t peek_char() { return char_at(scan.scan_pos); }
+uint8_t peek_char() { return text_char_at(scan.scan_pos); }
 
 uint8_t folded_peek() { return fold_char(peek_char()); }
 

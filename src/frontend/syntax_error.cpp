@@ -81,15 +81,18 @@ std::string compose_message(int16_t code) {
            stored_texts[code < first_misspelled_code ? 6 : 7];
 }
 
-const InputText& current_text() { return *scan.text; }
-
 int32_t text_count() { return scan.text ? scan.text->input_length : 0; }
 
-// The character at a position of the text, 0 behind its end.
-uint8_t text_char(int32_t pos) {
-    if (!scan.text || pos < 0 || pos >= text_count()) return 0;
-    size_t index = uint16_t(pos);
-    return index < current_text().buffer.size() ? current_text().buffer[index] : 0;
+// Follows one character of the text across the screen: a line feed ends the
+// row it is on (a line longer than the screen took col / 80 + 1 rows), any
+// other character takes a column.
+void count_cell(uint8_t c, int32_t& col, int32_t& rows) {
+    if (c == line_feed) {
+        rows += col / screen_cols + 1;
+        col = 0;
+        return;
+    }
+    col += 1;
 }
 
 bool error_at_end(int32_t pos) { return pos >= text_count(); }
@@ -97,7 +100,7 @@ bool error_at_end(int32_t pos) { return pos >= text_count(); }
 int32_t line_number(int32_t pos) {
     int32_t line = 1;
     for (int32_t i = 0; i < pos && i < text_count(); ++i)
-        if (text_char(i) == line_feed) ++line;
+        if (text_char_at(i) == line_feed) ++line;
     return line;
 }
 
@@ -106,12 +109,7 @@ int32_t line_number(int32_t pos) {
 int32_t display_start(int32_t pos) {
     int32_t i = pos, col = 0, rows = 0;
     while (i != 0 && rows < rows_before) {
-        if (text_char(i) == line_feed) {
-            rows += col / screen_cols + 1;
-            col = 0;
-        } else {
-            col += 1;
-        }
+        count_cell(text_char_at(i), col, rows);
         i -= 1;
     }
     return rows >= rows_before ? i + 2 : i;
@@ -122,32 +120,22 @@ void show_text_around(int32_t pos) {
     cursor_pos(1, 1);
     int32_t col = 0, rows = 0;
     for (int32_t i = display_start(pos); i < pos && i < text_count(); ++i) {
-        uint8_t c = text_char(i);
+        uint8_t c = text_char_at(i);
         con_putc(c);
-        if (c == line_feed) {
-            rows += col / screen_cols + 1;
-            col = 0;
-        } else {
-            col += 1;
-        }
+        count_cell(c, col, rows);
     }
     save_cursor();
     blink_reverse_video();
-    uint8_t marked = text_char(pos);
+    uint8_t marked = text_char_at(pos);
     // At the end there is nothing to mark: a blank cell stands for it.
     con_putc(error_at_end(pos) ? ' ' : marked == ' ' ? visible_space : marked);
     normal_video();
     int32_t i = pos + 1;
-    if (text_char(i) == line_feed) rows += 1;
+    if (text_char_at(i) == line_feed) rows += 1;
     while (rows < rows_shown && i < text_count()) {
-        con_putc(text_char(i));
+        con_putc(text_char_at(i));
         ++i;
-        if (text_char(i) == line_feed) {
-            rows += col / screen_cols + 1;
-            col = 0;
-        } else {
-            col += 1;
-        }
+        count_cell(text_char_at(i), col, rows);
     }
     cursor_pos(1, message_row);
     reverse_video();
