@@ -43,7 +43,17 @@ void choose_backend() {
                      settings.display.c_str());
         end_program(1);
     }
-    if (::isatty(0) && ::isatty(1)) backend = make_tty_backend();
+    if (::isatty(0) && ::isatty(1)) {
+        backend = make_tty_backend();
+        // Headless would take the keyboard itself as a key script and seem to hang.
+        if (!backend && !settings.keys_set) {
+            std::fputs("tessary: this terminal cannot show the program (it needs a terminal type with "
+                       "cursor addressing and a UTF-8 locale); set TESSARY_DISPLAY=headless to run from "
+                       "a key script\n",
+                       stderr);
+            end_program(1);
+        }
+    }
     if (!backend) backend = make_headless_backend();
 }
 
