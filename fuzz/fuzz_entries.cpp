@@ -5,6 +5,7 @@
 // where there is no keyboard) is an outcome, not a fault: the program ends
 // that way with a message on purpose.
 #include "fuzz_entries.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -372,6 +373,20 @@ void draw_smallest_view() {
     text_mode();
 }
 
+// The line geometry as derive_geometry would have it without 16 bits: a
+// line width whose gaps and bars wrapped round gives charts whose texts lie
+// outside their boxes, a known fault kept in tests/fuzz_inputs/chart/pending/.
+bool geometry_wrapped() {
+    uint32_t l = uint16_t(options.line_width);
+    uint32_t x_pad = std::max<uint32_t>(l / 2, 4);
+    uint32_t y_line = options.print_sideways ? l : std::max<uint32_t>((l * 72 + 60) / 120, 1);
+    uint32_t y_pad = options.print_sideways ? x_pad : std::max<uint32_t>(y_line / 2, 2);
+    for (uint32_t v : {2 * x_pad + l, 2 * l + 8, 2 * y_pad + y_line, 2 * y_line + 6, 4 * x_pad + l + y_line,
+                       4 * y_pad + y_line + l})
+        if (v > 0xFFFF) return true;
+    return false;
+}
+
 std::string run_chart(const uint8_t* data, size_t size) {
     size_t dfl = std::min(size, defaults_bytes);
     dos_remove(defaults_file);
@@ -385,7 +400,7 @@ std::string run_chart(const uint8_t* data, size_t size) {
     derive_geometry();
     init_renderer();
     if (!build_chart()) return "";
-    std::string f = check_token_file();
+    std::string f = fuzz_look_past_known_faults && geometry_wrapped() ? "" : check_token_file();
     if (!f.empty()) return f;
     print_chart();
     draw_smallest_view();
@@ -707,6 +722,29 @@ constexpr SessionFile session_files[] = {
     {"broken.qx", "title \"t\"\nif \"c\" then \"x\" endfi\n"},
 };
 
+int16_t value_at(const std::vector<uint8_t>& dfl, int option) {
+    return int16_t(uint16_t(dfl[size_t(2 * option)] | dfl[size_t(2 * option + 1)] << 8));
+}
+
+void set_value_at(std::vector<uint8_t>& dfl, int option, int16_t v) {
+    dfl[size_t(2 * option)] = uint8_t(uint16_t(v) & 0xFF);
+    dfl[size_t(2 * option + 1)] = uint8_t(uint16_t(v) >> 8);
+}
+
+// While fuzzing, a session's defaults stay where a run takes milliseconds:
+// a hard copy of the largest chart on the smallest paper prints for
+// minutes (the whole-program tests of out-of-range defaults cover those),
+// and a sideways flag other than 0 or 1 meets the known fault kept in
+// tests/fuzz_inputs/chart/pending/.
+void keep_sessions_short(std::vector<uint8_t>& dfl) {
+    constexpr int paper_width = 0, paper_length = 1, chart_width = 4, chart_length = 5, sideways = 7;
+    for (int option : {paper_width, paper_length})
+        if (value_at(dfl, option) > 0 && value_at(dfl, option) < 256) set_value_at(dfl, option, 256);
+    for (int option : {chart_width, chart_length})
+        if (value_at(dfl, option) > 2000) set_value_at(dfl, option, 2000);
+    if (value_at(dfl, sideways) != 0) set_value_at(dfl, sideways, 1);
+}
+
 std::string session_script(const uint8_t* data, size_t size) {
     std::string script;
     for (size_t i = 0; i < size; ++i) script += session_keys[data[i] % session_key_count];
@@ -724,7 +762,9 @@ FuzzVerdict fuzz_session(const uint8_t* data, size_t size) {
     dos_remove(defaults_file);
     size_t keys_from = 1;
     if ((data[0] & 2) && size > defaults_bytes) {
-        if (!write_bytes(defaults_file, data + 1, defaults_bytes)) return failure("cannot write the defaults file");
+        std::vector<uint8_t> dfl(data + 1, data + 1 + defaults_bytes);
+        if (fuzz_look_past_known_faults) keep_sessions_short(dfl);
+        if (!write_bytes(defaults_file, dfl.data(), dfl.size())) return failure("cannot write the defaults file");
         keys_from += defaults_bytes;
     }
     reset_program_state();
