@@ -1,4 +1,4 @@
-// Tessary: draws Nassi-Shneiderman structure charts from program designs.
+// Tessary: draws structure charts from program designs.
 #include <exception>
 #include <new>
 #include <string>
