@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t text_ascent = 7;         // baseline below the top of a text line
-constexpr int32_t char_advance_dots = 10;  // full-scale advance of every character
 
 constexpr uint8_t call_pattern[8] = {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88};
 constexpr uint8_t goto_pattern[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};

@@ -13,8 +13,6 @@ void reset(LayoutState& s) { s = LayoutState{}; }
 
 namespace {
 
-constexpr int32_t char_advance_dots = 10;  // full-scale advance of every character
-
 bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
 // Stores a size in its 16-bit field, noting when it does not fit.
@@ -32,13 +30,14 @@ void for_each_in(T* first, F f) {
     for (T* p = first; p; p = p->next.get()) f(*p);
 }
 
-}  // namespace
-
+// The character at a text position; 0 outside the loaded text.
 uint8_t layout_char(int32_t pos) {
     const InputText* t = layout.text;
     if (!t || pos < 0 || size_t(pos) >= t->buffer.size()) return 0;
     return t->buffer[size_t(pos)];
 }
+
+}  // namespace
 
 uint16_t widest_piece(int32_t start, int32_t end) {
     enum { line_start, leading_blanks, in_word, after_word } state = line_start;
@@ -90,11 +89,10 @@ TextLine next_text_line(int32_t start, int32_t end, int32_t width) {
 
     TextLine line;
     line.start = start;
-    line.scanned = i > start;
     if (!overflow) {
         line.drawn_end = state == word ? i : brk;
         line.last = i >= end;
-        line.counts = line.scanned || !line.last;
+        line.counts = i > start || !line.last;
         line.next = line.last ? end : i + 1;
         return line;
     }
@@ -403,19 +401,13 @@ void stretch_box(Box* b, uint16_t q, uint16_t& r) {
     case box_title:
         return;
     case box_for:
-    case box_repeat: {
-        int32_t body = body_extra(q, b->body_stretch, r);
-        stretch_list(b->body.get(), uint16_t(body), b->body_stretch);
-        int32_t head = q + take(1, r);
-        b->head_length = uint16_t(b->head_length + head);
-        b->box_length = uint16_t(b->box_length + body + head);
-        return;
-    }
+    case box_repeat:
     case box_block: {
+        // The body takes its share first, then the text band, then a block's foot band.
         int32_t body = body_extra(q, b->body_stretch, r);
         stretch_list(b->body.get(), uint16_t(body), b->body_stretch);
         int32_t head = q + take(1, r);
-        int32_t foot = q + take(1, r);
+        int32_t foot = b->kind == box_block ? q + take(1, r) : 0;
         b->head_length = uint16_t(b->head_length + head);
         b->foot_length = uint16_t(b->foot_length + foot);
         b->box_length = uint16_t(b->box_length + body + head + foot);
