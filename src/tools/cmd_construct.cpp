@@ -10,18 +10,14 @@
 #include "tokens/tokenfile.h"
 #include "tools/qxtool.h"
 
+// qxtool's main has checked the argument counts.
+
 namespace {
 
 void stdout_write(const char* data, size_t n) { std::fwrite(data, 1, n, stdout); }
 void stdout_flush() { std::fflush(stdout); }
 
 constexpr ListingSink stdout_sink = {stdout_write, stdout_flush};
-
-bool one_file_argument(const std::vector<std::string>& args) {
-    if (args.size() == 2) return true;
-    std::fprintf(stderr, "usage: qxtool %s FILE\n", args[0].c_str());
-    return false;
-}
 
 // Lists a sequence and, below each Box, the sequences it holds.
 void list_tree(Box* first) {
@@ -37,7 +33,6 @@ void list_tree(Box* first) {
 }  // namespace
 
 int qx_tokens(const std::vector<std::string>& args) {
-    if (!one_file_argument(args)) return 2;
     qxtool_setup();
     app.input_name = args[1];
     if (!build_chart()) return 1;
@@ -47,7 +42,6 @@ int qx_tokens(const std::vector<std::string>& args) {
 }
 
 int qx_boxes(const std::vector<std::string>& args) {
-    if (!one_file_argument(args)) return 2;
     qxtool_setup();
     if (!qxtool_load(args[1])) return 1;
     free_boxes(tree.root);
@@ -58,7 +52,6 @@ int qx_boxes(const std::vector<std::string>& args) {
 }
 
 int qx_listing(const std::vector<std::string>& args) {
-    if (!one_file_argument(args)) return 2;
     qxtool_setup();
     if (!qxtool_load(args[1])) return 1;
     if (args[0] == "listtext")
