@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
+#include "platform/format.h"
 #include "platform/printer.h"
 #include "tokens/bbuff.h"
 
@@ -26,16 +28,9 @@ constexpr int most_blocks = 1000;
 __attribute__((format(printf, 2, 3))) void put(const ListingSink& sink, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text = format_text(format, args);
     va_end(args);
-    if (n > 0 && sink.write) {
-        std::vector<char> out(size_t(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        sink.write(out.data(), size_t(n));
-    }
-    va_end(again);
+    if (!text.empty() && sink.write) sink.write(text.data(), text.size());
 }
 
 void flush(const ListingSink& sink) {
