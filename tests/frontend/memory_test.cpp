@@ -3,9 +3,12 @@
 // others, or every allocation from a size up.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include "frontend_fixture.h"
+#include "platform/backend/backend.h"
+#include "support/typed_keys.h"
 
 namespace {
 
@@ -69,6 +72,30 @@ TEST_F(OutOfMemory, ALoadWithoutRoomForTheBufferGivesBothReports) {
     EXPECT_EQ(input.input_length, 0);
     EXPECT_TRUE(app.input_name.empty());
     EXPECT_EQ(printed(), "Out of memory on file " + path + " \nOpen failure on " + path + "\f");
+}
+
+TEST_F(OutOfMemory, AnInteractiveLoadWithoutRoomShowsBothAlertsInTurn) {
+    std::string path = dir + "/design.qx";
+    ASSERT_TRUE(write_file(path, std::string(5000, 'a')));
+    app.batch_mode = false;
+    app.input_name = path;
+    auto typing = std::make_unique<TypedKeys>();
+    TypedKeys* typed = typing.get();
+    backend = std::move(typing);
+    struct DropBackend {
+        ~DropBackend() { backend.reset(); }
+    } drop_backend;
+    typed->keys = {Key{13, 28}, Key{13, 28}};
+    {
+        AllocationFaults faults(-1, 6000);
+        load_input();
+    }
+    ASSERT_EQ(typed->shots.size(), 2u);
+    EXPECT_TRUE(typed->shots[0].contains("out of memory, no room for file"));
+    EXPECT_TRUE(typed->shots[1].contains("open failure on selected file"));
+    EXPECT_EQ(input.input_length, 0);
+    EXPECT_TRUE(app.input_name.empty());
+    EXPECT_EQ(printed(), "");
 }
 
 TEST_F(OutOfMemory, APrettifierThatCannotGrowTheBufferFailsTheRun) {
