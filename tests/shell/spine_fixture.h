@@ -3,14 +3,12 @@
 // screens shown at each key wait kept, and a scratch working directory.
 #pragma once
 #include <gtest/gtest.h>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 #include "frontend/inputtext.h"
-#include "platform/backend/backend.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"
 #include "platform/printer.h"
@@ -20,54 +18,9 @@
 #include "shell/menu.h"
 #include "shell/options.h"
 #include "support/support.h"
+#include "support/typed_keys.h"
 
 namespace spine_test {
-
-// One text screen as rows of code-page-437 bytes and attribute letters
-// ('.' normal, 'r' reverse, 'b' blink, 'B' both).
-struct Shot {
-    std::vector<std::string> rows;
-    std::vector<std::string> attrs;
-    std::string row(int r) const { return rows[size_t(r - 1)]; }
-    std::string at(int c, int r, size_t n) const { return rows[size_t(r - 1)].substr(size_t(c - 1), n); }
-    std::string attr_row(int r) const { return attrs[size_t(r - 1)]; }
-    bool contains(const std::string& text) const {
-        for (const std::string& row : rows)
-            if (row.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-inline Shot snapshot() {
-    Shot s;
-    for (const auto& row : vpc.cells) {
-        std::string text, attr;
-        for (const TextCell& c : row) {
-            text += char(c.ch);
-            attr += ".rbB"[c.attr & 3];
-        }
-        s.rows.push_back(text);
-        s.attrs.push_back(attr);
-    }
-    return s;
-}
-
-// Hands over one key each time the program waits; a wait with no key left
-// ends the run as a used-up key script does.
-struct TypedKeys : Backend {
-    std::deque<Key> keys;
-    std::vector<Shot> shots;
-    void present(bool before_key_wait) override {
-        if (before_key_wait) shots.push_back(snapshot());
-    }
-    bool wait_input(int timeout_ms) override {
-        if (timeout_ms == 0 || keys.empty()) return timeout_ms == 0;
-        kbd_push(keys.front());
-        keys.pop_front();
-        return true;
-    }
-    int64_t now_ms() override { return 0; }
-};
 
 constexpr Key enter{13, 28}, esc{27, 1}, f1{0, 59}, up{0, 72}, down{0, 80};
 
