@@ -71,13 +71,6 @@ int32_t argument_count() {
 
 // ---- start-up -------------------------------------------------------------
 
-void adopt_monochrome_sizes() {
-    app.view_width = mono_view_width;
-    app.view_height = mono_view_height;
-    options.chart_width = mono_chart_width;
-    options.chart_length = mono_chart_length;
-}
-
 // An interactive start without a usable defaults file makes one from the
 // values in force; batch runs never create or replace it.
 void load_or_create_defaults() {
@@ -91,9 +84,9 @@ void start_up(int argc, char** argv) {
     printer_open();
     app.start_dir = dos_getcwd();
     app.cur_dir = app.start_dir;
-    app.monochrome = (bios_equipment_word() & equipment_video_bits) == equipment_video_bits;
+    note_display_adapter();
     read_command_line(std::vector<std::string>(argv, argv + argc));
-    if (app.monochrome) adopt_monochrome_sizes();
+    adopt_adapter_sizes();
     line_edit.help = help_for_screen;
     load_or_create_defaults();
     reset(input);
@@ -283,6 +276,18 @@ void exit_sequence() {
 }
 
 }  // namespace
+
+void note_display_adapter() {
+    app.monochrome = (bios_equipment_word() & equipment_video_bits) == equipment_video_bits;
+}
+
+void adopt_adapter_sizes() {
+    if (!app.monochrome) return;
+    app.view_width = mono_view_width;
+    app.view_height = mono_view_height;
+    options.chart_width = mono_chart_width;
+    options.chart_length = mono_chart_length;
+}
 
 void read_command_line(const std::vector<std::string>& arguments) {
     app.args = arguments;

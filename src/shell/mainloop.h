@@ -3,6 +3,13 @@
 #include <string>
 #include <vector>
 
+// The adapter as the BIOS equipment word tells it: sets app.monochrome.
+void note_display_adapter();
+// The monochrome adapter has the larger chart window (712 x 332) and built-in
+// chart size (703 x 323); called before the defaults file is read, so a
+// stored file still decides the chart size.
+void adopt_adapter_sizes();
+
 // Examines the command line (argument 0 is the program): a first argument
 // beginning with "-P" asks for batch prettifying and is dropped; then file
 // names (a first remaining argument not beginning with "-") make a batch run.

@@ -9,6 +9,7 @@
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "shell/appstate.h"
+#include "shell/mainloop.h"
 #include "shell/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
@@ -70,6 +71,10 @@ void qxtool_setup() {
     app.batch_mode = true;
     app.start_dir = dos_getcwd();
     app.cur_dir = app.start_dir;
+    // The adapter's built-in sizes, as the program starts, so the tool's
+    // charts and ratios are the ones a batch run on the same adapter makes.
+    note_display_adapter();
+    adopt_adapter_sizes();
     // The stored options when there are any; the tool never writes the file.
     read_defaults();
     reset(input);

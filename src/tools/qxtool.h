@@ -4,8 +4,8 @@
 #include <vector>
 
 // Prepares a run as batch mode does: options from qx.dfl of the current
-// directory (built-in values when there is none, never written), charts
-// enlarged without asking, batch messages on standard error.
+// directory (the adapter's built-in values when there is none; never
+// written), charts enlarged without asking, batch messages on standard error.
 void qxtool_setup();
 
 // Loads FILE as the input; false (after the loader's message) when it cannot.

@@ -49,5 +49,34 @@ TEST(SpineQxtool, NeverWritesADefaultsFile) {
     EXPECT_FALSE(file_exists(dir + "/tessary.prn"));   // messages go to standard error
 }
 
+// The tool starts as the program does: on the monochrome adapter the chart
+// window and the built-in chart size are the larger ones, and a stored
+// defaults file still decides the chart size.
+TEST(SpineQxtool, TakesTheAdaptersSizesBeforeTheDefaultsFile) {
+    const std::string design = "title \"t\" begin \"x\" \"y\" end\n";
+    const std::vector<std::pair<std::string, std::string>> mono = {{"TESSARY_ADAPTER", "mono"}};
+    const std::string mono_sizes = le16({1016, 792, 0, 0, 703, 323, 2, 0, 0});
+    const std::string colour_sizes = le16({1016, 792, 0, 0, 629, 182, 2, 0, 0});
+    auto run_in = [&](const std::string& stored, const std::string& subcommand, bool on_mono) {
+        std::string dir = fresh_dir();
+        EXPECT_TRUE(write_file(dir + "/a.qx", design));
+        if (!stored.empty()) {
+            EXPECT_TRUE(write_file(dir + "/qx.dfl", stored));
+        }
+        RunResult r = run_qxtool(dir, {subcommand, "a.qx"}, on_mono ? mono : decltype(mono){});
+        EXPECT_EQ(r.status, 0) << subcommand << "\n" << r.err;
+        return r.out;
+    };
+
+    const std::string mono_chart = run_in("", "tokens", true);
+    EXPECT_NE(mono_chart, run_in("", "tokens", false));
+    EXPECT_EQ(mono_chart, run_in(mono_sizes, "tokens", false));
+    EXPECT_EQ(run_in(colour_sizes, "tokens", true), run_in("", "tokens", false));
+
+    // A chart of 703 x 323 dots fits the monochrome window but not the colour one.
+    EXPECT_EQ(run_in("", "ratios", true), "1.0000\n");
+    EXPECT_NE(run_in(mono_sizes, "ratios", false), "1.0000\n");
+}
+
 }  // namespace
 }  // namespace spine_e2e
