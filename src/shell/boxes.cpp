@@ -31,10 +31,12 @@ std::string formatted(const char* format, double number) {
     return line;
 }
 
-// The tool that shares this code has no screen anyone sees: what a box says
-// goes to its message stream as well.
+// The tool that shares this code has no screen anyone sees and no keyboard:
+// what a box says goes to its message stream as well.
+bool shown_to_nobody() { return printer.to_stderr; }
+
 void echo_to_tool_stream(const std::string& text) {
-    if (!printer.to_stderr) return;
+    if (!shown_to_nobody()) return;
     printer_puts(text.c_str());
     printer_puts("\n");
     printer_flush();
@@ -62,6 +64,9 @@ void draw_alert(const std::string& message) {
 
 void alert_box(const std::string& message) {
     draw_alert(message);
+    // Where no key can come the alert counts as read, and the caller goes on
+    // to its own failure.
+    if (shown_to_nobody()) return;
     read_key();
 }
 

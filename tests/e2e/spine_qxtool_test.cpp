@@ -49,6 +49,17 @@ TEST(SpineQxtool, NeverWritesADefaultsFile) {
     EXPECT_FALSE(file_exists(dir + "/tessary.prn"));   // messages go to standard error
 }
 
+// An alert has no key to wait for in the tool: it is said once on standard
+// error and the design is refused like any other.
+TEST(SpineQxtool, AnAlertRefusesTheDesignWithoutWaiting) {
+    for (const char* subcommand : {"parse", "tokens"}) {
+        RunResult r = run_qxtool(fresh_dir(), {subcommand, ""});
+        EXPECT_EQ(r.status, 1) << subcommand << "\n" << r.err;
+        EXPECT_EQ(r.err, "No input file selected\n") << subcommand;
+        EXPECT_EQ(r.out, "") << subcommand;
+    }
+}
+
 // The tool starts as the program does: on the monochrome adapter the chart
 // window and the built-in chart size are the larger ones, and a stored
 // defaults file still decides the chart size.

@@ -38,6 +38,7 @@ struct SpineTest : ::testing::Test {
         reset(vpc);
         reset(video);
         reset(input);
+        reset(printer);
         auto b = std::make_unique<TypedKeys>();
         typed = b.get();
         backend = std::move(b);
