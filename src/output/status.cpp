@@ -13,9 +13,13 @@ int16_t baseline(int line) {
     return int16_t(app.view_height + (line == 1 ? status_line_1 : status_line_2));
 }
 
-// Characters that fit from x before the screen row's last column.
+// Characters that may be written from x. On the colour adapter the text goes
+// through the console, where a character in the row's last column wraps and
+// scrolls the whole screen; the monochrome adapter draws glyph pixels, which
+// end at the screen's edge by themselves.
 size_t room_from(int16_t x) {
-    int columns = (app.monochrome ? herc_width : cga_width) / cell_pixels;
+    if (app.monochrome) return std::string::npos;
+    int columns = cga_width / cell_pixels;
     int first = x / cell_pixels;
     return first < columns - 1 ? size_t(columns - 1 - first) : 0;
 }

@@ -6,9 +6,10 @@
 constexpr int16_t status_line_1 = 7;    // baselines below the chart window
 constexpr int16_t status_line_2 = 15;
 
-// Writes text at pixel x on a status line (1 or 2). The text is cut where the
-// screen row ends: on the colour adapter a character in the last column
-// would wrap and scroll the whole graphics screen up (a long file name).
+// Writes text at pixel x on a status line (1 or 2). On the colour adapter the
+// text is cut before the row's last column, where a character would wrap and
+// scroll the whole graphics screen up (a long file name); the monochrome
+// screen shows every character up to its edge.
 void show_status(int16_t x, int line, const std::string& text);
 // The same with one %s replaced by the input file's name.
 void show_status_with_name(int16_t x, int line, const char* format);

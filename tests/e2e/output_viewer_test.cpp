@@ -72,6 +72,20 @@ TEST(OutputViewer, MonochromeAdapterShowsTheLargerWindowWithItsStatusLines) {
     EXPECT_EQ(screen_text_from(screens[0], 712, 0, 1), "\x12");
 }
 
+TEST(OutputViewer, MonochromeStatusLineShowsTheFileNameUpToTheScreensEdge) {
+    std::string dir = fresh_dir();
+    const std::string name = "a_design_with_a_name_much_too_long_for_the_line.qx";
+    ASSERT_TRUE(write_file(dir + "/" + name, read_file(source_dir() + "/examples/ledger.qx")));
+    ASSERT_TRUE(write_defaults(dir, 1500, 2400));
+    RunResult r = run_tessary({.dir = dir, .keys = "\ns\nc<Esc>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Bitmap> screens = graphics_screens(r);
+    ASSERT_EQ(screens.size(), 1u);
+    // The name starts in column 66 of the 90; its glyphs are drawn, not
+    // written through the console, so even the last column carries one.
+    EXPECT_EQ(screen_text_from(screens[0], 59 * 8, 340, 31), "File:  " + name.substr(0, 24));
+}
+
 TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {
     LedgerRun run;
     RunResult r = run.view("<C-End><Esc>");
