@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 #include "platform/format.h"
 #include "platform/printer.h"
 #include "tokens/bbuff.h"
@@ -124,16 +123,19 @@ void dump_rows(int16_t first, int16_t count, const ListingSink& sink) {
 }
 
 uint32_t count_free_pages(const ListingSink& sink) {
-    std::vector<std::unique_ptr<uint8_t[]>> blocks;
-    blocks.reserve(most_blocks);
-    while (blocks.size() < size_t(most_blocks)) {
-        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[block_size]);
-        if (!block) break;
-        blocks.push_back(std::move(block));
+    // Neither the bookkeeping nor the report may need memory of its own: with
+    // none left the listing must still say 0 pages.
+    std::unique_ptr<uint8_t[]> blocks[most_blocks];
+    unsigned pages = 0;
+    while (pages < unsigned(most_blocks)) {
+        blocks[pages].reset(new (std::nothrow) uint8_t[block_size]);
+        if (!blocks[pages]) break;
+        ++pages;
     }
-    unsigned pages = unsigned(blocks.size());
-    blocks.clear();
-    put(sink, "%u  pages available (1000 bytes each)\n", pages);
+    for (std::unique_ptr<uint8_t[]>& block : blocks) block.reset();
+    char line[64];
+    int n = std::snprintf(line, sizeof line, "%u  pages available (1000 bytes each)\n", pages);
+    if (n > 0 && sink.write) sink.write(line, size_t(n));
     flush(sink);
     return uint32_t(pages) * block_size;
 }

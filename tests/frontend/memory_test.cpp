@@ -1,11 +1,13 @@
-// Running out of memory while loading, parsing and prettifying. The test
-// program's allocator can be told to refuse one allocation after a number of
-// others, or every allocation from a size up.
+// Running out of memory while loading, parsing and prettifying, and the
+// free-memory listing with no memory left. The test program's allocator can
+// be told to refuse one allocation after a number of others, or every
+// allocation from a size up.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
+#include "construct/listings.h"
 #include "frontend_fixture.h"
 #include "platform/backend/backend.h"
 #include "support/typed_keys.h"
@@ -34,11 +36,27 @@ void* operator new(size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+// The array and non-throwing forms are replaced too, so that every way of
+// asking for memory meets the same refusals (a sanitizer's own forms would
+// not).
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
 // The replacement new takes its memory from malloc, so free gives it back.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {
@@ -109,6 +127,29 @@ TEST_F(OutOfMemory, APrettifierThatCannotGrowTheBufferFailsTheRun) {
     EXPECT_EQ(app.run_failed, 1);
     EXPECT_EQ(scan.error_code, 0);
     EXPECT_EQ(printed(), "Not enough memory available to process design.qx\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A sink that needs no memory of its own.
+char listed[128];
+size_t listed_length = 0;
+void list_into_fixed(const char* data, size_t n) {
+    for (size_t i = 0; i < n && listed_length < sizeof listed; ++i) listed[listed_length++] = data[i];
+}
+constexpr ListingSink fixed_sink = {list_into_fixed, nullptr};
+
+TEST(FreeMemoryListing, WithNoMemoryLeftItCountsNothing) {
+    listed_length = 0;
+    uint32_t free_bytes = 1;
+    {
+        AllocationFaults faults(-1, 1);  // every allocation refused
+        free_bytes = count_free_pages(fixed_sink);
+    }
+    EXPECT_EQ(free_bytes, 0u);
+    EXPECT_EQ(std::string(listed, listed_length), "0  pages available (1000 bytes each)\n");
 }
 
 }  // namespace
