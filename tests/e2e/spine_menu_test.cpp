@@ -1,5 +1,6 @@
 // Whole runs through the main menu: moving the highlight, hotkeys, help,
 // the about item and leaving the program.
+#include <filesystem>
 #include "spine_e2e.h"
 
 namespace spine_e2e {
@@ -89,6 +90,36 @@ TEST(SpineMenu, LeavingWithChangedOptionsAsksBeforeSaving) {
     RunResult dropped = run_tessary({.dir = fresh_dir(), .keys = to_sideways + "<Esc>"});
     EXPECT_EQ(dropped.status, 0) << dropped.err;
     EXPECT_EQ(defaults_in(dropped.dir), (std::vector<int>{1016, 792, 0, 0, 629, 182, 2, 0, 0}));
+}
+
+// The options are saved in the directory current at the exit, before the
+// start directory is restored; where they cannot be written the run says so
+// and still ends normally.
+TEST(SpineMenu, SavedOptionsGoToTheDirectoryCurrentAtTheExit) {
+    std::string sideways_in_sub = "<Enter>o";
+    for (int i = 0; i < 7; ++i) sideways_in_sub += "<Down>";
+    sideways_in_sub += "<Enter><Esc>dsub<Enter>e<Enter>";
+    for (bool writable : {true, false}) {
+        std::string dir = fresh_dir();
+        ASSERT_TRUE(std::filesystem::create_directory(dir + "/sub"));
+        if (!writable) {
+            ASSERT_TRUE(std::filesystem::create_directory(dir + "/sub/qx.dfl"));
+        }
+        RunResult r = run_tessary({.dir = dir, .keys = sideways_in_sub + (writable ? "" : "<Enter>")});
+        EXPECT_EQ(r.status, 0) << writable << " " << r.err;
+        ASSERT_FALSE(r.screens.empty());
+        // The start directory keeps the file made at the start.
+        EXPECT_EQ(defaults_in(dir), (std::vector<int>{1016, 792, 0, 0, 629, 182, 2, 0, 0})) << writable;
+        if (writable) {
+            std::vector<int> saved = defaults_in(dir + "/sub");
+            ASSERT_EQ(saved.size(), 9u);
+            EXPECT_EQ(saved[7], 1);
+            EXPECT_EQ(cells_at(r.screens.back(), 17, 8, 7), "CAUTION");
+        } else {
+            EXPECT_EQ(cells_at(r.screens.back(), 23, 10, 5), "ALERT");
+            EXPECT_EQ(cells_at(r.screens.back(), 23, 12, 20), "qx.dfl update failed");
+        }
+    }
 }
 
 TEST(SpineMenu, LeavingWithoutChangesAsksNothing) {
