@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "frontend/inputtext.h"
 #include "frontend/parser.h"
 #include "output/print.h"
+#include "output/viewer.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/tty_keys.h"
@@ -77,6 +79,7 @@ void reset_program_state() {
     reset(bb);
     reset(red);
     reset(print_job);
+    reset(viewer);
     vpc.monochrome = false;
     reset(vpc);
     reset(video);
@@ -90,11 +93,15 @@ void reset_program_state() {
 
 std::string failure(const std::string& what) { return what; }
 
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 bool write_bytes(const char* name, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(name, "wb");
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name, "wb"));
     if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f.get()) == size;
+    return std::fclose(f.release()) == 0 && ok;
 }
 
 // ---- trees: their shape and texts, independent of where the texts lie ----
@@ -301,23 +308,23 @@ std::string check_token_file() {
         std::string at = " " + std::to_string(pen_h) + "," + std::to_string(pen_v);
         switch (token_kind(t)) {
         case kind_moveto:
-            pen_h = token_word(t, 2);
-            pen_v = token_word(t, 4);
+            pen_h = token_word(t, token_at::h);
+            pen_v = token_word(t, token_at::v);
             break;
         case kind_lineto:
-            if (!inside(pen_h, pen_v) || !inside(token_word(t, 2), token_word(t, 4)))
+            if (!inside(pen_h, pen_v) || !inside(token_word(t, token_at::h), token_word(t, token_at::v)))
                 return failure("a line from" + at + " outside the chart" + where);
-            pen_h = token_word(t, 2);
-            pen_v = token_word(t, 4);
+            pen_h = token_word(t, token_at::h);
+            pen_v = token_word(t, token_at::v);
             break;
         case kind_framerect:
-            if (!down.holds(token_word(t, 2)) || !across.holds(token_word(t, 4)) || !down.holds(token_word(t, 6)) ||
-                !across.holds(token_word(t, 8)))
+            if (!down.holds(token_word(t, token_at::top)) || !across.holds(token_word(t, token_at::left)) ||
+                !down.holds(token_word(t, token_at::bottom)) || !across.holds(token_word(t, token_at::right)))
                 return failure("frame outside the chart" + where);
             break;
         case kind_drawtext: {
-            int32_t from = token_text_ref(t) + token_word(t, 6);
-            int32_t count = token_word(t, 8);
+            int32_t from = token_text_ref(t) + token_word(t, token_at::start);
+            int32_t count = token_word(t, token_at::count);
             if (from < 0 || count < 0 || from + count > input.input_length)
                 return failure("text run outside the loaded text" + where);
             if (count > 0 && !inside(pen_h, pen_v)) return failure("a text at" + at + " outside the chart" + where);
