@@ -251,6 +251,14 @@ void BM_LargestFillbbuffPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LargestFillbbuffPage)->Unit(benchmark::kMillisecond);
 
+// Pages of the chart on the built-in paper, normal orientation, as printchart cuts them.
+int32_t pages_of_chart() {
+    int32_t w = int32_t(options.chart_width) + options.left_margin + options.line_width;
+    int32_t h = int32_t(options.chart_length) + options.top_margin + int32_t(geometry.y_line);
+    auto pieces = [](int32_t size, int32_t piece) { return (size + piece - 1) / piece; };
+    return pieces(w, options.paper_width) * pieces(h, options.paper_length);
+}
+
 void print_design(benchmark::State& state, const std::string& name, const std::string& design) {
     start_batch_run();
     if (!build_from_file(name, design) || !alloc_bbuff()) {
@@ -262,7 +270,7 @@ void print_design(benchmark::State& state, const std::string& name, const std::s
         reset(print_job);
         printchart();
     }
-    state.SetLabel(chart_label());
+    state.SetLabel(chart_label() + ", pages: " + std::to_string(pages_of_chart()));
 }
 
 void BM_OnePagePrintchart(benchmark::State& state) { print_design(state, "one-page.qx", bench::one_page_design()); }

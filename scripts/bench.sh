@@ -135,7 +135,7 @@ for row in "${rows[@]}"; do
     value="$(as_ms "$time" "$tunit")"
     shown="$(shown_ms "$value")"
     detail="$label"
-    extra="$(printf '%s\n' "$counters" | tr ' ' '\n' | grep -v '^peak_MiB=' | tr '\n' ' ' | sed 's/ *$//')"
+    extra="$(printf '%s\n' "$counters" | tr ' ' '\n' | awk '$0 != "" && $0 !~ /^peak_MiB=/' | paste -sd' ' -)"
     [ -n "$extra" ] && detail="${detail:+$detail; }$extra"
   fi
   if [ "$target" = "-" ]; then
