@@ -18,7 +18,3 @@ void out_of_memory_report();     // sets app.run_failed = 1
 int16_t show_help(const std::string& directory, const std::string& name);
 void help_for_screen();
 void about_screen();
-
-// The 23 lines of the about screen.
-constexpr int about_line_count = 23;
-extern const char* const about_lines[about_line_count];

@@ -1,4 +1,5 @@
 // The F1 help screens and the about screen.
+#include <iterator>
 #include <string>
 #include "output/viewer.h"
 #include "platform/console.h"
@@ -53,9 +54,8 @@ void help_over_dialog(const char* file) {
     restore_cursor();
 }
 
-}  // namespace
-
-const char* const about_lines[about_line_count] = {
+// The about screen: 23 lines, the last one the prompt.
+constexpr const char* about_lines[] = {
     "",
     "                            Tessary     version 1.0",
     "",
@@ -80,6 +80,9 @@ const char* const about_lines[about_line_count] = {
     "",
     "                          Type <CR> to continue.",
 };
+static_assert(std::size(about_lines) == 23);
+
+}  // namespace
 
 int16_t show_help(const std::string& directory, const std::string& name) {
     clear_screen();
@@ -111,10 +114,10 @@ void help_for_screen() {
 
 void about_screen() {
     text_mode();
-    cursor_pos(1, 1);
-    for (int row = 0; row < about_line_count; ++row) {
-        cursor_pos(1, int16_t(row + 1));
-        con_puts(about_lines[row]);
+    int16_t row = 1;
+    for (const char* line : about_lines) {
+        cursor_pos(1, row++);
+        con_puts(line);
     }
     read_key();
     text_mode();

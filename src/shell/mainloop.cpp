@@ -64,10 +64,8 @@ bool begins_with(const std::string& s, const char* prefix) {
 
 uint8_t folded(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c - 'A' + 'a') : c; }
 
-int32_t argument_count() {
-    constexpr size_t most = 0x7FFFFFFF;
-    return int32_t(app.args.size() < most ? app.args.size() : most);
-}
+// The list came from argc, so its length fits.
+int32_t argument_count() { return int32_t(app.args.size()); }
 
 // ---- start-up -------------------------------------------------------------
 
