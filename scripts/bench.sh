@@ -16,13 +16,10 @@ build="${BENCH_BUILD_DIR:-$root/build-bench}"
 reps="${BENCH_REPETITIONS:-5}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-ninja -C "$build" bench_render bench_pipeline bench_process bench_design >/dev/null
-for b in bench_render bench_pipeline bench_process; do
-  if [ ! -x "$build/bench/$b" ]; then
-    echo "bench: $build/bench/$b was not built (is libbenchmark-dev installed?)" >&2
-    exit 1
-  fi
-done
+if ! ninja -C "$build" bench_render bench_pipeline bench_process bench_design >"$build/bench-build.log" 2>&1; then
+  echo "bench: the benchmarks did not build (is libbenchmark-dev installed?); see $build/bench-build.log" >&2
+  exit 1
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
