@@ -174,7 +174,9 @@ int16_t step_on(int16_t pos, int16_t step, int16_t most) {
     return int32_t(pos) <= int32_t(most) - step ? int16_t(pos + step) : most;
 }
 
-void move_window(int16_t scan) {
+// The extended keys of the key table: help, and the moves of the window (of
+// the cross in the fit view).
+void apply_extended_key(int16_t scan) {
     int16_t& x = bb.vid_x;
     int16_t& y = bb.vid_y;
     switch (scan) {
@@ -215,7 +217,7 @@ void extended_key(int16_t scan) {
     if (fit) toggle_cross();
     else show_markers(0);
     const int16_t old_x = bb.vid_x, old_y = bb.vid_y;
-    move_window(scan);
+    apply_extended_key(scan);
     // In the fit view the keys move the cross over the whole reduced chart.
     const bool moved = bb.vid_x != old_x || bb.vid_y != old_y;
     if (red.cur_red_index != red.fit_index && moved) {
