@@ -148,6 +148,24 @@ TEST_F(Printing, SidewaysChartTurnsClockwiseIntoSingleDensityLines) {
         }
 }
 
+TEST_F(Printing, SidewaysPagesFollowEachOtherAlongTheChartsWidth) {
+    options.paper_width = 507;
+    options.paper_length = 792;
+    chart_of(1000, 50, 1);
+    // A dot on the second page: chart x 800 is 8 columns into it, and its
+    // buffer starts 8 columns (one byte) before the page.
+    chart_tokens(dots({{800, 10}}));
+    std::string stream = print();
+    // 792 chart columns make 99 print lines, the remaining 208 make 26.
+    EXPECT_EQ(outline(stream), "ESC3 K50x125 FF ESC2");
+    std::vector<Record> bands = bands_of(stream);
+    ASSERT_EQ(bands.size(), 125u);
+    for (size_t k = 0; k < bands.size(); ++k)
+        for (size_t c = 0; c < 50; ++c)
+            EXPECT_EQ(bands[k].data[c], k == 99 + 1 && c == 49 - 10 ? 0x80 : 0x00) << "line " << k << " column " << c;
+    EXPECT_TRUE(status_line_2(4, 52).find("Page    2 of    2") != std::string::npos);
+}
+
 TEST_F(Printing, Byte1AIsNeverSentNormalOrSideways) {
     for (int16_t sideways : {0, 1}) {
         SCOPED_TRACE(sideways ? "sideways" : "normal");
