@@ -188,6 +188,42 @@ TEST_F(Driver, SizesBeyondSixteenBitsAreRefusedAndNothingIsDrawn) {
     }
 }
 
+// Line widths a defaults file may hold although the options menu never
+// stores them: those whose gaps and bars no longer fit 16 bits are refused
+// rather than laid out into texts outside the frame; 0 and 40 still draw.
+TEST_F(Driver, LineWidthsOutOfRangeDrawOnlyWhenTheirGeometryFits) {
+    app.batch_mode = true;
+    struct Case {
+        int16_t line_width;
+        int16_t sideways;
+        int16_t built;
+    };
+    const Case cases[] = {
+        {0, 0, 1}, {40, 0, 1}, {40, 1, 1}, {-23518, 0, 0}, {-1, 0, 0}, {20000, 0, 0}, {20000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line width " + std::to_string(c.line_width) + " sideways " + std::to_string(c.sideways));
+        reset(options);
+        options.line_width = c.line_width;
+        options.print_sideways = c.sideways;
+        derive_geometry();
+        design("\"p a tea b minutes\"");
+        EXPECT_EQ(build_chart(), c.built);
+        EXPECT_FALSE(tree.root);
+    }
+}
+
+// The enlargement question reads inches for any sideways flag a defaults
+// file may hold, as the upright or the turned page.
+TEST_F(Driver, EnlargementQuestionTakesAnyNonZeroSidewaysFlagAsSideways) {
+    options.print_sideways = 2;
+    derive_geometry();
+    design(quoted_word(69));
+    kbd_push(esc_key);
+    EXPECT_EQ(build_chart(), 0);
+    EXPECT_TRUE(on_screen("Chart  width is now  8.74 inches."));  // 629 dots at 72 to the inch
+}
+
 TEST_F(Driver, SyntaxErrorGivesUpWithTheTreeFreed) {
     app.batch_mode = true;
     design("\"a\" if \"c\" then \"b\" ");
