@@ -106,8 +106,17 @@ void choose_from_key() {
     menu_key_handler(c, scan, main_menu_hotkeys);
 }
 
-// Batch: every file goes select (with the stored options reloaded), then
-// print or prettify (or nothing when it did not load), until none is left.
+// Every batch file starts from the stored options; where none are stored,
+// from the built-in ones the run started with, so that a chart enlarged for
+// one file is not printed at that size for the next.
+void reload_batch_options() {
+    if (read_defaults()) return;
+    reset(options);
+    adopt_adapter_sizes();
+}
+
+// Batch: every file goes select (with the options reloaded), then print or
+// prettify (or nothing when it did not load), until none is left.
 void choose_batch_step() {
     if (app.batch_index >= argument_count()) {
         app.menu_choice = action_exit;
@@ -115,7 +124,7 @@ void choose_batch_step() {
     }
     if (app.menu_choice != action_select) {
         app.menu_choice = action_select;
-        read_defaults();
+        reload_batch_options();
         return;
     }
     if (!app.input_name.empty()) load_input();

@@ -139,5 +139,30 @@ TEST(SpineActions, AnEnlargedChartIsOfferedForSavingOnlyInteractively) {
     EXPECT_NE(read_file(batch_dir + "/tessary.prn").find("\x1bL"), std::string::npos);
 }
 
+// Each file of a batch run is printed as it would be alone: a chart enlarged
+// for one file leaves the next at the stored options, or at the built-in
+// ones where none are stored.
+TEST(SpineActions, BatchFilesStartFromTheStoredOrBuiltInOptions) {
+    const std::string short_design = "title \"s\" begin \"x\" end\n";
+    for (bool stored : {false, true}) {
+        auto printed = [&](const std::vector<std::string>& files) {
+            std::string dir = fresh_dir();
+            EXPECT_TRUE(write_file(dir + "/long.qx", long_design()));
+            EXPECT_TRUE(write_file(dir + "/short.qx", short_design));
+            if (stored) {
+                EXPECT_TRUE(write_file(dir + "/qx.dfl", le16({1016, 792, 0, 0, 629, 182, 2, 0, 0})));
+            }
+            RunResult r = run_tessary({.dir = dir, .args = files, .keys = "<Enter>"});
+            EXPECT_EQ(r.status, 0) << r.err;
+            return read_file(dir + "/tessary.prn");
+        };
+        std::string alone = printed({"long.qx"}) + printed({"short.qx"});
+        std::string together = printed({"long.qx", "short.qx"});
+        // Sizes first: the streams themselves are too long to read in a report.
+        EXPECT_EQ(together.size(), alone.size()) << (stored ? "stored options" : "built-in options");
+        EXPECT_TRUE(together == alone) << (stored ? "stored options" : "built-in options");
+    }
+}
+
 }  // namespace
 }  // namespace spine_e2e
