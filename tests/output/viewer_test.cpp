@@ -197,6 +197,26 @@ TEST_F(Viewing, RatioKeysStepThroughTheTableToTheFitViewAndBack) {
     EXPECT_EQ(line_2(after(9), 0, full_line.size()), full_line);
 }
 
+TEST_F(Viewing, ScrollingOutOfTheBufferAtAReducedRatioRendersTheReducedChartAgain) {
+    press({letter('r'), pgdn, pgdn, pgdn, pgdn});
+    view();
+    ASSERT_EQ(pc->moments.size(), 6u);
+    const Moment& zoomed = after(1);
+    const Moment& scrolled = after(5);
+    EXPECT_EQ(zoomed.rect.top, 0);
+    EXPECT_EQ(zoomed.rect.bottom, 760);
+    // The window at 736 left the buffer: a pass around it, still reduced.
+    EXPECT_EQ(scrolled.vid_y, 736);
+    EXPECT_EQ(scrolled.index, 1);
+    EXPECT_FALSE(scrolled.tokens_are_master);
+    EXPECT_EQ(scrolled.rect.top, 736 - 288);
+    EXPECT_EQ(scrolled.rect.bottom, 736 + 184 + 288);
+    // A scroll pass writes the full-size line 2, markers in its gaps.
+    const std::string line =
+        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
+    EXPECT_EQ(line_2(scrolled, 0, line.size()), line);
+}
+
 TEST_F(Viewing, LeavingTheFitViewCentresTheFullSizeWindowOnTheCross) {
     press({pgdn, pgdn, letter('f'), down, down, down, right, right, letter('n')});
     view();
