@@ -80,6 +80,33 @@ TEST(SpineActions, APrinterThatIsNotReadyIsReportedAndWaitsEvenInBatch) {
     EXPECT_EQ(cells_at(r.screens[1], 23, 12, 21), "Please check printer!");
 }
 
+// A design in a directory the run may read but not write: the prettified
+// text cannot be written back, which the run says in an alert (waiting even in
+// batch mode), and the file stays as it was. The directory is made read-only
+// in a private view of the file system.
+TEST(SpineActions, APrettifiedTextThatCannotBeWrittenBackIsReported) {
+    const char* unshare = "/usr/bin/unshare";
+    if (!file_exists(unshare)) GTEST_SKIP() << "no unshare here";
+    constexpr int cannot_protect = 97;
+    std::string dir = fresh_dir();
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/ro"));
+    ASSERT_TRUE(write_file(dir + "/ro/a.qx", untidy_crlf));
+    RunResult r = run_tessary(
+        {.dir = dir,
+         .args = {"--mount", "--map-root-user", "sh", "-c",
+                  "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" || exit 97; exec \"$1\" -P ro/a.qx",
+                  dir + "/ro", TESSARY_BIN},
+         .keys = "<Enter><Enter>",
+         .program = unshare});
+    if (r.status == cannot_protect || (r.status != 0 && r.screens.empty()))
+        GTEST_SKIP() << "no read-only directory can be made here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.screens.size(), 2u);
+    EXPECT_EQ(cells_at(r.screens[1], 23, 10, 5), "ALERT");
+    EXPECT_EQ(cells_at(r.screens[1], 23, 12, 32), "open failure updating input file");
+    EXPECT_EQ(read_file(dir + "/ro/a.qx"), untidy_crlf);
+}
+
 TEST(SpineActions, PrettifyWithoutAFileSaysSoAndReturnsToTheMenu) {
     std::string dir = fresh_dir();
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter>p<Enter><Enter>e"});
