@@ -197,6 +197,7 @@ void bb2lnbf() {
     for (int32_t j = 0; j < bb.bb_rowbytes; ++j)
         for (int32_t k = 0; k < band_rows; ++k) {
             uint8_t byte = buffer_byte(bb.bb_y + k, j);
+            if (byte == 0) continue;  // most of a chart is paper
             for (int32_t l = 0; l < 8; ++l)
                 if (byte & (0x80 >> l)) print_job.lnbf[size_t(8 * j + l)] |= uint8_t(0x80 >> k);
         }
