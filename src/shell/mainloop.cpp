@@ -228,29 +228,6 @@ void options_loop() {
     draw_main_menu();
 }
 
-void perform_action() {
-    switch (app.menu_choice) {
-    case action_directory:
-        change_directory_dialog();
-        draw_main_menu();
-        break;
-    case action_mask:
-        file_mask_dialog();
-        draw_main_menu();
-        break;
-    case action_select: select_input_file(); break;
-    case action_prettify: prettify_input_file(); break;
-    case action_draw: view_chart(); break;
-    case action_hard_copy: hard_copy(); break;
-    case action_options: options_loop(); break;
-    case action_about:
-        about_screen();
-        draw_main_menu();
-        break;
-    default: break;
-    }
-}
-
 void run_loop() {
     while (app.menu_choice != action_exit) {
         app.run_failed = 0;
@@ -283,6 +260,29 @@ void exit_sequence() {
 }
 
 }  // namespace
+
+void perform_action() {
+    switch (app.menu_choice) {
+    case action_directory:
+        change_directory_dialog();
+        draw_main_menu();
+        break;
+    case action_mask:
+        file_mask_dialog();
+        draw_main_menu();
+        break;
+    case action_select: select_input_file(); break;
+    case action_prettify: prettify_input_file(); break;
+    case action_draw: view_chart(); break;
+    case action_hard_copy: hard_copy(); break;
+    case action_options: options_loop(); break;
+    case action_about:
+        about_screen();
+        draw_main_menu();
+        break;
+    default: break;
+    }
+}
 
 void note_display_adapter() {
     app.monochrome = (bios_equipment_word() & equipment_video_bits) == equipment_video_bits;

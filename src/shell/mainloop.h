@@ -15,3 +15,8 @@ void adopt_adapter_sizes();
 // names (a first remaining argument not beginning with "-") make a batch run.
 // Sets app.batch_prettify, app.batch_mode and app.args (the adjusted list).
 void read_command_line(const std::vector<std::string>& arguments);
+
+// Performs the main-menu action app.menu_choice names (-1 and 8 do nothing
+// here); each returns with the main menu drawn again, except a batch
+// selection.
+void perform_action();
