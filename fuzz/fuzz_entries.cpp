@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -480,10 +481,10 @@ void fuzz_stop() {
     reset_program_state();
     platform_shutdown();
     if (process.work_dir.empty()) return;
-    std::remove((process.work_dir + "/" + design_file).c_str());
-    std::remove((process.work_dir + "/" + defaults_file).c_str());
     if (!process.home_dir.empty() && ::chdir(process.home_dir.c_str()) != 0) process.home_dir.clear();
-    ::rmdir(process.work_dir.c_str());
+    // The directory was made for these runs alone: whatever they left goes.
+    std::error_code ignored;
+    std::filesystem::remove_all(process.work_dir, ignored);
     process.work_dir.clear();
 }
 
