@@ -11,22 +11,8 @@
 
 namespace output_e2e {
 
-// Directories made for the runs, removed when the test program ends.
-struct MadeDirs {
-    std::vector<std::string> paths;
-    ~MadeDirs() {
-        for (const std::string& p : paths) {
-            std::error_code ignored;
-            std::filesystem::remove_all(p, ignored);
-        }
-    }
-};
-
-inline std::string fresh_dir() {
-    static MadeDirs made;
-    made.paths.push_back(make_temp_dir());
-    return made.paths.back();
-}
+// A fresh empty directory for one run (removed when the test program ends).
+inline std::string fresh_dir() { return make_temp_dir(); }
 
 // "qx.dfl": the nine options as 16-bit little-endian values, the initial
 // ones but for the chart size.

@@ -11,23 +11,8 @@
 
 namespace spine_e2e {
 
-// Directories made for the runs, removed when the test program ends.
-struct MadeDirs {
-    std::vector<std::string> paths;
-    ~MadeDirs() {
-        for (const std::string& p : paths) {
-            std::error_code ignored;
-            std::filesystem::remove_all(p, ignored);
-        }
-    }
-};
-
-// A fresh empty directory for one run.
-inline std::string fresh_dir() {
-    static MadeDirs made;
-    made.paths.push_back(make_temp_dir());
-    return made.paths.back();
-}
+// A fresh empty directory for one run (removed when the test program ends).
+inline std::string fresh_dir() { return make_temp_dir(); }
 
 inline std::string padded(const std::string& utf8_row, size_t cells) {
     // Each of the few non-ASCII characters used here takes three bytes for one cell.
