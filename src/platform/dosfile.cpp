@@ -9,12 +9,17 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int ctrl_z = 0x1A;
+
+// The token files are written and read in 14-byte records, tens of
+// thousands a build: a large stream buffer turns them into few system calls.
+constexpr size_t scratch_buffer_bytes = size_t(1) << 16;
 
 std::string& scratch_path() {
     static std::string path;
@@ -39,6 +44,8 @@ void remember_for_signal(const std::string& path) {
     std::memcpy(signal_paths.paths[signal_paths.count], path.c_str(), path.size() + 1);
     signal_paths.count = signal_paths.count + 1;
 }
+
+bool is_scratch_name(const std::string& name) { return !name.empty() && name[0] == '\\'; }
 
 bool is_directory(const std::string& path) {
     struct stat st {};
@@ -101,7 +108,7 @@ void split_pattern(const std::string& pattern, std::string& dir, std::string& ma
     std::string p = backslashes_to_slashes(pattern);
     size_t slash = p.rfind('/');
     if (slash == std::string::npos) {
-        dir = ".";
+        dir.assign(1, '.');
         mask = p;
         return;
     }
@@ -160,7 +167,7 @@ void DosFileCloser::operator()(DosFile* f) const {
 }
 
 std::string dos_path(const std::string& name) {
-    if (!name.empty() && name[0] == '\\') {
+    if (is_scratch_name(name)) {
         const std::string& dir = scratch_dir();
         if (dir.empty()) return std::string();
         std::string path = dir + "/" + backslashes_to_slashes(name.substr(1));
@@ -173,11 +180,21 @@ std::string dos_path(const std::string& name) {
 DosFilePtr dos_open(const std::string& name, const char* mode) {
     std::string path = dos_path(name);
     if (path.empty() || !openable_as_file(path)) return nullptr;
+    bool scratch = is_scratch_name(name);
+    // Emptying an old scratch file in place makes the open wait for its
+    // write-back and for the disk to discard its blocks; a file made anew
+    // costs nothing. Nobody holds a scratch file open while it is rewritten.
+    if (scratch && mode[0] == 'w') ::unlink(path.c_str());
     std::FILE* fp = std::fopen(path.c_str(), host_mode(mode).c_str());
     if (!fp) return nullptr;
     DosFilePtr f(new DosFile);
     f->fp = fp;
     f->text = is_text_read_mode(mode);
+    if (scratch) {
+        f->buffer.reset(new (std::nothrow) char[scratch_buffer_bytes]);
+        // Without the memory the stream keeps the library's own buffer.
+        if (f->buffer) std::setvbuf(fp, f->buffer.get(), _IOFBF, scratch_buffer_bytes);
+    }
     return f;
 }
 

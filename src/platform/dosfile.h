@@ -14,6 +14,7 @@ struct DosFile {
     bool text = false;       // text-mode reading
     bool ended = false;      // a Ctrl-Z or the end was reached in text mode
     int pending = -1;        // a character read ahead while looking for LF after CR
+    std::unique_ptr<char[]> buffer = {};   // the stream's own buffer, freed only after fclose
 };
 
 struct DosFileCloser { void operator()(DosFile* f) const; };

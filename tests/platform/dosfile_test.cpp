@@ -196,6 +196,70 @@ TEST_F(Scratch, SignalSafeCleanupRemovesFilesAndDirectory) {
     EXPECT_FALSE(file_exists(dir));
 }
 
+// Bytes that differ from one position to the next, so a misplaced block shows.
+std::string numbered_bytes(size_t n, uint8_t salt) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char(uint8_t(i * 7 + i / 251 + salt));
+    return s;
+}
+
+// Rewriting a scratch file, as every rebuild, zoom and copy does: whatever
+// the old file held, the new one holds exactly what was written, readable
+// through the same stream and after reopening, in pieces of any size.
+TEST_F(Scratch, RewrittenScratchFileHoldsExactlyTheNewBytes) {
+    struct Case {
+        const char* mode;
+        size_t old_size;    // 0: no old file
+        size_t new_size;
+    };
+    const Case cases[] = {
+        {"wb", 0, 14},       {"wb", 250866, 0},         {"wb", 250866, 14},
+        {"w+b", 300000, 65543}, {"w+b", 14, 250866},    {"wb", 65536, 131072},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " old " + std::to_string(c.old_size) + " new " + std::to_string(c.new_size));
+        dos_remove("\\qx.tok");
+        if (c.old_size) {
+            DosFilePtr old = dos_open("\\qx.tok", "wb");
+            ASSERT_TRUE(old);
+            std::string bytes = numbered_bytes(c.old_size, 0x55);
+            ASSERT_EQ(dos_write(*old, bytes.data(), bytes.size()), bytes.size());
+        }
+        std::string fresh = numbered_bytes(c.new_size, 0x21);
+        DosFilePtr f = dos_open("\\qx.tok", c.mode);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(dos_length(*f), 0);
+        // 14-byte records, as the token writers send them.
+        for (size_t at = 0; at < fresh.size(); at += 14) {
+            size_t n = std::min<size_t>(14, fresh.size() - at);
+            ASSERT_EQ(dos_write(*f, fresh.data() + at, n), n);
+        }
+        EXPECT_EQ(dos_length(*f), int32_t(c.new_size));
+        if (c.mode[1] == '+') {
+            ASSERT_EQ(dos_seek(*f, 0), 0);
+            std::string back(c.new_size, '\0');
+            EXPECT_EQ(dos_read(*f, back.data(), back.size()), c.new_size);
+            EXPECT_EQ(back, fresh);
+        }
+        dos_close(f);
+
+        DosFilePtr r = dos_open("\\qx.tok", "rb");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(dos_length(*r), int32_t(c.new_size));
+        std::string back;
+        char piece[7000];   // not a divisor of the stream buffer
+        for (size_t got; (got = dos_read(*r, piece, sizeof piece)) > 0;) {
+            back.append(piece, got);
+            EXPECT_EQ(dos_tell(*r), int32_t(back.size()));
+        }
+        EXPECT_EQ(back, fresh);
+    }
+    // The rewritten file is still the one the clean-up knows.
+    std::string dir = scratch_dir();
+    platform_emergency_cleanup();
+    EXPECT_FALSE(file_exists(dir));
+}
+
 // A run ended by a signal leaves no scratch directory behind.
 TEST_F(Scratch, TerminatingSignalRemovesTheScratchDirectory) {
     std::string tmp = make_temp_dir();
