@@ -381,20 +381,6 @@ void draw_smallest_view() {
     text_mode();
 }
 
-// The line geometry as derive_geometry would have it without 16 bits: a
-// line width whose gaps and bars wrapped round gives charts whose texts lie
-// outside their boxes, a known fault kept in tests/fuzz_inputs/chart/pending/.
-bool geometry_wrapped() {
-    uint32_t l = uint16_t(options.line_width);
-    uint32_t x_pad = std::max<uint32_t>(l / 2, 4);
-    uint32_t y_line = options.print_sideways ? l : std::max<uint32_t>((l * 72 + 60) / 120, 1);
-    uint32_t y_pad = options.print_sideways ? x_pad : std::max<uint32_t>(y_line / 2, 2);
-    for (uint32_t v : {2 * x_pad + l, 2 * l + 8, 2 * y_pad + y_line, 2 * y_line + 6, 4 * x_pad + l + y_line,
-                       4 * y_pad + y_line + l})
-        if (v > 0xFFFF) return true;
-    return false;
-}
-
 std::string run_chart(const uint8_t* data, size_t size) {
     size_t dfl = std::min(size, defaults_bytes);
     dos_remove(defaults_file);
@@ -408,7 +394,7 @@ std::string run_chart(const uint8_t* data, size_t size) {
     derive_geometry();
     init_renderer();
     if (!build_chart()) return "";
-    std::string f = fuzz_look_past_known_faults && geometry_wrapped() ? "" : check_token_file();
+    std::string f = check_token_file();
     if (!f.empty()) return f;
     print_chart();
     draw_smallest_view();
@@ -422,10 +408,6 @@ void lay_out_interactively(const uint8_t* data, size_t size) {
     reset_program_state();
     app.input_name = design_file;
     read_defaults();
-    // A sideways flag other than 0 or 1 makes the enlargement question read
-    // past the table of dots per inch: a known fault, kept in
-    // tests/fuzz_inputs/chart/pending/.
-    if (fuzz_look_past_known_faults && options.print_sideways != 0 && options.print_sideways != 1) return;
     derive_geometry();
     set_input_text(input, reinterpret_cast<const char*>(data + dfl), size - dfl);
     for (int question = 0; question < 2; ++question) kbd_push(Key{13, scan_enter});
@@ -467,7 +449,7 @@ std::string check_console_state() {
 
 }  // namespace
 
-bool fuzz_look_past_known_faults = false;
+bool fuzz_under_libfuzzer = false;
 
 const FuzzEntry* find_fuzz_entry(const std::string& name) {
     for (const FuzzEntry& e : fuzz_entries)
@@ -741,16 +723,13 @@ void set_value_at(std::vector<uint8_t>& dfl, int option, int16_t v) {
 
 // While fuzzing, a session's defaults stay where a run takes milliseconds:
 // a hard copy of the largest chart on the smallest paper prints for
-// minutes (the whole-program tests of out-of-range defaults cover those),
-// and a sideways flag other than 0 or 1 meets the known fault kept in
-// tests/fuzz_inputs/chart/pending/.
+// minutes (the whole-program tests of out-of-range defaults cover those).
 void keep_sessions_short(std::vector<uint8_t>& dfl) {
-    constexpr int paper_width = 0, paper_length = 1, chart_width = 4, chart_length = 5, sideways = 7;
+    constexpr int paper_width = 0, paper_length = 1, chart_width = 4, chart_length = 5;
     for (int option : {paper_width, paper_length})
         if (value_at(dfl, option) > 0 && value_at(dfl, option) < 256) set_value_at(dfl, option, 256);
     for (int option : {chart_width, chart_length})
         if (value_at(dfl, option) > 2000) set_value_at(dfl, option, 2000);
-    if (value_at(dfl, sideways) != 0) set_value_at(dfl, sideways, 1);
 }
 
 std::string session_script(const uint8_t* data, size_t size) {
@@ -771,7 +750,7 @@ FuzzVerdict fuzz_session(const uint8_t* data, size_t size) {
     size_t keys_from = 1;
     if ((data[0] & 2) && size > defaults_bytes) {
         std::vector<uint8_t> dfl(data + 1, data + 1 + defaults_bytes);
-        if (fuzz_look_past_known_faults) keep_sessions_short(dfl);
+        if (fuzz_under_libfuzzer) keep_sessions_short(dfl);
         if (!write_bytes(defaults_file, dfl.data(), dfl.size())) return failure("cannot write the defaults file");
         keys_from += defaults_bytes;
     }

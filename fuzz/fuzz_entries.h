@@ -56,10 +56,13 @@ constexpr FuzzEntry fuzz_entries[] = {
     {"session", fuzz_session},
 };
 
-// Set by the fuzz targets: faults already found and kept in
-// tests/fuzz_inputs/<target>/pending/ are stepped around, so that fuzzing
-// can find others while they wait for their fix. The replay never sets it.
-extern bool fuzz_look_past_known_faults;
+// Set by the fuzz targets, never by the replay. Under the fuzzer a run
+// keeps to inputs that take milliseconds (a session's hard copy of the
+// largest chart on the smallest paper would print for minutes), and it may
+// step around a fault already found whose input waits in
+// tests/fuzz_inputs/<target>/pending/ for its fix, so that fuzzing can find
+// others meanwhile.
+extern bool fuzz_under_libfuzzer;
 
 // The entry of that name, or null.
 const FuzzEntry* find_fuzz_entry(const std::string& name);

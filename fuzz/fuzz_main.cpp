@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         std::abort();
     }
     make_paths_absolute(argc, argv);
-    fuzz_look_past_known_faults = true;
+    fuzz_under_libfuzzer = true;
     fuzz_start();
     return 0;
 }
