@@ -56,7 +56,9 @@ Defaults with(void (*change)(Defaults&)) {
 const Case cases[] = {
     {"line width 0", with([](Defaults& d) { d.line_width = 0; }), Outcome::printed},
     {"line width 40", with([](Defaults& d) { d.line_width = 40; }), Outcome::printed},
+    {"line width 20000", with([](Defaults& d) { d.line_width = 20000; }), Outcome::too_large},
     {"line width 32767", with([](Defaults& d) { d.line_width = 32767; }), Outcome::too_large},
+    {"line width -23518", with([](Defaults& d) { d.line_width = -23518; }), Outcome::too_large},
     {"line width -1", with([](Defaults& d) { d.line_width = -1; }), Outcome::too_large},
     {"line width -32768", with([](Defaults& d) { d.line_width = -32768; }), Outcome::too_large},
     {"left margin -100", with([](Defaults& d) { d.left_margin = -100; }), Outcome::printed},
