@@ -56,6 +56,9 @@ constexpr const char* progress_text = "\x0f  Chart being constructed ...    %% c
 
 constexpr double lowest_ratio = 0.9;
 
+// Records read from the token file at once by a render pass (7 KB).
+constexpr size_t records_per_read = 512;
+
 int32_t row_pixels() { return int32_t(bb.bb_rowbytes) * 8; }
 
 // The row of the buffer, or null where there is none (outside the buffer or
@@ -120,6 +123,55 @@ void horizontal_line(int16_t h) {
         uint8_t* row = row_at(r);
         if (row) fill_span(row, x0, x1, pen.pattern[pattern_row & 7]);
     }
+}
+
+// Pixels x0 to x1 of one row ORed with pattern byte p, as stamps set them.
+void or_span(uint8_t* row, int32_t x0, int32_t x1, uint8_t p) {
+    int32_t b0 = x0 >> 3, b1 = x1 >> 3;
+    uint8_t first = uint8_t(0xFF >> (x0 & 7));
+    uint8_t last = uint8_t(0xFF << (7 - (x1 & 7)));
+    if (b0 == b1) {
+        row[b0] |= uint8_t(p & first & last);
+        return;
+    }
+    row[b0] |= uint8_t(p & first);
+    for (int32_t b = b0 + 1; b < b1; ++b) row[b] |= p;
+    row[b1] |= uint8_t(p & last);
+}
+
+// A pattern byte anchored to chart columns, regrouped by buffer byte: the
+// buffer's column 0 is chart column a.left.
+uint8_t pattern_for_buffer(uint8_t p, int32_t left) {
+    int n = int(left & 7);
+    return n ? uint8_t((p << n) | (p >> (8 - n))) : p;
+}
+
+// Whether every footprint of a vertical line from the pen to row v keeps its
+// chart coordinates inside 16 bits; the stamps wrap where they do not.
+bool vertical_footprints_fit(int16_t v) {
+    int32_t bottom = int32_t(std::max(v, pen.v)) + pen.height - 1;
+    int32_t right = int32_t(pen.h) + pen.width - 1;
+    return bottom <= INT16_MAX && right <= INT16_MAX;
+}
+
+// A vertical line, box sides and loop bars most of all: its stamps, tall-pen
+// steps included, cover the rectangle of the pen's columns from the upper end
+// to the lower end plus the pen height, so that rectangle is filled row by
+// row. Its rows are ORed, as stamps set pixels, never stored: a patterned
+// side keeps the hatch it crosses.
+void vertical_line(int16_t v) {
+    if (pen.width < 1 || pen.height < 1) return;   // an empty footprint inks nothing
+    const Rect& a = bb.bbuffrect;
+    int32_t y0 = std::max<int32_t>(std::min(v, pen.v), a.top);
+    int32_t y1 = std::min<int32_t>(int32_t(std::max(v, pen.v)) + pen.height - 1, a.bottom);
+    int32_t x0 = std::max<int32_t>(pen.h, a.left) - a.left;
+    int32_t x1 = std::min<int32_t>(int32_t(pen.h) + pen.width - 1, a.right) - a.left;
+    x1 = std::min<int32_t>(x1, row_pixels() - 1);
+    if (x1 < x0 || y1 < y0) return;
+    uint8_t pattern[8];
+    for (int i = 0; i < 8; ++i) pattern[i] = pattern_for_buffer(pen.pattern[i], a.left);
+    for (int32_t y = y0; y <= y1; ++y)
+        if (uint8_t* row = row_at(y - a.top)) or_span(row, x0, x1, pattern[y & 7]);
 }
 
 // Any other line steps a pixel at a time along its longer axis.
@@ -269,6 +321,24 @@ void render_token(const Token& t) {
     }
 }
 
+// The whole file, a block of records at a time. The progress shown after a
+// record is its end's place in the file; a fragment shorter than a record
+// at the end is not drawn.
+void read_and_render(DosFile& tokens, int32_t length) {
+    static_assert(sizeof(Token) == token_bytes, "records lie back to back in a block");
+    Token block[records_per_read];
+    int32_t position = 0;
+    for (;;) {
+        size_t records = dos_read(tokens, block, sizeof block) / token_bytes;
+        for (size_t i = 0; i < records; ++i) {
+            position += int32_t(token_bytes);
+            show_progress(position, length);
+            render_token(block[i]);
+        }
+        if (records < records_per_read) return;
+    }
+}
+
 // The window copy, run after every drawn element: a fixed-size copy per
 // screen row into the row's place in graphics memory. Where the buffer ends
 // before the window does, the screen shows paper.
@@ -357,13 +427,7 @@ void fillbbuff() {
     gfx_goto(progress_text_x, int16_t(app.view_height + status_line_1));
     gfx_puts(progress_text);
     bb.shown_percent = -1;
-    if (tokens && dos_seek(*tokens, 0) == 0) {
-        Token t;
-        while (read_token(*tokens, t)) {
-            show_progress(dos_tell(*tokens), length);
-            render_token(t);
-        }
-    }
+    if (tokens && dos_seek(*tokens, 0) == 0) read_and_render(*tokens, length);
     font.char_advance = full_size_advance;
     load_font(1.0);
 }
@@ -413,6 +477,8 @@ void bb_stamp(int16_t x, int16_t y, int16_t hollow) {
 void bb_lineto(int16_t h, int16_t v) {
     if (v == pen.v)
         horizontal_line(h);
+    else if (h == pen.h && vertical_footprints_fit(v))
+        vertical_line(v);
     else
         stepped_line(h, v);
     pen.h = h;

@@ -142,6 +142,32 @@ TEST_F(Pass, TrailingFragmentIsNotRead) {
     EXPECT_EQ(pen.h, 7);
 }
 
+// A file of many records is read in pieces: every record is taken once and
+// in order, whatever piece it falls in, and the progress counts the bytes of
+// the whole records taken.
+TEST_F(Pass, EveryRecordOfALongFileIsDrawnOnceInOrder) {
+    std::vector<Token> records = {pensize(1, 1)};
+    std::vector<std::pair<int16_t, int16_t>> dots;
+    for (int16_t k = 0; records.size() < 3000; ++k) {
+        int16_t x = int16_t(k % 97 * 20), y = int16_t(k / 97 * 3 + k % 3);
+        records.push_back(moveto(x, y));
+        records.push_back(lineto(int16_t(x + 1), y));   // two pixels, so a lost moveto shows
+        if (k % 5 == 0) records.push_back(penpat(solid));   // shifts the pairs against the pieces
+        dots.emplace_back(x, y);
+    }
+    const std::string tails[] = {"", std::string("\x02\x00\x10\x00\x10", 5)};
+    for (const std::string& tail : tails) {
+        clear_bbuff();
+        dos_close(app.token_stream);
+        open_tokens(records, tail);
+        fillbbuff();
+        for (auto [x, y] : dots) ASSERT_EQ(ink_in(x, y, x + 1, y), 2) << "dot at " << x << "," << y;
+        EXPECT_EQ(ink_total(), int(dots.size()) * 2);
+        int32_t bytes = int32_t(records.size() * token_bytes);
+        EXPECT_EQ(bb.shown_percent, int32_t(int64_t(bytes) * 100 / (bytes + int32_t(tail.size()))));
+    }
+}
+
 struct WindowCase {
     int16_t left, top, vid_x, vid_y;
     const char* message;   // empty: accepted
