@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "platform/backend/tty_picture.h"
@@ -152,8 +153,11 @@ TEST(TtyPicture, SixelImageIsOneWellFormedDeviceControlString) {
 
 // Paints a sixel image into a grid of lit pixels: registers defined as
 // colours brighter than half are lit, everything never painted is dark.
-std::vector<std::vector<bool>> decode_sixel(const std::string& s, int width, int height) {
+// `painted`, when given, tells the pixels painted in any colour.
+std::vector<std::vector<bool>> decode_sixel(const std::string& s, int width, int height,
+                                            std::vector<std::vector<bool>>* painted = nullptr) {
     std::vector<std::vector<bool>> lit(size_t(height), std::vector<bool>(size_t(width), false));
+    if (painted) painted->assign(size_t(height), std::vector<bool>(size_t(width), false));
     std::vector<bool> bright(256, false);
     size_t i = s.find('q') + 1;
     int x = 0, band = 0, colour = 0;
@@ -165,7 +169,10 @@ std::vector<std::vector<bool>> decode_sixel(const std::string& s, int width, int
     auto paint = [&](int bits, int count) {
         for (int n = 0; n < count; ++n, ++x)
             for (int b = 0; b < 6; ++b)
-                if ((bits >> b & 1) && band + b < height && x < width) lit[size_t(band + b)][size_t(x)] = bright[size_t(colour)];
+                if ((bits >> b & 1) && band + b < height && x < width) {
+                    lit[size_t(band + b)][size_t(x)] = bright[size_t(colour)];
+                    if (painted) (*painted)[size_t(band + b)][size_t(x)] = true;
+                }
     };
     while (i < s.size() && s[i] != '\x1b') {
         char c = s[i];
@@ -214,6 +221,58 @@ TEST(TtyPicture, SixelImageAtFullSizeIsThePicturePixelForPixel) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Pictures that fit their room, of every kind of content: each pixel comes
+// back as it was, and every pixel of the image is painted in one colour or
+// the other, so no part of the image shown before stays visible under it.
+TEST(TtyPicture, FullSizeSixelPaintsEveryPixelInItsOwnColour) {
+    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
+    std::vector<uint8_t> noise(640 * 400);
+    uint32_t seed = 99;
+    for (uint8_t& b : noise) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16 & 1);
+    }
+    struct Case {
+        const char* what;
+        int width, height;
+        std::function<bool(int x, int y)> lit;
+    };
+    const Case cases[] = {
+        {"blank", 640, 400, [](int, int) { return false; }},
+        {"all lit", 640, 400, [](int, int) { return true; }},
+        {"checkered", 7, 5, [](int x, int y) { return (x + y) % 2 == 1; }},
+        {"lit runs longer than a repeat", 720, 540, [](int x, int y) { return y % 9 < 4 && x > 3 && x < 700; }},
+        {"one pixel in the last row of a part band", 300, 13, [](int x, int y) { return x == 299 && y == 12; }},
+        {"lit left edge only", 640, 400, [](int x, int) { return x == 0; }},
+        {"noise", 640, 400, [&noise](int x, int y) { return noise[size_t(y) * 640 + size_t(x)] != 0; }},
+    };
+    for (const Case& c : cases) {
+        Picture p;
+        p.width = c.width;
+        p.height = c.height;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) p.pixels.push_back(c.lit(x, y) ? 1 : 0);
+        std::string s = image_bytes(p, PictureMode::sixel, CellBox{80, 30, 10, 20});
+        int bands_height = (c.height + 5) / 6 * 6;
+        size_t q = s.find('q');
+        ASSERT_NE(q, std::string::npos) << c.what;
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(s.c_str() + q + 1, "\"1;1;%d;%d", &w, &h), 2) << c.what << ": " << s.substr(q, 20);
+        EXPECT_EQ(w, c.width) << c.what;
+        EXPECT_EQ(h, bands_height) << c.what;
+        EXPECT_EQ(s.find("\x1b\\"), s.size() - 2) << c.what;
+        std::vector<std::vector<bool>> painted;
+        std::vector<std::vector<bool>> got = decode_sixel(s, c.width, bands_height, &painted);
+        int wrong = 0, unpainted = 0;
+        for (int y = 0; y < bands_height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                bool want = y < c.height && p.pixels[size_t(y) * size_t(c.width) + size_t(x)] != 0;
+                if (got[size_t(y)][size_t(x)] != want && ++wrong <= 3) ADD_FAILURE() << c.what << ": pixel " << x << "," << y;
+                if (!painted[size_t(y)][size_t(x)] && ++unpainted <= 3) ADD_FAILURE() << c.what << ": unpainted " << x << "," << y;
+            }
+    }
+}
+
 TEST(TtyPicture, SixelImageStaysInsideItsRoom) {
     if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     // Reaching below the room by one pixel would make the terminal scroll.
@@ -254,6 +313,40 @@ TEST(TtyPicture, NoImageForAnEmptyBoxOrPicture) {
     EXPECT_TRUE(image_bytes(p, native, PictureMode::sixel, CellBox{80, 1, 10, 5}).empty());   // not one band high
     EXPECT_TRUE(image_bytes(Picture{}, Picture{}, PictureMode::kitty, CellBox{80, 24, 10, 20}).empty());
     EXPECT_TRUE(image_bytes(p, native, PictureMode::symbols, CellBox{80, 24, 10, 20}).empty());
+}
+
+// The terminal's pictures over time: every key wait that finds the screen
+// changed gets one; while the program draws, one a frame at most, and the
+// first change after a key wait waits a frame (a step shorter than a frame
+// costs one picture), then drawing that goes on shows its progress.
+TEST(TtyPicture, PicturesAreSpacedWhileDrawingAndAlwaysMadeBeforeAKeyWait) {
+    struct Step {
+        int64_t now;
+        bool key_wait, changed;
+        bool due;
+        const char* why;
+    };
+    const Step steps[] = {
+        {0, false, true, true, "the first change of a run is shown at once"},
+        {10, false, true, false, "within the frame"},
+        {32, false, true, false, "still within the frame"},
+        {33, false, true, true, "a frame later"},
+        {40, true, false, false, "a key wait with nothing new"},
+        {41, true, true, true, "a key wait after a change, within the frame"},
+        {2000, false, false, false, "no change while waiting"},
+        {5000, false, true, false, "the first change after the key starts the frame"},
+        {5020, false, true, false, "the step is still shorter than a frame"},
+        {5025, true, true, true, "the step's one picture, before the next key wait"},
+        {9000, false, true, false, "the next key's first change"},
+        {9033, false, true, true, "a long step shows its progress a frame later"},
+        {9050, false, true, false, "and not before the next frame"},
+        {9066, false, true, true, "the next frame"},
+        {9070, true, true, true, "a key wait always"},
+        {9071, true, true, true, "and the next one, when it changed again"},
+    };
+    FramePacing pacing;
+    for (const Step& s : steps)
+        EXPECT_EQ(picture_due(pacing, s.now, s.key_wait, s.changed), s.due) << "at " << s.now << " ms: " << s.why;
 }
 
 TEST(TtyMosaic, HasTheRowsAndColumnsAskedFor) {

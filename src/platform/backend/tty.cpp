@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int64_t frame_ms = 33;             // at most about 30 pictures a second while drawing
 constexpr int read_slice_ms = 250;           // how often a long wait looks at the end request
 constexpr int da1_wait_ms = 150;             // how long the terminal may take to say what it is
 constexpr int status_interrupted = 130;      // 128 + SIGINT, as a shell reports Ctrl-C
@@ -205,10 +204,8 @@ public:
 
     void present(bool before_key_wait) override {
         if (stopped_) return;
-        int64_t now = now_ms();
-        if (!before_key_wait && now - last_frame_ms_ < frame_ms) return;
-        if (vpc.generation == shown_generation_ && shown_ != Shown::nothing) return;
-        last_frame_ms_ = now;
+        bool changed = vpc.generation != shown_generation_ || shown_ == Shown::nothing;
+        if (!picture_due(pacing_, now_ms(), before_key_wait, changed)) return;
         shown_generation_ = vpc.generation;
         if (LINES < text_rows || COLS < text_cols) return show_too_small();
         if (vpc.mode == VideoMode::text) return show_text();
@@ -218,6 +215,9 @@ public:
 
     bool wait_input(int timeout_ms) override {
         if (stopped_) return false;
+        // A poll comes from work under way (a band printed): a change it
+        // has made since the last picture is shown once its frame is due.
+        if (timeout_ms == 0) present(false);
         end_if_asked();
         int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
         for (;;) {
@@ -406,7 +406,7 @@ private:
     int early_errors_ = 0;
     Shown shown_ = Shown::nothing;
     uint64_t shown_generation_ = 0;
-    int64_t last_frame_ms_ = -frame_ms;
+    FramePacing pacing_ = {};
     TextCell drawn_[text_rows][text_cols] = {};
     bool drawn_valid_ = false;
     std::vector<std::u32string> mosaic_ = {};

@@ -1,10 +1,12 @@
 // The graphics screen for a terminal: the choice of sixel, kitty or symbols,
-// the screen scaled to the proportions it had on the monitor, and chafa's
-// encodings of it. Without chafa the mosaic is made of quadrant blocks.
+// the screen scaled to the proportions it had on the monitor, its sixel
+// image at full size made here, chafa's encodings of it otherwise, and when
+// pictures are made. Without chafa the mosaic is made of quadrant blocks.
 #include "platform/backend/tty_picture.h"
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include "platform/backend/snapshot.h"
 #ifdef TESSARY_HAVE_CHAFA
 #include <chafa.h>
@@ -15,6 +17,19 @@ namespace {
 constexpr int herc_display_height = 540;   // 720 x 540 is the 4:3 of the monitor
 constexpr int sixel_band = 6;              // a sixel image is made of bands of six rows
 constexpr uint32_t lit_colour = 0xFFFFFF, dark_colour = 0x000000;
+
+// The sixel image as it is written at full size: a device control string
+// whose zero bits leave the terminal alone (every pixel is painted in one of
+// the two colours), colour registers 0 dark and 1 lit in percent RGB, runs
+// of at most 255 repeats as terminals take them.
+constexpr const char* sixel_start = "\x1bP0;1;0q";
+constexpr const char* sixel_palette = "#0;2;0;0;0#1;2;100;100;100";
+constexpr const char* sixel_select_dark = "#0";
+constexpr const char* sixel_select_lit = "#1";
+constexpr const char* sixel_end = "\x1b\\";
+constexpr char sixel_zero = '?';          // the sixel with no bit set
+constexpr uint8_t full_sixel = 0x3F;      // all six rows of a band
+constexpr int max_sixel_repeat = 255;
 
 // Terminals known to show sixel or kitty images, by TERM or TERM_PROGRAM.
 struct KnownTerminal {
@@ -77,6 +92,11 @@ ConfigPtr two_colour_config(ChafaPixelMode pixel_mode, int cols, int rows, int c
 }
 
 CanvasPtr drawn_canvas(const ChafaCanvasConfig* config, const Picture& p) {
+    // Worker threads that wait for free processors make every picture late
+    // by a different amount; one thread is steadier and, for a screen this
+    // small, no slower.
+    static const bool one_thread = (chafa_set_n_threads(1), true);
+    (void)one_thread;
     CanvasPtr canvas(chafa_canvas_new(config));
     std::vector<uint8_t> rgba = rgba_of(p);
     chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), p.width, p.height,
@@ -92,6 +112,72 @@ std::string printed(ChafaCanvas* canvas) {
     return s ? std::string(s->str, s->len) : std::string();
 }
 
+// A sixel run: one sixel repeated, as a repeat introducer where that is shorter.
+void append_sixel_run(std::string& out, uint8_t sixel, int count) {
+    while (count > 0) {
+        int n = std::min(count, max_sixel_repeat);
+        if (n <= 3) {
+            out.append(size_t(n), char(sixel_zero + sixel));
+        } else {
+            out += '!';
+            out += std::to_string(n);
+            out += char(sixel_zero + sixel);
+        }
+        count -= n;
+    }
+}
+
+// One colour's pass over a band, left to right; blank columns at its end
+// paint nothing and are left out.
+void append_sixel_line(std::string& out, const std::vector<uint8_t>& sixels) {
+    size_t end = sixels.size();
+    while (end > 0 && sixels[end - 1] == 0) --end;
+    for (size_t x = 0; x < end;) {
+        size_t run = x + 1;
+        while (run < end && sixels[run] == sixels[x]) ++run;
+        append_sixel_run(out, sixels[x], int(run - x));
+        x = run;
+    }
+}
+
+// The sixel image of a two-colour picture at its own size, made directly:
+// every band of six rows is painted in the dark colour where it is dark and
+// in the lit colour where it is lit, so nothing of an earlier image stays
+// under this one; rows below the picture in its last band are dark.
+std::string full_size_sixel(const Picture& p) {
+    if (p.pixels.size() < size_t(p.width) * size_t(p.height)) return {};
+    int bands = (p.height + sixel_band - 1) / sixel_band;
+    std::string out = sixel_start;
+    out += "\"1;1;" + std::to_string(p.width) + ";" + std::to_string(bands * sixel_band);
+    out += sixel_palette;
+    std::vector<uint8_t> lit(size_t(p.width)), dark(size_t(p.width));
+    for (int band = 0; band < bands; ++band) {
+        std::fill(lit.begin(), lit.end(), uint8_t(0));
+        for (int b = 0; b < sixel_band && band * sixel_band + b < p.height; ++b) {
+            const uint8_t* row = p.pixels.data() + size_t(band * sixel_band + b) * size_t(p.width);
+            for (int x = 0; x < p.width; ++x) lit[size_t(x)] |= uint8_t((row[x] != 0) << b);
+        }
+        bool any_lit = false, any_dark = false;
+        for (size_t x = 0; x < lit.size(); ++x) {
+            dark[x] = uint8_t(~lit[x] & full_sixel);
+            any_lit |= lit[x] != 0;
+            any_dark |= dark[x] != 0;
+        }
+        if (any_dark) {
+            out += sixel_select_dark;
+            append_sixel_line(out, dark);
+        }
+        if (any_lit) {
+            if (any_dark) out += '$';   // back to the band's left edge for the other colour
+            out += sixel_select_lit;
+            append_sixel_line(out, lit);
+        }
+        out += '-';
+    }
+    out += sixel_end;
+    return out;
+}
+
 // Sixels are shown pixel for pixel and drawn in bands of six rows: the
 // picture is scaled only when the box is smaller, and blank rows fill the
 // last band, so that at full size every pixel is the picture's own.
@@ -102,6 +188,7 @@ std::string sixel_bytes(const Picture& p, const CellBox& room) {
     int band_room = box.rows * box.cell_height / sixel_band * sixel_band;
     if (band_room < sixel_band) return {};
     double scale = std::min({1.0, double(box.cols) * box.cell_width / p.width, double(band_room) / p.height});
+    if (scale >= 1.0) return full_size_sixel(p);
     int width = std::max(1, int(p.width * scale + 0.5));
     int bands = std::max(1, (int(p.height * scale + 0.5) + sixel_band - 1) / sixel_band);
     Picture padded = p;
@@ -247,3 +334,22 @@ std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box) 
 #endif
     return {};
 }
+
+bool picture_due(FramePacing& pacing, int64_t now_ms, bool before_key_wait, bool screen_changed) {
+    if (!screen_changed) return false;
+    if (before_key_wait) {
+        pacing.last_frame_ms = now_ms;
+        pacing.after_key_wait = true;
+        return true;
+    }
+    if (pacing.after_key_wait) {
+        // The person's pause is over: the work that follows gets a frame's time first.
+        pacing.after_key_wait = false;
+        pacing.last_frame_ms = now_ms;
+        return false;
+    }
+    if (now_ms - pacing.last_frame_ms < picture_frame_ms) return false;
+    pacing.last_frame_ms = now_ms;
+    return true;
+}
+

@@ -73,6 +73,19 @@ std::string image_bytes(const Picture& display, const Picture& native, PictureMo
 // image of it covering exactly the box.
 std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box);
 
+// When the terminal gets a new picture. Before the program waits for a key:
+// always, when the screen changed. While it draws: at most one every
+// picture_frame_ms, and the first change after a key wait only starts that
+// interval, so that work shorter than a frame costs one picture (the one
+// before the next key wait) while longer work still shows its progress.
+constexpr int64_t picture_frame_ms = 33;
+struct FramePacing {
+    int64_t last_frame_ms = -picture_frame_ms;   // when the interval began
+    bool after_key_wait = false;                  // the last picture was made for a key wait
+};
+// True when a picture is to be made now; the pacing notes it.
+bool picture_due(FramePacing& pacing, int64_t now_ms, bool before_key_wait, bool screen_changed);
+
 // The picture as rows of braille cells, cols x rows. Each cell shows 2 x 4
 // dots, and a dot is ink when any pixel of its part of the cell is lit, so
 // that a line one pixel thin never vanishes.
