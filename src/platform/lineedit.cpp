@@ -4,6 +4,7 @@
 #include "platform/lineedit.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/vpc.h"
 
 LineEditState line_edit;
 
@@ -13,7 +14,18 @@ namespace {
 constexpr int max_entry = 48;
 constexpr uint8_t key_enter = 13, key_backspace = 8, key_ctrl_u = 21, no_pending_key = 255;
 
+constexpr int value_field = 12;   // the width an entry's field is blanked to
+
 void erase_last_on_screen() { con_puts("\b \b"); }
+
+// Help may redraw the whole screen (the options menu does, showing the old
+// value): the characters typed so far are shown again where the entry began.
+void show_entry_again(int16_t col, int16_t row, const char* entry, int n) {
+    cursor_pos(col, row);
+    for (int i = 0; i < value_field; ++i) con_putc(' ');
+    cursor_pos(col, row);
+    con_write(entry, size_t(n));
+}
 }  // namespace
 
 void push_back_key(uint8_t ch) { line_edit.pending_key = ch; }
@@ -30,6 +42,7 @@ uint8_t get_key(int16_t* scan) {
 }
 
 void edit_line(char* buffer) {
+    const int16_t start_col = int16_t(vpc.cursor_col + 1), start_row = int16_t(vpc.cursor_row + 1);
     int n = 0;
     while (n < max_entry) {
         int16_t scan = 0;
@@ -48,6 +61,7 @@ void edit_line(char* buffer) {
             con_putc(c);
         } else if (c == 0 && scan == scan_f1 && line_edit.help) {
             line_edit.help();
+            show_entry_again(start_col, start_row, buffer, n);
         }
     }
     buffer[n] = 0;

@@ -260,6 +260,25 @@ TEST_F(OptionsMenu, ADigitOrPointStartsTheEntry) {
     }
 }
 
+// Help in the middle of an entry redraws the options screen with the old
+// values; the characters typed so far must be shown again, since they are
+// still part of the entry.
+TEST_F(OptionsMenu, HelpInTheMiddleOfAnEntryShowsTheTypedCharactersAgain) {
+    const int16_t top_margin = 3;
+    menus.tables[1].current = top_margin;
+    draw_options_screen();
+    press(f1);
+    type(" ");    // leaves the help (or its missing-file alert)
+    type("0\r");
+    options_key_handler('1', 0, no_hotkeys);
+    EXPECT_EQ(options.top_margin, 720);   // 10 inches of 72 dots
+    // The screen waiting for the "0": the options menu, its field showing "1".
+    ASSERT_GE(typed->shots.size(), 3u);
+    const Shot& after_help = typed->shots[typed->shots.size() - 2];
+    EXPECT_TRUE(after_help.contains("Tessary Options Menu"));
+    EXPECT_EQ(after_help.at(value_col, value_row(top_margin), 12), "1           ");
+}
+
 TEST_F(OptionsMenu, ADigitThatTogglesLeavesNothingForTheNextEntry) {
     for (int16_t toggle : {int16_t(7), int16_t(8)}) {
         SCOPED_TRACE(option_names[toggle]);
