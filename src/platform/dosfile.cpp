@@ -17,6 +17,10 @@ namespace {
 
 constexpr int ctrl_z = 0x1A;
 
+// The program is single-threaded and a stream belongs to one caller, so the
+// byte and record transfers skip the stream lock: a design is read a
+// character at a time and a token file a record at a time.
+
 // The token files are written and read in 14-byte records, tens of
 // thousands a build: a large stream buffer turns them into few system calls.
 constexpr size_t scratch_buffer_bytes = size_t(1) << 16;
@@ -201,23 +205,23 @@ DosFilePtr dos_open(const std::string& name, const char* mode) {
 void dos_close(DosFilePtr& f) { f.reset(); }
 
 int dos_getc(DosFile& f) {
-    if (!f.text) return std::fgetc(f.fp);
+    if (!f.text) return getc_unlocked(f.fp);
     if (f.ended) return EOF;
-    int c = f.pending >= 0 ? f.pending : std::fgetc(f.fp);
+    int c = f.pending >= 0 ? f.pending : getc_unlocked(f.fp);
     f.pending = -1;
     if (c == EOF || c == ctrl_z) {
         f.ended = true;
         return EOF;
     }
     if (c != '\r') return c;
-    int next = std::fgetc(f.fp);
+    int next = getc_unlocked(f.fp);
     if (next == '\n') return '\n';
     if (next != EOF) f.pending = next;   // a lone CR stays a CR
     return '\r';
 }
 
 size_t dos_read(DosFile& f, void* buffer, size_t n) {
-    if (!f.text) return std::fread(buffer, 1, n, f.fp);
+    if (!f.text) return fread_unlocked(buffer, 1, n, f.fp);
     auto* out = static_cast<uint8_t*>(buffer);
     size_t got = 0;
     while (got < n) {
@@ -228,7 +232,7 @@ size_t dos_read(DosFile& f, void* buffer, size_t n) {
     return got;
 }
 
-size_t dos_write(DosFile& f, const void* data, size_t n) { return std::fwrite(data, 1, n, f.fp); }
+size_t dos_write(DosFile& f, const void* data, size_t n) { return fwrite_unlocked(data, 1, n, f.fp); }
 
 int dos_seek(DosFile& f, int32_t offset) {
     f.pending = -1;
