@@ -1,12 +1,16 @@
 // The virtual PC's one instance, and the note every screen writer leaves.
 #include "platform/vpc.h"
+#include <new>
 #include "platform/backend/backend.h"
 
 VirtualPc vpc;
 
 void reset(VirtualPc& pc) {
+    // Built again in place: the record is large, and assigning a temporary
+    // copy of it costs a stack frame of its size.
     bool mono = pc.monochrome;
-    pc = VirtualPc{};
+    pc.~VirtualPc();
+    new (&pc) VirtualPc();
     pc.monochrome = mono;
 }
 
