@@ -360,9 +360,9 @@ size_t terminal_bytes(PictureMode mode) {
         for (const std::u32string& r : rows) n += r.size();
         return n;
     }
-    Picture shown = display_picture(vpc);
-    CellBox box = fit_picture(shown, terminal_room);
-    return image_bytes(mode == PictureMode::kitty ? native_picture(vpc) : shown, mode, box).size();
+    // As the terminal backend shows it: the whole room is offered, so a
+    // full-size sixel is made directly, without scaling.
+    return image_bytes(display_picture(vpc), native_picture(vpc), mode, terminal_room).size();
 }
 
 void screen_picture(benchmark::State& state, PictureMode mode) {
@@ -387,22 +387,21 @@ BENCHMARK(BM_ScreenPictureKitty)->Unit(benchmark::kMillisecond);
 void BM_ScreenPictureMosaic(benchmark::State& state) { screen_picture(state, PictureMode::symbols); }
 BENCHMARK(BM_ScreenPictureMosaic)->Unit(benchmark::kMillisecond);
 
-// A backend that presents as the terminal backend does: while the program
-// draws, at most one picture every 33 ms; before a key wait, always, unless
-// nothing changed. Each picture is made into terminal bytes and dropped.
+// A backend that presents by the terminal backend's own frame rule
+// (picture_due): while the program draws, at most one picture a frame, the
+// first change after a key wait starting the frame; before a key wait,
+// always, unless nothing changed. Each picture is made into terminal bytes
+// and dropped.
 struct PresentingBackend : Backend {
-    static constexpr int64_t frame_ms = 33;
     PictureMode mode = PictureMode::sixel;
-    int64_t last_frame_ms = -frame_ms;
+    FramePacing pacing = {};
     uint64_t shown_generation = 0;
     int64_t pictures = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
     void present(bool before_key_wait) override {
-        int64_t now = now_ms();
-        if (!before_key_wait && now - last_frame_ms < frame_ms) return;
-        if (vpc.generation == shown_generation) return;
-        last_frame_ms = now;
+        bool changed = vpc.generation != shown_generation;
+        if (!picture_due(pacing, now_ms(), before_key_wait, changed)) return;
         shown_generation = vpc.generation;
         if (vpc.mode == VideoMode::text) return;
         benchmark::DoNotOptimize(terminal_bytes(mode));
@@ -412,8 +411,6 @@ struct PresentingBackend : Backend {
     int64_t now_ms() override {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
-    // The user's pause before the next key: the next change is shown at once.
-    void user_paused() { last_frame_ms = now_ms() - frame_ms; }
 };
 
 // The scroll step as the person sees it: the key, the render pass with the
@@ -431,9 +428,6 @@ void scroll_presented(benchmark::State& state, PictureMode mode) {
     backend = std::move(presenting);
     int64_t steps = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        shown->user_paused();
-        state.ResumeTiming();
         if (!scroll_down_out_of_buffer()) {
             state.SkipWithError("the step did not render");
             break;
