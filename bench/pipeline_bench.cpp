@@ -446,17 +446,3 @@ void BM_ViewerScrollPresentedMosaic(benchmark::State& state) { scroll_presented(
 BENCHMARK(BM_ViewerScrollPresentedMosaic)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-    }
-    benchmark::Shutdown();
-    backend.reset();
-    platform_shutdown();
-    return status;
-}

@@ -112,16 +112,3 @@ void BM_WindowCopy(benchmark::State& state) {
 BENCHMARK(BM_WindowCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-    }
-    benchmark::Shutdown();
-    platform_shutdown();
-    return status;
-}
