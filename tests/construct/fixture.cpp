@@ -3,6 +3,7 @@
 #include "platform/dosfile.h"
 #include "platform/vpc.h"
 #include "tokens/fonts.h"
+#include "support/program_state.h"
 
 namespace construct_test {
 
@@ -35,13 +36,7 @@ void use_line_width(int16_t line_width, int16_t sideways) {
 }
 
 void ConstructTest::SetUp() {
-    reset(app);
-    reset(options);
-    reset(geometry);
-    reset(layout);
-    reset(pen);
-    reset(input);
-    reset(vpc);
+    reset_program_state();
     derive_geometry();
     app.token_stream = dos_open(token_file_name, "w+b");
     ASSERT_TRUE(app.token_stream);

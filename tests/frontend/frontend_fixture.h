@@ -14,6 +14,7 @@
 #include "prettify/prettify.h"
 #include "shell/appstate.h"
 #include "support/support.h"
+#include "support/program_state.h"
 
 struct FrontEnd : ::testing::Test {
     std::string dir;
@@ -21,13 +22,7 @@ struct FrontEnd : ::testing::Test {
 
     void SetUp() override {
         printer_close();
-        reset(app);
-        reset(input);
-        reset(scan);
-        reset(tree);
-        reset(pretty);
-        reset(vpc);
-        reset(video);
+        reset_program_state();
         dir = make_temp_dir();
         printer_file = dir + "/printer.prn";
         settings.printer = printer_file;

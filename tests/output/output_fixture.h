@@ -32,6 +32,7 @@
 #include "tokens/fonts.h"
 #include "tokens/reduce.h"
 #include "tokens/tokenfile.h"
+#include "support/program_state.h"
 
 namespace output_test {
 
@@ -146,19 +147,7 @@ struct OutputTest : ::testing::Test {
     std::string printed_path;
 
     void SetUp() override {
-        reset(app);
-        reset(options);
-        reset(geometry);
-        reset(vpc);
-        reset(video);
-        reset(pen);
-        reset(font);
-        reset(bb);
-        reset(red);
-        reset(input);
-        reset(viewer);
-        reset(print_job);
-        reset(menus);
+        reset_program_state();
         auto b = std::make_unique<ScriptedPc>();
         pc = b.get();
         backend = std::move(b);

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 #include "output/output_fixture.h"
+#include "support/program_state.h"
 
 namespace output_test {
 namespace {
@@ -365,10 +366,7 @@ TEST_F(Viewing, LongFileNameIsCutAtTheLineEndInsteadOfScrollingTheScreen) {
 }
 
 TEST(FitCross, TogglingInvertsTheTwoArmsButTheCrossingAndTogglingAgainRestores) {
-    reset(app);
-    reset(options);
-    reset(bb);
-    reset(vpc);
+    reset_program_state();
     ASSERT_EQ(alloc_bbuff(), 1);
     struct Case {
         int16_t x, y;

@@ -22,6 +22,7 @@
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
 #include "tokens/tokenfile.h"
+#include "support/program_state.h"
 
 namespace menus_test {
 
@@ -31,16 +32,7 @@ struct MenusTest : ::testing::Test {
     TypedKeys* typed = nullptr;
 
     void SetUp() override {
-        reset(app);
-        reset(options);
-        reset(geometry);
-        reset(menus);
-        reset(line_edit);
-        reset(vpc);
-        reset(video);
-        reset(pen);
-        reset(font);
-        reset(input);
+        reset_program_state();
         derive_geometry();
         line_edit.help = help_for_screen;
         auto b = std::make_unique<TypedKeys>();

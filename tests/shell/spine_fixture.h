@@ -19,6 +19,7 @@
 #include "shell/options.h"
 #include "support/support.h"
 #include "support/typed_keys.h"
+#include "support/program_state.h"
 
 namespace spine_test {
 
@@ -30,14 +31,7 @@ struct SpineTest : ::testing::Test {
     std::string dir;
 
     void SetUp() override {
-        reset(app);
-        reset(options);
-        reset(geometry);
-        reset(menus);
-        reset(line_edit);
-        reset(vpc);
-        reset(video);
-        reset(input);
+        reset_program_state();
         reset(printer);
         auto b = std::make_unique<TypedKeys>();
         typed = b.get();

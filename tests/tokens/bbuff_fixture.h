@@ -20,6 +20,7 @@
 #include "tokens/fonts.h"
 #include "tokens/reduce.h"
 #include "tokens/tokenfile.h"
+#include "support/program_state.h"
 
 namespace raster_test {
 
@@ -104,16 +105,7 @@ struct RasterTest : ::testing::Test {
     std::string printed_path;          // what went to the printer stream
 
     void SetUp() override {
-        reset(app);
-        reset(options);
-        reset(geometry);
-        reset(vpc);
-        reset(video);
-        reset(pen);
-        reset(font);
-        reset(bb);
-        reset(red);
-        reset(input);
+        reset_program_state();
         dir = make_temp_dir();
         write_fonts();
         app.data_dir = dir;

@@ -16,6 +16,7 @@
 #include "support/support.h"
 #include "tokens/fonts.h"
 #include "tokens/reduce.h"
+#include "support/program_state.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +44,7 @@ struct Fonts : ::testing::Test {
     std::optional<std::string> old_path;
 
     void SetUp() override {
-        reset(app);
-        reset(font);
-        reset(red);
-        reset(vpc);
+        reset_program_state();
         root = make_temp_dir();
         ASSERT_FALSE(root.empty());
         cwd = root + "/cwd";

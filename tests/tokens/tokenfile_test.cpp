@@ -9,6 +9,7 @@
 #include "platform/vpc.h"
 #include "shell/appstate.h"
 #include "tokens/tokenfile.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ const auto* scratch_cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCle
 
 struct TokenFile : ::testing::Test {
     void SetUp() override {
-        reset(app);
-        reset(pen);
-        reset(vpc);
+        reset_program_state();
         app.token_stream = dos_open(token_file_name, "w+b");
         ASSERT_TRUE(app.token_stream);
     }

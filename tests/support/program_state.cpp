@@ -1,0 +1,40 @@
+#include "support/program_state.h"
+#include "construct/layout.h"
+#include "frontend/box.h"
+#include "frontend/inputtext.h"
+#include "frontend/parser.h"
+#include "output/print.h"
+#include "output/viewer.h"
+#include "platform/lineedit.h"
+#include "platform/video.h"
+#include "platform/vpc.h"
+#include "prettify/prettify.h"
+#include "shell/appstate.h"
+#include "shell/menu.h"
+#include "shell/options.h"
+#include "tokens/bbuff.h"
+#include "tokens/fonts.h"
+#include "tokens/reduce.h"
+#include "tokens/tokenfile.h"
+
+void reset_program_state() {
+    reset(tree);
+    reset(app);
+    reset(options);
+    reset(geometry);
+    reset(input);
+    reset(scan);
+    reset(pretty);
+    reset(layout);
+    reset(pen);
+    reset(font);
+    reset(bb);
+    reset(red);
+    reset(print_job);
+    reset(viewer);
+    vpc.monochrome = false;
+    reset(vpc);
+    reset(video);
+    reset(line_edit);
+    reset(menus);
+}
