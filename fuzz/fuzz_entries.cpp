@@ -42,6 +42,7 @@
 #include "tokens/fonts.h"
 #include "tokens/reduce.h"
 #include "tokens/tokenfile.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -65,27 +66,9 @@ struct FuzzProcess {
 FuzzProcess process;
 
 // Everything a run can leave behind, back to the values of a fresh start.
-void reset_program_state() {
-    reset(tree);
-    reset(app);
+void start_afresh() {
+    reset_program_state();
     app.data_dir = process.data_dir;
-    reset(options);
-    reset(geometry);
-    reset(input);
-    reset(scan);
-    reset(pretty);
-    reset(layout);
-    reset(pen);
-    reset(font);
-    reset(bb);
-    reset(red);
-    reset(print_job);
-    reset(viewer);
-    vpc.monochrome = false;
-    reset(vpc);
-    reset(video);
-    reset(line_edit);
-    reset(menus);
     backend.reset();
     // A whole session closes the printer at its end; every run has one.
     settings.printer = "/dev/null";
@@ -225,7 +208,7 @@ struct ParseOutcome {
 // Parses the text in batch mode: syntax errors go to the printer sink.
 ParseOutcome parse_in_batch(const std::string& text) {
     ParseOutcome r;
-    reset_program_state();
+    start_afresh();
     app.batch_mode = true;
     app.input_name = design_file;
     set_input_text(input, text.data(), text.size());
@@ -269,7 +252,7 @@ struct PrettifyOutcome {
 
 PrettifyOutcome prettify_in_batch(const std::string& text) {
     PrettifyOutcome r;
-    reset_program_state();
+    start_afresh();
     app.batch_mode = true;
     app.input_name = design_file;
     set_input_text(input, text.data(), text.size());
@@ -387,7 +370,7 @@ std::string run_chart(const uint8_t* data, size_t size) {
     if (dfl > 0 && !write_bytes(defaults_file, data, dfl)) return failure("cannot write the defaults file");
     if (!write_bytes(design_file, data + dfl, size - dfl)) return failure("cannot write the design file");
 
-    reset_program_state();
+    start_afresh();
     app.batch_mode = true;
     app.input_name = design_file;
     read_defaults();
@@ -405,7 +388,7 @@ std::string run_chart(const uint8_t* data, size_t size) {
 // the user accepts every question.
 void lay_out_interactively(const uint8_t* data, size_t size) {
     size_t dfl = std::min(size, defaults_bytes);
-    reset_program_state();
+    start_afresh();
     app.input_name = design_file;
     read_defaults();
     derive_geometry();
@@ -460,7 +443,7 @@ const FuzzEntry* find_fuzz_entry(const std::string& name) {
 void fuzz_stop() {
     if (!process.started) return;
     process.started = false;
-    reset_program_state();
+    start_afresh();
     platform_shutdown();
     if (process.work_dir.empty()) return;
     if (!process.home_dir.empty() && ::chdir(process.home_dir.c_str()) != 0) process.home_dir.clear();
@@ -504,7 +487,7 @@ FuzzVerdict fuzz_parse_design(const uint8_t* data, size_t size) {
     if (!batch.failure.empty()) return batch.failure;
 
     // Interactively the same error is shown on the screen around the text.
-    reset_program_state();
+    start_afresh();
     app.input_name = design_file;
     set_input_text(input, text.data(), text.size());
     kbd_push(Key{13, scan_enter});   // the key that dismisses the error display
@@ -567,7 +550,7 @@ FuzzVerdict fuzz_chart(const uint8_t* data, size_t size) {
 
 FuzzVerdict fuzz_console(const uint8_t* data, size_t size) {
     fuzz_start();
-    reset_program_state();
+    start_afresh();
     if (size == 0) return "";
     uint8_t how = data[0];
     vpc.monochrome = (how & 1) != 0;
@@ -592,7 +575,7 @@ FuzzVerdict fuzz_console(const uint8_t* data, size_t size) {
 
 FuzzVerdict fuzz_key_script(const uint8_t* data, size_t size) {
     fuzz_start();
-    reset_program_state();
+    start_afresh();
     std::string script = as_text(data, size);
     std::vector<ScriptItem> items = parse_key_script(script);
     if (items.size() > script.size()) return failure("more script items than script bytes");
@@ -754,7 +737,7 @@ FuzzVerdict fuzz_session(const uint8_t* data, size_t size) {
         if (!write_bytes(defaults_file, dfl.data(), dfl.size())) return failure("cannot write the defaults file");
         keys_from += defaults_bytes;
     }
-    reset_program_state();
+    start_afresh();
     ::setenv("TESSARY_DISPLAY", "headless", 1);
     ::setenv("TESSARY_PRINTER", "/dev/null", 1);
     ::setenv("TESSARY_ADAPTER", (data[0] & 1) ? "mono" : "colour", 1);
@@ -774,6 +757,6 @@ FuzzVerdict fuzz_session(const uint8_t* data, size_t size) {
     // The session may have left the directory it was started in.
     if (!process.work_dir.empty() && ::chdir(process.work_dir.c_str()) != 0) f = failure("lost the work directory");
     for (const char* name : {"TESSARY_DISPLAY", "TESSARY_PRINTER", "TESSARY_ADAPTER", "TESSARY_KEYS"}) ::unsetenv(name);
-    reset_program_state();
+    start_afresh();
     return f;
 }
