@@ -26,7 +26,7 @@
 #include "platform/backend/tty_keys.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
-#include "platform/epson.h"
+#include "platform/escp.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"
 #include "platform/printer.h"
@@ -606,19 +606,19 @@ FuzzVerdict fuzz_printer_stream(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream(data, data + size);
     int handed = 0;
     std::string f;
-    int result = epson_decode(stream, font_glyphs(), [&](const EpsonPage& page) {
+    int result = escp_decode(stream, font_glyphs(), [&](const EscpPage& page) {
         ++handed;
         if (f.empty() && page.number != handed) f = "page " + std::to_string(page.number) + " came as page " +
                                                      std::to_string(handed);
-        if (f.empty() && ((page.width != epson_sheet_width && page.width != epson_carriage_width) ||
-                          page.height != epson_sheet_height))
+        if (f.empty() && ((page.width != escp_sheet_width && page.width != escp_carriage_width) ||
+                          page.height != escp_sheet_height))
             f = "a page of " + std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels";
         if (f.empty() && page.pixels.size() != size_t(page.width) * size_t(page.height))
             f = "a page whose pixels do not fill it";
         return true;
     });
     if (!f.empty()) return f;
-    if (result != handed && !(result == -1 && handed == epson_most_pages))
+    if (result != handed && !(result == -1 && handed == escp_most_pages))
         return failure("the decoder said " + std::to_string(result) + " pages but handed over " +
                        std::to_string(handed));
     return "";

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 #include "output/status.h"
-#include "platform/epson.h"
+#include "platform/escp.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/video.h"
@@ -24,8 +24,8 @@ void reset(PrintState& p) { p = PrintState{}; }
 
 namespace {
 
-constexpr uint8_t start_bytes[] = {epson::esc, epson::spacing_n_216, epson::eight_dot_rows};
-constexpr uint8_t end_bytes[] = {epson::esc, epson::spacing_sixth};
+constexpr uint8_t start_bytes[] = {escp::esc, escp::spacing_n_216, escp::eight_dot_rows};
+constexpr uint8_t end_bytes[] = {escp::esc, escp::spacing_sixth};
 constexpr const char* abort_note = "\n\n\nUser aborted printchart\n";
 constexpr const char* unprintable_paper = "Paper size too small to print.";
 
@@ -55,7 +55,7 @@ PageFrame printable_frame() {
 void send(const void* bytes, size_t n) { printer_write(bytes, n); }
 
 // The printer would take 0x1A for the end of the stream.
-uint8_t printable_byte(uint8_t b) { return b == epson::end_of_file ? epson::end_of_file_stand_in : b; }
+uint8_t printable_byte(uint8_t b) { return b == escp::end_of_file ? escp::end_of_file_stand_in : b; }
 
 uint8_t buffer_byte(int32_t row, int32_t column) {
     if (row < 0 || row >= bb.bb_rows || row >= bb_row_slots || column < 0 || column >= bb.bb_rowbytes) return 0;
@@ -68,7 +68,7 @@ uint8_t band_byte(int32_t at) {
 }
 
 std::vector<uint8_t> image_header(uint8_t command, int16_t n) {
-    return {epson::esc, command, uint8_t(n & 0xFF), uint8_t((n >> 8) & 0xFF)};
+    return {escp::esc, command, uint8_t(n & 0xFF), uint8_t((n >> 8) & 0xFF)};
 }
 
 // A key pressed while the band went out pauses the print; 1 when the user stops.
@@ -79,7 +79,7 @@ bool user_stops() {
 }
 
 void send_line(std::vector<uint8_t>& line) {
-    line.push_back(epson::line_feed);
+    line.push_back(escp::line_feed);
     send(line.data(), line.size());
 }
 
@@ -87,7 +87,7 @@ void send_normal_bands(int16_t n, int16_t m) {
     int32_t skip = bb.bbuffrect.left >= page_edge ? page_edge : 0;
     for (bb.bb_y = 0; bb.bb_y < m; bb.bb_y = int16_t(bb.bb_y + band_rows)) {
         bb2lnbf();
-        std::vector<uint8_t> line = image_header(epson::image_double, n);
+        std::vector<uint8_t> line = image_header(escp::image_double, n);
         for (int32_t c = 0; c < n; ++c) line.push_back(printable_byte(band_byte(skip + c)));
         send_line(line);
         if (user_stops()) break;
@@ -99,7 +99,7 @@ void send_normal_bands(int16_t n, int16_t m) {
 void send_sideways_bands(int16_t n, int16_t m) {
     int32_t skip = bb.bbuffrect.left >= page_edge ? 1 : 0;
     for (int32_t k = 0; k < (int32_t(m) + 7) / 8; ++k) {
-        std::vector<uint8_t> line = image_header(epson::image_single, n);
+        std::vector<uint8_t> line = image_header(escp::image_single, n);
         for (int32_t row = n - 1; row >= 0; --row) line.push_back(printable_byte(buffer_byte(row, k + skip)));
         send_line(line);
         if (user_stops()) break;
@@ -177,7 +177,7 @@ void printchart() {
             show_page_status(page++, total);
             print_page(i, j, across, along, frame);
         }
-        if (print_job.printing) send(&epson::form_feed, 1);
+        if (print_job.printing) send(&escp::form_feed, 1);
     }
     send(end_bytes, sizeof end_bytes);
     if (!print_job.printing) printer_puts(abort_note);
@@ -185,7 +185,7 @@ void printchart() {
 }
 
 void print_band(int16_t n, int16_t m) {
-    if (n % 256 == epson::end_of_file) n = int16_t(n + 1);
+    if (n % 256 == escp::end_of_file) n = int16_t(n + 1);
     if (options.print_sideways)
         send_sideways_bands(n, m);
     else

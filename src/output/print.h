@@ -1,4 +1,4 @@
-// Printing the chart on an Epson dot-matrix printer.
+// Printing the chart on an ESC/P dot-matrix printer.
 #pragma once
 #include <cstdint>
 #include <vector>

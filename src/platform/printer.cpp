@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 #include "platform/dosfile.h"
-#include "platform/epson.h"
+#include "platform/escp.h"
 #include "platform/format.h"
 #include "platform/program.h"
 
@@ -89,7 +89,7 @@ void printer_close() {
     printer_flush();
     if (printer.png) {
         std::string prefix = printer.path.substr(0, printer.path.size() - 4);
-        epson_write_pages(sink.collected, prefix);
+        escp_write_pages(sink.collected, prefix);
     } else if (sink.fp) {
         std::fclose(sink.fp);
     }

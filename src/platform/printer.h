@@ -1,7 +1,7 @@
 // The printer port: the byte stream that was LPT1. TESSARY_PRINTER names a
 // device or file written byte for byte (opened once, truncated); a name ending
 // in ".png" selects the virtual printer, which decodes the stream as an
-// Epson printer would and writes every page as NAME-1.png, NAME-2.png, ...
+// ESC/P printer would and writes every page as NAME-1.png, NAME-2.png, ...
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-#include "platform/epson.h"
+#include "platform/escp.h"
 #include "tokens/fonts.h"
 #include "tools/qxtool.h"
 
@@ -37,7 +37,7 @@ int qx_prn2png(const std::vector<std::string>& args) {
     qxtool_setup();
     int pages = 0;
     std::string failure;
-    if (!epson_write_page_files(stream, prefix, font.glyphs, pages, failure)) {
+    if (!escp_write_page_files(stream, prefix, font.glyphs, pages, failure)) {
         std::fprintf(stderr, "qxtool prn2png: %s\n", failure.c_str());
         return 1;
     }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 #include "platform/backend/png.h"
-#include "platform/epson.h"
+#include "platform/escp.h"
 #include "support/support.h"
 
 namespace {
@@ -34,9 +34,9 @@ struct Glyphs {
     }
 };
 
-std::vector<EpsonPage> decode(const std::string& stream, const uint8_t* glyphs = nullptr) {
-    std::vector<EpsonPage> pages;
-    int n = epson_decode(bytes(stream), glyphs, [&](const EpsonPage& p) {
+std::vector<EscpPage> decode(const std::string& stream, const uint8_t* glyphs = nullptr) {
+    std::vector<EscpPage> pages;
+    int n = escp_decode(bytes(stream), glyphs, [&](const EscpPage& p) {
         pages.push_back(p);
         return true;
     });
@@ -44,7 +44,7 @@ std::vector<EpsonPage> decode(const std::string& stream, const uint8_t* glyphs =
     return pages;
 }
 
-std::set<Pixel> inked(const EpsonPage& page) {
+std::set<Pixel> inked(const EscpPage& page) {
     std::set<Pixel> out;
     for (int y = 0; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x)
@@ -52,12 +52,12 @@ std::set<Pixel> inked(const EpsonPage& page) {
     return out;
 }
 
-bool ink_at(const EpsonPage& page, int x, int y) { return page.pixels[size_t(y) * size_t(page.width) + size_t(x)] != 0; }
+bool ink_at(const EscpPage& page, int x, int y) { return page.pixels[size_t(y) * size_t(page.width) + size_t(x)] != 0; }
 
 // Dot rows are 1/72 inch apart and pages have 120 pixels an inch: a dot row
 // at 1/216-inch position u covers the pixel rows from u * 120 / 216 up to
 // (u + 3) * 120 / 216.
-TEST(EpsonDecoder, DotsLandWhereTheHeadAndThePaperStood) {
+TEST(EscpDecoder, DotsLandWhereTheHeadAndThePaperStood) {
     const std::string bands24 = "\x1b\x33\x18";
     struct Case {
         const char* what;
@@ -79,15 +79,15 @@ TEST(EpsonDecoder, DotsLandWhereTheHeadAndThePaperStood) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<EpsonPage> pages = decode(c.stream);
+        std::vector<EscpPage> pages = decode(c.stream);
         ASSERT_EQ(pages.size(), 1u);
-        EXPECT_EQ(pages[0].width, epson_sheet_width);
-        EXPECT_EQ(pages[0].height, epson_sheet_height);
+        EXPECT_EQ(pages[0].width, escp_sheet_width);
+        EXPECT_EQ(pages[0].height, escp_sheet_height);
         EXPECT_EQ(inked(pages[0]), c.expected);
     }
 }
 
-TEST(EpsonDecoder, CharactersArePicaCellsDrawnWithTheGlyphsGiven) {
+TEST(EscpDecoder, CharactersArePicaCellsDrawnWithTheGlyphsGiven) {
     Glyphs g;
     // The glyph's eight columns spread over the cell's twelve pixels; its
     // rows lie on the pins.
@@ -116,7 +116,7 @@ TEST(EpsonDecoder, CharactersArePicaCellsDrawnWithTheGlyphsGiven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<EpsonPage> pages = decode(c.stream, g.table);
+        std::vector<EscpPage> pages = decode(c.stream, g.table);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(inked(pages[0]), c.expected);
     }
@@ -128,7 +128,7 @@ std::string bands_of_one_dot(int n) {
     return s;
 }
 
-TEST(EpsonDecoder, FormFeedsAndTheFormsLengthMakeThePages) {
+TEST(EscpDecoder, FormFeedsAndTheFormsLengthMakeThePages) {
     const std::string dot = image('L', {0x80});
     struct Case {
         const char* what;
@@ -148,20 +148,20 @@ TEST(EpsonDecoder, FormFeedsAndTheFormsLengthMakeThePages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<EpsonPage> pages = decode(c.stream);
+        std::vector<EscpPage> pages = decode(c.stream);
         ASSERT_EQ(pages.size(), c.pages);
         for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i].number, int(i + 1));
         for (auto [page, pixel] : c.ink) EXPECT_TRUE(ink_at(pages[page], pixel.first, pixel.second));
     }
 }
 
-TEST(EpsonDecoder, BandAcrossThePerforationGoesOnBothSheets) {
+TEST(EscpDecoder, BandAcrossThePerforationGoesOnBothSheets) {
     // Half a band (12/216 inch) first, then 98 bands: the next band's pins 0
     // to 3 print at the sheet's foot, pins 4 to 7 at the next one's head.
     std::string s = "\x1b\x33\x0c\n\x1b\x33\x18";
     for (int i = 0; i < 98; ++i) s += "\n";
     s += image('L', {0xFF});
-    std::vector<EpsonPage> pages = decode(s);
+    std::vector<EscpPage> pages = decode(s);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_FALSE(ink_at(pages[0], 0, 1312));
     EXPECT_TRUE(ink_at(pages[0], 0, 1313));
@@ -171,41 +171,41 @@ TEST(EpsonDecoder, BandAcrossThePerforationGoesOnBothSheets) {
     EXPECT_FALSE(ink_at(pages[1], 0, 6));
 }
 
-TEST(EpsonDecoder, PageIsAsWideAsTheCarriageWhenInkGoesBeyondTheSheet) {
+TEST(EscpDecoder, PageIsAsWideAsTheCarriageWhenInkGoesBeyondTheSheet) {
     std::vector<uint8_t> columns(1100, 0);
     columns.back() = 0x80;
-    std::vector<EpsonPage> wide = decode(image('L', columns) + "\f" + image('L', {0x80}));
+    std::vector<EscpPage> wide = decode(image('L', columns) + "\f" + image('L', {0x80}));
     ASSERT_EQ(wide.size(), 2u);
-    EXPECT_EQ(wide[0].width, epson_carriage_width);
+    EXPECT_EQ(wide[0].width, escp_carriage_width);
     EXPECT_EQ(inked(wide[0]), (std::set<Pixel>{{1099, 0}}));
-    EXPECT_EQ(wide[1].width, epson_sheet_width);
+    EXPECT_EQ(wide[1].width, escp_sheet_width);
 }
 
-TEST(EpsonDecoder, StreamsEndingInsideACommandEndCleanly) {
+TEST(EscpDecoder, StreamsEndingInsideACommandEndCleanly) {
     for (std::string tail : {std::string("\x1b"), std::string("\x1b\x33"), std::string("\x1bL"),
                              std::string("\x1bL\x05")}) {
-        std::vector<EpsonPage> pages = decode(image('L', {0x80}) + tail);
+        std::vector<EscpPage> pages = decode(image('L', {0x80}) + tail);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(inked(pages[0]), (std::set<Pixel>{{0, 0}}));
     }
     EXPECT_TRUE(decode("").empty());
 }
 
-TEST(EpsonDecoder, RunawayStreamStopsAtThePageLimitAndSaysSo) {
-    std::vector<uint8_t> feeds(size_t(epson_most_pages) + 5, epson::form_feed);
+TEST(EscpDecoder, RunawayStreamStopsAtThePageLimitAndSaysSo) {
+    std::vector<uint8_t> feeds(size_t(escp_most_pages) + 5, escp::form_feed);
     int handed = 0;
-    EXPECT_EQ(epson_decode(feeds, nullptr, [&](const EpsonPage&) { return ++handed, true; }), -1);
-    EXPECT_EQ(handed, epson_most_pages);
+    EXPECT_EQ(escp_decode(feeds, nullptr, [&](const EscpPage&) { return ++handed, true; }), -1);
+    EXPECT_EQ(handed, escp_most_pages);
 }
 
-TEST(EpsonPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {
+TEST(EscpPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {
     std::string dir = make_temp_dir();
     std::string stream = image('L', {0x80}) + "\f" + "\n" + image('K', {0x80});
     int pages = 0;
     std::string failure;
-    ASSERT_TRUE(epson_write_page_files(bytes(stream), dir + "/page", nullptr, pages, failure)) << failure;
+    ASSERT_TRUE(escp_write_page_files(bytes(stream), dir + "/page", nullptr, pages, failure)) << failure;
     EXPECT_EQ(pages, 2);
-    std::vector<EpsonPage> decoded = decode(stream);
+    std::vector<EscpPage> decoded = decode(stream);
     ASSERT_EQ(decoded.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         int w = 0, h = 0;
@@ -218,11 +218,11 @@ TEST(EpsonPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {
     EXPECT_FALSE(file_exists(dir + "/page-3.png"));
 }
 
-TEST(EpsonPageFiles, PageThatCannotBeWrittenIsReportedAndStopsTheRest) {
+TEST(EscpPageFiles, PageThatCannotBeWrittenIsReportedAndStopsTheRest) {
     std::string dir = make_temp_dir();
     int pages = 0;
     std::string failure;
-    EXPECT_FALSE(epson_write_page_files(bytes("\f\f"), dir + "/missing/page", nullptr, pages, failure));
+    EXPECT_FALSE(escp_write_page_files(bytes("\f\f"), dir + "/missing/page", nullptr, pages, failure));
     EXPECT_EQ(pages, 0);
     EXPECT_NE(failure.find(dir + "/missing/page-1.png"), std::string::npos) << failure;
 }

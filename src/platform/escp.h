@@ -1,4 +1,4 @@
-// The virtual printer: decodes a printer byte stream as an Epson ESC/P
+// The virtual printer: decodes a printer byte stream as an ESC/P
 // dot-matrix printer would and writes every page as a PNG picture.
 #pragma once
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 // The bytes of the printer language the program speaks, and the virtual
 // printer understands.
-namespace epson {
+namespace escp {
 constexpr uint8_t esc = 0x1B;
 constexpr uint8_t backspace = 0x08;
 constexpr uint8_t tab = 0x09;
@@ -24,21 +24,21 @@ constexpr uint8_t eight_dot_rows = 24;        // n of ESC 3 for one band of eigh
 // The printer treats 0x1A as the end of a DOS file, so it is never sent.
 constexpr uint8_t end_of_file = 0x1A;
 constexpr uint8_t end_of_file_stand_in = 0x1E;
-}  // namespace epson
+}  // namespace escp
 
 // The pages come out at this many pixels per inch, both ways.
-constexpr int epson_page_dpi = 120;
+constexpr int escp_page_dpi = 120;
 // A letter sheet; a page that carries ink beyond its width comes out as wide
 // as the printer's carriage.
-constexpr int epson_sheet_width = 1020;       // 8.5 inches
-constexpr int epson_carriage_width = 1632;    // 13.6 inches
-constexpr int epson_sheet_height = 1320;      // 11 inches
+constexpr int escp_sheet_width = 1020;       // 8.5 inches
+constexpr int escp_carriage_width = 1632;    // 13.6 inches
+constexpr int escp_sheet_height = 1320;      // 11 inches
 // More pages than this are taken for a runaway stream: decoding stops.
-constexpr int epson_most_pages = 9999;
+constexpr int escp_most_pages = 9999;
 
-struct EpsonPage {
+struct EscpPage {
     int number = 0;                   // 1, 2, ...
-    int width = 0;                    // pixels at epson_page_dpi
+    int width = 0;                    // pixels at escp_page_dpi
     int height = 0;
     std::vector<uint8_t> pixels = {}; // width x height, nonzero ink
 };
@@ -46,16 +46,16 @@ struct EpsonPage {
 // Decodes the stream and hands over each finished page in order; stops early
 // when page_done returns false. glyphs: 128 glyphs of 8 rows (bit 7 leftmost)
 // for plain text. Result: the number of pages handed over, or -1 when
-// decoding stopped at epson_most_pages.
-int epson_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
-                 const std::function<bool(const EpsonPage&)>& page_done);
+// decoding stopped at escp_most_pages.
+int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
+                 const std::function<bool(const EscpPage&)>& page_done);
 
 // Writes PREFIX-1.png, PREFIX-2.png, ...; returns the number of pages written.
 // Text is drawn with the full-size chart font the program has loaded. A page
 // that cannot be written, or a runaway stream, is reported to the user.
-int epson_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix);
+int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix);
 // The same with the text glyphs given, and a failure returned instead of
 // reported: false (with the reason in failure) when a page could not be
-// written or the stream ran past epson_most_pages.
-bool epson_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
+// written or the stream ran past escp_most_pages.
+bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
                             const uint8_t* glyphs, int& pages, std::string& failure);

@@ -1,11 +1,11 @@
-// The virtual printer. It reads the printer stream as a nine-pin Epson
+// The virtual printer. It reads the printer stream as a nine-pin ESC/P
 // printer would: the paper is a continuous form of 11-inch sheets, the head
 // prints eight pins 1/72 inch apart (bit 7 of an image byte on the top pin),
 // line feeds move the paper by the current spacing in 1/216 inch and bring
 // the head back to the left edge, a form feed moves on to the next sheet.
 // Every sheet that leaves the printer becomes a page picture of 120 pixels
 // per inch both ways, so each dot is drawn as large as it was printed.
-#include "platform/epson.h"
+#include "platform/escp.h"
 #include <algorithm>
 #include <memory>
 #include "platform/backend/png.h"
@@ -19,9 +19,9 @@ constexpr int sheet_units = 11 * units_per_inch;    // one sheet of the form
 constexpr int pin_count = 8;
 constexpr int pin_pitch = 3;                        // 1/72 inch
 constexpr int sixth_inch = units_per_inch / 6;
-constexpr int double_density_pixels = epson_page_dpi / 120;
-constexpr int single_density_pixels = epson_page_dpi / 60;
-constexpr int text_cell_pixels = epson_page_dpi / 10;    // pica: ten characters an inch
+constexpr int double_density_pixels = escp_page_dpi / 120;
+constexpr int single_density_pixels = escp_page_dpi / 60;
+constexpr int text_cell_pixels = escp_page_dpi / 10;    // pica: ten characters an inch
 constexpr int tab_cells = 8;
 constexpr int glyph_size = 8;
 constexpr int printable_from = 32;
@@ -37,14 +37,14 @@ struct Sheet {
 struct Decoder {
     const std::vector<uint8_t>& stream;
     const uint8_t* glyphs;
-    const std::function<bool(const EpsonPage&)>& page_done;
+    const std::function<bool(const EscpPage&)>& page_done;
     size_t at = 0;                       // next byte of the stream
     std::unique_ptr<Sheet> sheet = std::make_unique<Sheet>();
     std::unique_ptr<Sheet> following = {};  // the next sheet, once a band reaches into it
     int head_x = 0;                      // pixels from the left edge
     int head_y = 0;                      // units from the top of the current sheet
     int spacing = sixth_inch;
-    EpsonPage blank = {};                // a sheet nothing was printed on, made once
+    EscpPage blank = {};                // a sheet nothing was printed on, made once
     int pages = 0;
     bool stopped = false;                // the receiver said stop, or too many pages
     bool runaway = false;
@@ -52,7 +52,7 @@ struct Decoder {
 
 // Pixel rows of a dot row at a paper position: the 1/72-inch dot rows tile
 // the 120-pixel rows, taking one or two each.
-int pixel_row(int units) { return units * epson_page_dpi / units_per_inch; }
+int pixel_row(int units) { return units * escp_page_dpi / units_per_inch; }
 
 void ink_dot(Decoder& d, int x, int width, int units) {
     Sheet* target = d.sheet.get();
@@ -62,19 +62,19 @@ void ink_dot(Decoder& d, int x, int width, int units) {
         units -= sheet_units;
     }
     if (units < 0 || units >= sheet_units) return;
-    int x0 = std::max(x, 0), x1 = std::min(x + width, epson_carriage_width);
+    int x0 = std::max(x, 0), x1 = std::min(x + width, escp_carriage_width);
     if (x1 <= x0) return;
-    if (target->ink.empty()) target->ink.assign(size_t(epson_carriage_width) * epson_sheet_height, 0);
-    int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), epson_sheet_height);
+    if (target->ink.empty()) target->ink.assign(size_t(escp_carriage_width) * escp_sheet_height, 0);
+    int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), escp_sheet_height);
     for (int y = y0; y < y1; ++y)
-        std::fill_n(target->ink.begin() + ptrdiff_t(y) * epson_carriage_width + x0, x1 - x0, uint8_t(1));
+        std::fill_n(target->ink.begin() + ptrdiff_t(y) * escp_carriage_width + x0, x1 - x0, uint8_t(1));
     target->marked = true;
     target->right_edge = std::max(target->right_edge, x1);
 }
 
 void hand_over(Decoder& d, const Sheet& s) {
     if (d.stopped) return;
-    if (d.pages >= epson_most_pages) {
+    if (d.pages >= escp_most_pages) {
         d.stopped = d.runaway = true;
         return;
     }
@@ -82,21 +82,21 @@ void hand_over(Decoder& d, const Sheet& s) {
     if (s.ink.empty()) {
         // Form feeds can eject many empty sheets; they all look alike.
         if (d.blank.pixels.empty()) {
-            d.blank.width = epson_sheet_width;
-            d.blank.height = epson_sheet_height;
-            d.blank.pixels.assign(size_t(epson_sheet_width) * epson_sheet_height, 0);
+            d.blank.width = escp_sheet_width;
+            d.blank.height = escp_sheet_height;
+            d.blank.pixels.assign(size_t(escp_sheet_width) * escp_sheet_height, 0);
         }
         d.blank.number = d.pages;
         if (!d.page_done(d.blank)) d.stopped = true;
         return;
     }
-    EpsonPage page;
+    EscpPage page;
     page.number = d.pages;
-    page.width = s.right_edge > epson_sheet_width ? epson_carriage_width : epson_sheet_width;
-    page.height = epson_sheet_height;
+    page.width = s.right_edge > escp_sheet_width ? escp_carriage_width : escp_sheet_width;
+    page.height = escp_sheet_height;
     page.pixels.resize(size_t(page.width) * size_t(page.height));
     for (int y = 0; y < page.height; ++y)
-        std::copy_n(s.ink.begin() + ptrdiff_t(y) * epson_carriage_width, page.width,
+        std::copy_n(s.ink.begin() + ptrdiff_t(y) * escp_carriage_width, page.width,
                     page.pixels.begin() + ptrdiff_t(y) * page.width);
     if (!d.page_done(page)) d.stopped = true;
 }
@@ -134,7 +134,7 @@ void form_feed(Decoder& d) {
 void print_column(Decoder& d, uint8_t pins, int width) {
     for (int p = 0; p < pin_count; ++p)
         if (pins & (0x80 >> p)) ink_dot(d, d.head_x, width, d.head_y + p * pin_pitch);
-    d.head_x = std::min(d.head_x + width, epson_carriage_width);
+    d.head_x = std::min(d.head_x + width, escp_carriage_width);
 }
 
 // ESC K / ESC L nL nH, then n columns; a stream that ends early prints what came.
@@ -152,7 +152,7 @@ void bit_image(Decoder& d, int width) {
 // A character in the pica cell: the glyph's eight columns spread over the
 // cell's twelve pixels, its rows on the pins.
 void print_character(Decoder& d, uint8_t ch) {
-    if (d.head_x + text_cell_pixels > epson_carriage_width) line_feed(d);
+    if (d.head_x + text_cell_pixels > escp_carriage_width) line_feed(d);
     if (d.stopped) return;
     const uint8_t* glyph = d.glyphs ? d.glyphs + size_t(ch & 0x7F) * glyph_size : nullptr;
     for (int r = 0; glyph && r < glyph_size; ++r)
@@ -168,13 +168,13 @@ void escape_sequence(Decoder& d) {
     if (d.at >= d.stream.size()) return;
     uint8_t command = d.stream[d.at++];
     switch (command) {
-    case epson::spacing_n_216:
+    case escp::spacing_n_216:
         if (d.at < d.stream.size()) d.spacing = d.stream[d.at++];
         break;
-    case epson::spacing_sixth: d.spacing = sixth_inch; break;
-    case epson::image_double: bit_image(d, double_density_pixels); break;
-    case epson::image_single: bit_image(d, single_density_pixels); break;
-    case epson::reset_printer:
+    case escp::spacing_sixth: d.spacing = sixth_inch; break;
+    case escp::image_double: bit_image(d, double_density_pixels); break;
+    case escp::image_single: bit_image(d, single_density_pixels); break;
+    case escp::reset_printer:
         d.spacing = sixth_inch;
         d.head_x = 0;
         break;
@@ -184,13 +184,13 @@ void escape_sequence(Decoder& d) {
 
 void control_or_character(Decoder& d, uint8_t byte) {
     switch (byte) {
-    case epson::line_feed: line_feed(d); return;
-    case epson::form_feed: form_feed(d); return;
-    case epson::carriage_return: d.head_x = 0; return;
-    case epson::backspace: d.head_x = std::max(d.head_x - text_cell_pixels, 0); return;
-    case epson::tab: {
+    case escp::line_feed: line_feed(d); return;
+    case escp::form_feed: form_feed(d); return;
+    case escp::carriage_return: d.head_x = 0; return;
+    case escp::backspace: d.head_x = std::max(d.head_x - text_cell_pixels, 0); return;
+    case escp::tab: {
         int stop = tab_cells * text_cell_pixels;
-        d.head_x = std::min((d.head_x / stop + 1) * stop, epson_carriage_width);
+        d.head_x = std::min((d.head_x / stop + 1) * stop, escp_carriage_width);
         return;
     }
     default: break;
@@ -202,12 +202,12 @@ void control_or_character(Decoder& d, uint8_t byte) {
 
 }  // namespace
 
-int epson_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
-                 const std::function<bool(const EpsonPage&)>& page_done) {
+int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
+                 const std::function<bool(const EscpPage&)>& page_done) {
     Decoder d{stream, glyphs, page_done};
     while (d.at < stream.size() && !d.stopped) {
         uint8_t byte = stream[d.at++];
-        if (byte == epson::esc) escape_sequence(d);
+        if (byte == escp::esc) escape_sequence(d);
         else control_or_character(d, byte);
     }
     // Sheets left in the printer come out if anything was printed on them.
@@ -216,11 +216,11 @@ int epson_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
     return d.runaway ? -1 : d.pages;
 }
 
-bool epson_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
+bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
                             const uint8_t* glyphs, int& pages, std::string& failure) {
     pages = 0;
     failure.clear();
-    int decoded = epson_decode(stream, glyphs, [&](const EpsonPage& page) {
+    int decoded = escp_decode(stream, glyphs, [&](const EscpPage& page) {
         std::string name = prefix + "-" + std::to_string(page.number) + ".png";
         if (!write_png_bitmap(name, page.width, page.height, page.pixels)) {
             failure = "cannot write the page picture " + name;
@@ -230,15 +230,15 @@ bool epson_write_page_files(const std::vector<uint8_t>& stream, const std::strin
         return true;
     });
     if (decoded < 0)
-        failure = "more than " + std::to_string(epson_most_pages) +
+        failure = "more than " + std::to_string(escp_most_pages) +
                   " pages; the rest of the printer stream was not drawn";
     return failure.empty();
 }
 
-int epson_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix) {
+int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix) {
     int pages = 0;
     std::string failure;
-    if (!epson_write_page_files(stream, prefix, vpc.bios_font, pages, failure))
+    if (!escp_write_page_files(stream, prefix, vpc.bios_font, pages, failure))
         report_to_user("tessary: virtual printer: " + failure);
     return pages;
 }
