@@ -1,5 +1,5 @@
 // The BIOS video layer. The colour adapter is switched through the BIOS mode
-// numbers; the Hercules card through its ports, whose writes are recorded in
+// numbers; the monochrome graphics card through its ports, whose writes are recorded in
 // the order the card would see them.
 #include "platform/video.h"
 #include <cstring>
@@ -14,36 +14,36 @@ void reset(VideoState& v) { v = VideoState{}; }
 
 namespace {
 
-// Hercules ports.
-constexpr uint16_t herc_index_port = 0x3B4, herc_data_port = 0x3B5;
-constexpr uint16_t herc_mode_port = 0x3B8, herc_config_port = 0x3BF;
-constexpr uint8_t herc_video_on = 0x08;
+// monochrome card ports.
+constexpr uint16_t mono_card_index_port = 0x3B4, mono_card_data_port = 0x3B5;
+constexpr uint16_t mono_card_mode_port = 0x3B8, mono_card_config_port = 0x3BF;
+constexpr uint8_t mono_card_video_on = 0x08;
 
 // 6845 registers 0 to 11 for each mode.
-constexpr uint8_t herc_graphics_table[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
-constexpr uint8_t herc_text_table[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
+constexpr uint8_t mono_card_graphics_table[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+constexpr uint8_t mono_card_text_table[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
 
-constexpr int herc_row_bytes = 90;
+constexpr int mono_card_row_bytes = 90;
 constexpr int glyph_ascent = 7;
 
 void port_out(uint16_t port, uint8_t value) { vpc.port_writes.emplace_back(port, value); }
 
 // Fills the card's memory from B000:0000 with a word, as the mode switch does.
-void herc_fill(uint16_t word, int words) {
-    for (int i = 0; i < words && 2 * i + 1 < herc_bytes; ++i) {
-        vpc.herc[2 * i] = uint8_t(word & 0xFF);
-        vpc.herc[2 * i + 1] = uint8_t(word >> 8);
+void mono_card_fill(uint16_t word, int words) {
+    for (int i = 0; i < words && 2 * i + 1 < mono_card_bytes; ++i) {
+        vpc.mono_card[2 * i] = uint8_t(word & 0xFF);
+        vpc.mono_card[2 * i + 1] = uint8_t(word >> 8);
     }
 }
 
-void herc_mode_switch(uint8_t control, const uint8_t (&table)[12], uint16_t fill, int words) {
-    port_out(herc_mode_port, control);
+void mono_card_mode_switch(uint8_t control, const uint8_t (&table)[12], uint16_t fill, int words) {
+    port_out(mono_card_mode_port, control);
     for (uint8_t i = 0; i < 12; ++i) {
-        port_out(herc_index_port, i);
-        port_out(herc_data_port, table[i]);
+        port_out(mono_card_index_port, i);
+        port_out(mono_card_data_port, table[i]);
     }
-    herc_fill(fill, words);
-    port_out(herc_mode_port, uint8_t(control + herc_video_on));
+    mono_card_fill(fill, words);
+    port_out(mono_card_mode_port, uint8_t(control + mono_card_video_on));
 }
 
 // Only the visible page is cleared: a dialog kept in a spare page while its
@@ -61,19 +61,19 @@ void home_cursor() {
     vpc.ansi = AnsiParser{};
 }
 
-// Pixel row y of the Hercules screen: bank y mod 4, offset (y / 4) * 90.
-uint8_t* herc_row(int y) { return vpc.herc + (y & 3) * 0x2000 + (y >> 2) * herc_row_bytes; }
+// Pixel row y of the monochrome screen: bank y mod 4, offset (y / 4) * 90.
+uint8_t* mono_card_row(int y) { return vpc.mono_card + (y & 3) * 0x2000 + (y >> 2) * mono_card_row_bytes; }
 
-void herc_draw_glyph(int x, int baseline, uint8_t ch) {
+void mono_card_draw_glyph(int x, int baseline, uint8_t ch) {
     const uint8_t* glyph = (vpc.loaded_font && ch < 128) ? vpc.loaded_font + ch * 8 : nullptr;
     for (int r = 0; r < 8; ++r) {
         int y = baseline - glyph_ascent + r;
-        if (y < 0 || y >= herc_height) continue;
+        if (y < 0 || y >= mono_card_height) continue;
         uint8_t bits = glyph ? glyph[r] : 0;
-        uint8_t* row = herc_row(y);
+        uint8_t* row = mono_card_row(y);
         for (int i = 0; i < 8; ++i) {
             int px = x + i;
-            if (px < 0 || px >= herc_width) continue;
+            if (px < 0 || px >= mono_card_width) continue;
             uint8_t mask = uint8_t(0x80 >> (px & 7));
             if (bits & (0x80 >> i)) row[px >> 3] |= mask;
             else row[px >> 3] &= uint8_t(~mask);
@@ -97,9 +97,9 @@ void save_int5() { video.int5_saved = true; }
 
 void graphics_mode() {
     if (vpc.monochrome) {
-        port_out(herc_config_port, 1);
-        herc_mode_switch(0x02, herc_graphics_table, 0x0000, 0x4000);
-        vpc.mode = VideoMode::herc_graphics;
+        port_out(mono_card_config_port, 1);
+        mono_card_mode_switch(0x02, mono_card_graphics_table, 0x0000, 0x4000);
+        vpc.mode = VideoMode::mono_card_graphics;
     } else {
         std::memset(vpc.cga, 0, sizeof vpc.cga);
         vpc.mode = VideoMode::cga_graphics;
@@ -111,7 +111,7 @@ void graphics_mode() {
 }
 
 void text_mode() {
-    if (vpc.monochrome) herc_mode_switch(0x20, herc_text_table, 0x0720, 0x2000);
+    if (vpc.monochrome) mono_card_mode_switch(0x20, mono_card_text_table, 0x0720, 0x2000);
     vpc.mode = VideoMode::text;
     clear_text_screen();
     home_cursor();
@@ -137,7 +137,7 @@ void gfx_puts(const char* text) {
     for (char c : shown) {
         uint8_t ch = uint8_t(c);
         if (ch == '\t' || ch == '\n') ch = ' ';
-        herc_draw_glyph(video.gfx_x, video.gfx_y, ch);
+        mono_card_draw_glyph(video.gfx_x, video.gfx_y, ch);
         video.gfx_x = int16_t(video.gfx_x + 8);
     }
     mark_dirty();

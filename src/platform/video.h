@@ -1,5 +1,5 @@
 // The BIOS video layer: text and graphics modes on the colour adapter and the
-// Hercules card, graphics text, spare text pages, the Print Screen hook and
+// monochrome graphics card, graphics text, spare text pages, the Print Screen hook and
 // the printer status.
 #pragma once
 #include <cstdint>
@@ -9,7 +9,7 @@ struct VideoState {
     bool print_screen_flag = false;  // set only by the Print Screen handler
     bool int5_hooked = false;        // the program's handler is installed
     bool int5_saved = false;         // save_int5 has run
-    int16_t gfx_x = 0;               // Hercules graphics text position (pixels)
+    int16_t gfx_x = 0;               // monochrome graphics text position (pixels)
     int16_t gfx_y = 0;               // its baseline row
 };
 
@@ -30,16 +30,16 @@ void restore_text_screen(int16_t page);
 
 int16_t printer_ready();
 
-// The chart font most recently loaded; Hercules graphics text is drawn with
+// The chart font most recently loaded; monochrome graphics text is drawn with
 // it. A full-size font also becomes the glyphs of colour graphics text.
 void video_use_font(const uint8_t* glyphs, bool full_size);
 
 // Addresses of the graphics memories as the window copy writes them:
-// segment:offset pairs map to byte offsets of vpc.cga / vpc.herc.
+// segment:offset pairs map to byte offsets of vpc.cga / vpc.mono_card.
 // Callers stay inside the memories (the window copy's tables guarantee it).
 inline uint8_t* cga_at(uint16_t segment, uint16_t offset) {
     return vpc.cga + (uint32_t(segment - 0xB800) << 4) + offset;
 }
-inline uint8_t* herc_at(uint16_t segment, uint16_t offset) {
-    return vpc.herc + (uint32_t(segment - 0xB000) << 4) + offset;
+inline uint8_t* mono_card_at(uint16_t segment, uint16_t offset) {
+    return vpc.mono_card + (uint32_t(segment - 0xB000) << 4) + offset;
 }

@@ -20,7 +20,7 @@ struct TextCell {
     uint8_t attr = attr_normal;
 };
 
-enum class VideoMode : uint8_t { text, cga_graphics, herc_graphics };
+enum class VideoMode : uint8_t { text, cga_graphics, mono_card_graphics };
 
 // One key as the BIOS keyboard service hands it over.
 struct Key {
@@ -31,8 +31,8 @@ struct Key {
 // Bytes of the two graphics memories, laid out as on the cards.
 constexpr int cga_width = 640, cga_height = 200;
 constexpr int cga_bytes = 0x4000;    // B800:0000 even rows, B800:2000 (BA00) odd rows
-constexpr int herc_width = 720, herc_height = 348;
-constexpr int herc_bytes = 0x8000;   // four banks of 0x2000 from B000:0000
+constexpr int mono_card_width = 720, mono_card_height = 348;
+constexpr int mono_card_bytes = 0x8000;   // four banks of 0x2000 from B000:0000
 
 // The state of the ANSI interpreter between bytes.
 struct AnsiParser {
@@ -54,10 +54,10 @@ struct VirtualPc {
     bool monochrome = false;         // the BIOS equipment word says monochrome
     VideoMode mode = VideoMode::text;
     uint8_t cga[cga_bytes] = {};
-    uint8_t herc[herc_bytes] = {};
-    std::vector<std::pair<uint16_t, uint8_t>> port_writes = {};  // Hercules ports, recorded
+    uint8_t mono_card[mono_card_bytes] = {};
+    std::vector<std::pair<uint16_t, uint8_t>> port_writes = {};  // monochrome card ports, recorded
     uint8_t bios_font[1024] = {};    // glyphs for text written in colour graphics mode
-    const uint8_t* loaded_font = nullptr;  // the chart font loaded last (Hercules text)
+    const uint8_t* loaded_font = nullptr;  // the chart font loaded last (monochrome card text)
 
     std::deque<Key> keys = {};       // the keyboard buffer
     uint64_t generation = 0;         // bumped on every change; backends compare it

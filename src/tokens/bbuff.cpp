@@ -42,11 +42,11 @@ constexpr int32_t check_window_rows = 184;
 
 // Bytes of one screen row copied from the buffer, and the rows each memory holds.
 constexpr int32_t cga_copy_bytes = 79;
-constexpr int32_t herc_copy_bytes = 89;
+constexpr int32_t mono_card_copy_bytes = 89;
 constexpr uint16_t cga_even_segment = 0xB800;
 constexpr uint16_t cga_odd_segment = 0xBA00;
 constexpr uint16_t cga_offset_step = 40;
-constexpr uint16_t herc_offset_step = 90;
+constexpr uint16_t mono_card_offset_step = 90;
 
 // The progress line under the chart window.
 constexpr int16_t progress_text_x = 48;
@@ -75,7 +75,7 @@ int16_t advanced(int16_t position, double advance) {
 
 void build_screen_tables(RendererState& r) {
     for (uint16_t i = 0; i < 200; ++i) r.cga_row_offset[i] = uint16_t(i * cga_offset_step);
-    for (uint16_t i = 0; i < 87; ++i) r.herc_row_offset[i] = uint16_t(i * herc_offset_step);
+    for (uint16_t i = 0; i < 87; ++i) r.mono_card_row_offset[i] = uint16_t(i * mono_card_offset_step);
 }
 
 // A run of text refers to the loaded input text; a character beyond it
@@ -434,8 +434,8 @@ void fillbbuff() {
 
 void bb2screen(int16_t xoff, int16_t yoff) {
     if (app.monochrome)
-        copy_window<herc_copy_bytes>(xoff, yoff, herc_height, [](int32_t i) {
-            return herc_at(bb.herc_segment[i & 3], bb.herc_row_offset[i >> 2]);
+        copy_window<mono_card_copy_bytes>(xoff, yoff, mono_card_height, [](int32_t i) {
+            return mono_card_at(bb.mono_card_segment[i & 3], bb.mono_card_row_offset[i >> 2]);
         });
     else
         copy_window<cga_copy_bytes>(xoff, yoff, cga_height, [](int32_t i) {

@@ -31,8 +31,8 @@ struct RendererState {
     int16_t yoff = 0;
     int32_t shown_percent = -1;      // the number the progress line shows during a pass
     uint16_t cga_row_offset[200] = {};   // i x 40
-    uint16_t herc_row_offset[87] = {};   // i x 90
-    uint16_t herc_segment[4] = {0xB000, 0xB200, 0xB400, 0xB600};
+    uint16_t mono_card_row_offset[87] = {};   // i x 90
+    uint16_t mono_card_segment[4] = {0xB000, 0xB200, 0xB400, 0xB600};
 };
 
 extern RendererState bb;

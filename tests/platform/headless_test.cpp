@@ -209,12 +209,12 @@ TEST_F(Headless, PicturesStayBesideARelativeLogAfterAChangeOfDirectory) {
     EXPECT_FALSE(file_exists(elsewhere + "/relative.log-1.png"));
 }
 
-TEST_F(Headless, HerculesScreenIsReadInFourBanks) {
+TEST_F(Headless, MonoCardScreenIsReadInFourBanks) {
     start("k");
     vpc.monochrome = true;
     graphics_mode();
     // Row 5 is in bank 1 at offset (5 / 4) * 90 = 90; pixel 719 is bit 0 of byte 89.
-    vpc.herc[0x2000 + 90 + 89] = 0x01;
+    vpc.mono_card[0x2000 + 90 + 89] = 0x01;
     read_key();
     std::vector<Screen> screens = read_screen_log(log);
     ASSERT_EQ(screens.size(), 1u);

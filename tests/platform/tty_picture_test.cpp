@@ -60,8 +60,8 @@ struct TtyScreens : ::testing::Test {
     void TearDown() override { reset(vpc); }
     // Lights pixel (x, y) of the colour screen in its interleaved memory.
     static void cga_light(int x, int y) { vpc.cga[(y & 1) * 0x2000 + (y >> 1) * 80 + x / 8] |= uint8_t(0x80 >> (x % 8)); }
-    static void herc_light(int x, int y) {
-        vpc.herc[(y & 3) * 0x2000 + (y >> 2) * 90 + x / 8] |= uint8_t(0x80 >> (x % 8));
+    static void mono_card_light(int x, int y) {
+        vpc.mono_card[(y & 3) * 0x2000 + (y >> 2) * 90 + x / 8] |= uint8_t(0x80 >> (x % 8));
     }
     static bool lit(const Picture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)] != 0; }
 };
@@ -81,11 +81,11 @@ TEST_F(TtyScreens, ColourScreenShownAtTwiceItsHeight) {
     EXPECT_FALSE(lit(p, 100, 156));
 }
 
-TEST_F(TtyScreens, HerculesScreenStretchedToFourByThree) {
+TEST_F(TtyScreens, MonoCardScreenStretchedToFourByThree) {
     vpc.monochrome = true;
-    vpc.mode = VideoMode::herc_graphics;
-    herc_light(0, 0);
-    herc_light(719, 347);
+    vpc.mode = VideoMode::mono_card_graphics;
+    mono_card_light(0, 0);
+    mono_card_light(719, 347);
     Picture p = display_picture(vpc);
     ASSERT_EQ(p.width, 720);
     ASSERT_EQ(p.height, 540);

@@ -30,36 +30,36 @@ struct Video : ::testing::Test {
     void use_mono() { vpc.monochrome = true; }
 };
 
-bool herc_pixel(int x, int y) {
-    const uint8_t* row = vpc.herc + (y % 4) * 0x2000 + (y / 4) * 90;
+bool mono_card_pixel(int x, int y) {
+    const uint8_t* row = vpc.mono_card + (y % 4) * 0x2000 + (y / 4) * 90;
     return (row[x / 8] >> (7 - x % 8)) & 1;
 }
 
-TEST_F(Video, HerculesGlyphReplacesExactlyItsEightPixels) {
+TEST_F(Video, MonoCardGlyphReplacesExactlyItsEightPixels) {
     use_mono();
     graphics_mode();
     for (int r = 0; r < 8; ++r) font['H' * 8 + r] = r % 2 ? 0xA5 : 0x0F;
     video_use_font(font, false);
     // Everything around the glyph is ink, so both kept and cleared pixels show.
     for (int y = 9; y <= 18; ++y)
-        for (int b = 0; b < 3; ++b) vpc.herc[(y % 4) * 0x2000 + (y / 4) * 90 + b] = 0xFF;
+        for (int b = 0; b < 3; ++b) vpc.mono_card[(y % 4) * 0x2000 + (y / 4) * 90 + b] = 0xFF;
     gfx_goto(3, 17);
     gfx_puts("H");
     for (int r = 0; r < 8; ++r) {
         int y = 17 - 7 + r;
         uint8_t bits = font['H' * 8 + r];
-        for (int x = 0; x < 3; ++x) EXPECT_TRUE(herc_pixel(x, y)) << x << "," << y;
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(herc_pixel(3 + i, y), bool(bits & (0x80 >> i))) << i << "," << y;
-        for (int x = 11; x < 24; ++x) EXPECT_TRUE(herc_pixel(x, y)) << x << "," << y;
+        for (int x = 0; x < 3; ++x) EXPECT_TRUE(mono_card_pixel(x, y)) << x << "," << y;
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(mono_card_pixel(3 + i, y), bool(bits & (0x80 >> i))) << i << "," << y;
+        for (int x = 11; x < 24; ++x) EXPECT_TRUE(mono_card_pixel(x, y)) << x << "," << y;
     }
     for (int x = 0; x < 24; ++x) {
-        EXPECT_TRUE(herc_pixel(x, 9));   // rows above and below the glyph untouched
-        EXPECT_TRUE(herc_pixel(x, 18));
+        EXPECT_TRUE(mono_card_pixel(x, 9));   // rows above and below the glyph untouched
+        EXPECT_TRUE(mono_card_pixel(x, 18));
     }
     EXPECT_EQ(video.gfx_x, 11);
 }
 
-TEST_F(Video, HerculesTextShowsDoubledPercentOnceAndBlanksTabs) {
+TEST_F(Video, MonoCardTextShowsDoubledPercentOnceAndBlanksTabs) {
     use_mono();
     graphics_mode();
     for (int r = 0; r < 8; ++r) {
@@ -70,10 +70,10 @@ TEST_F(Video, HerculesTextShowsDoubledPercentOnceAndBlanksTabs) {
     gfx_goto(0, 7);
     gfx_puts("5%%\t%");
     EXPECT_EQ(video.gfx_x, 32);   // four characters: 5 % blank %
-    EXPECT_TRUE(herc_pixel(8, 0));
-    EXPECT_TRUE(herc_pixel(15, 0));
-    for (int x = 16; x < 24; ++x) EXPECT_FALSE(herc_pixel(x, 3)) << x;
-    EXPECT_TRUE(herc_pixel(24, 0));
+    EXPECT_TRUE(mono_card_pixel(8, 0));
+    EXPECT_TRUE(mono_card_pixel(15, 0));
+    for (int x = 16; x < 24; ++x) EXPECT_FALSE(mono_card_pixel(x, 3)) << x;
+    EXPECT_TRUE(mono_card_pixel(24, 0));
 }
 
 TEST_F(Video, GlyphAtTheScreenEdgeStaysInsideMemory) {
@@ -83,12 +83,12 @@ TEST_F(Video, GlyphAtTheScreenEdgeStaysInsideMemory) {
     video_use_font(font, false);
     gfx_goto(716, 3);    // rows -4..3, pixels 716..723
     gfx_puts("X");
-    EXPECT_TRUE(herc_pixel(716, 0));
-    EXPECT_TRUE(herc_pixel(719, 3));
-    EXPECT_FALSE(herc_pixel(0, 4));
+    EXPECT_TRUE(mono_card_pixel(716, 0));
+    EXPECT_TRUE(mono_card_pixel(719, 3));
+    EXPECT_FALSE(mono_card_pixel(0, 4));
     gfx_goto(-4, 347);
     gfx_puts("X");
-    EXPECT_TRUE(herc_pixel(3, 347));
+    EXPECT_TRUE(mono_card_pixel(3, 347));
 }
 
 TEST_F(Video, ColourGraphicsRowsInterleaveByParity) {
@@ -117,7 +117,7 @@ TEST_F(Video, ColourGraphicsTextMovesTheCursorByCharacterCells) {
     EXPECT_EQ(*cga_at(0xB800, uint16_t((6 * 8 / 2) * 80 + 12)), 0xFF);
 }
 
-TEST_F(Video, HerculesModeSwitchesWriteThePortsInOrder) {
+TEST_F(Video, MonoCardModeSwitchesWriteThePortsInOrder) {
     use_mono();
     graphics_mode();
     std::vector<std::pair<uint16_t, uint8_t>> want = {{0x3BF, 1}, {0x3B8, 0x02}};
@@ -128,7 +128,7 @@ TEST_F(Video, HerculesModeSwitchesWriteThePortsInOrder) {
     }
     want.emplace_back(0x3B8, 0x0A);
     EXPECT_EQ(vpc.port_writes, want);
-    EXPECT_EQ(vpc.mode, VideoMode::herc_graphics);
+    EXPECT_EQ(vpc.mode, VideoMode::mono_card_graphics);
 
     vpc.port_writes.clear();
     text_mode();
@@ -143,7 +143,7 @@ TEST_F(Video, HerculesModeSwitchesWriteThePortsInOrder) {
     EXPECT_EQ(vpc.mode, VideoMode::text);
 }
 
-TEST_F(Video, ColourModesTouchNoHerculesPort) {
+TEST_F(Video, ColourModesTouchNoMonoCardPort) {
     graphics_mode();
     text_mode();
     EXPECT_TRUE(vpc.port_writes.empty());
@@ -159,9 +159,9 @@ TEST_F(Video, GraphicsModeClearsMemoryAndTextModeClearsTheScreen) {
     EXPECT_EQ(vpc.cells[0][0].ch, 'x');
 
     use_mono();
-    vpc.herc[0x7FFF] = 0xFF;
+    vpc.mono_card[0x7FFF] = 0xFF;
     graphics_mode();
-    EXPECT_EQ(vpc.herc[0x7FFF], 0);
+    EXPECT_EQ(vpc.mono_card[0x7FFF], 0);
 }
 
 TEST_F(Video, PrintScreenHandlerIsInstalledOnlyInGraphics) {

@@ -273,19 +273,19 @@ TEST_F(Draw, WindowCopyFillsTheColourMemoryInterleaved) {
     for (int i = 184; i < 200; ++i) EXPECT_EQ(vpc.cga[(i & 1) * 0x2000 + (i / 2) * 80], 0x5A) << "status row " << i;
 }
 
-TEST_F(Draw, WindowCopyFillsTheHerculesBanks) {
+TEST_F(Draw, WindowCopyFillsTheMonoCardBanks) {
     app.monochrome = true;
     app.view_width = 712;
     app.view_height = 332;
     fill_numbered_rows();
-    std::memset(vpc.herc, 0x5A, sizeof vpc.herc);
+    std::memset(vpc.mono_card, 0x5A, sizeof vpc.mono_card);
     bb2screen(40, 9);
     for (int i : {0, 1, 2, 3, 4, 5, 200, 331}) {
-        const uint8_t* screen_row = vpc.herc + (i % 4) * 0x2000 + (i / 4) * 90;
+        const uint8_t* screen_row = vpc.mono_card + (i % 4) * 0x2000 + (i / 4) * 90;
         for (int j = 0; j < 89; ++j) ASSERT_EQ(screen_row[j], bb.rows[9 + i][5 + j]) << "row " << i << " byte " << j;
         EXPECT_EQ(screen_row[89], 0x5A);
     }
-    for (int i = 332; i < 348; ++i) EXPECT_EQ(vpc.herc[(i % 4) * 0x2000 + (i / 4) * 90], 0x5A) << "status row " << i;
+    for (int i = 332; i < 348; ++i) EXPECT_EQ(vpc.mono_card[(i % 4) * 0x2000 + (i / 4) * 90], 0x5A) << "status row " << i;
 }
 
 TEST_F(Draw, WindowCopyBeyondTheBufferShowsPaperAndReadsNothingOutside) {

@@ -8,7 +8,7 @@
 #include "platform/vpc.h"
 
 // The graphics screen of the current mode (640 x 200 colour, 720 x 348
-// Hercules), read from the memory layout of the card: one byte a pixel,
+// monochrome card), read from the memory layout of the card: one byte a pixel,
 // nonzero where the pixel is lit. Empty in text mode.
 std::vector<uint8_t> graphics_pixels(const VirtualPc& pc, int& width, int& height);
 

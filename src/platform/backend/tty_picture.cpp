@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int herc_display_height = 540;   // 720 x 540 is the 4:3 of the monitor
+constexpr int mono_card_display_height = 540;   // 720 x 540 is the 4:3 of the monitor
 constexpr int sixel_band = 6;              // a sixel image is made of bands of six rows
 constexpr uint32_t lit_colour = 0xFFFFFF, dark_colour = 0x000000;
 
@@ -284,7 +284,7 @@ Picture native_picture(const VirtualPc& pc) {
 Picture display_picture(const VirtualPc& pc) {
     Picture native = native_picture(pc);
     if (native.pixels.empty()) return native;
-    int height = pc.mode == VideoMode::herc_graphics ? herc_display_height : native.height * 2;
+    int height = pc.mode == VideoMode::mono_card_graphics ? mono_card_display_height : native.height * 2;
     Picture p = blank_picture(native.width, height);
     for (int y = 0; y < height; ++y) {
         int from = y * native.height / height;

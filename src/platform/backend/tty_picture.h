@@ -44,7 +44,7 @@ struct Picture {
 
 // The screen of the current graphics mode in the proportions it had on the
 // monitor: the colour screen with every row doubled (640 x 400), the
-// Hercules screen stretched to 4:3 (720 x 540). Empty in text mode.
+// monochrome screen stretched to 4:3 (720 x 540). Empty in text mode.
 Picture display_picture(const VirtualPc& pc);
 
 // The screen's own pixels (640 x 200 or 720 x 348), for the mosaic.
