@@ -64,18 +64,26 @@ inline std::string escaped(const std::string& text) {
     return out;
 }
 
+// A prefix and the rest, built by appending (the optimiser of the compiler
+// we use warns falsely about a string literal added to a temporary).
+inline std::string prefixed(const char* prefix, const std::string& rest) {
+    std::string s = prefix;
+    s += rest;
+    return s;
+}
+
 inline std::string token(const Record& r) {
     switch (r.kind) {
     case Record::spacing_24: return "ESC3";
     case Record::spacing_sixth: return "ESC2";
-    case Record::band_double: return "L" + std::to_string(r.columns);
-    case Record::band_single: return "K" + std::to_string(r.columns);
+    case Record::band_double: return prefixed("L", std::to_string(r.columns));
+    case Record::band_single: return prefixed("K", std::to_string(r.columns));
     case Record::line_feed: return "LF";
     case Record::form_feed: return "FF";
-    case Record::text: return "'" + escaped(r.bytes) + "'";
+    case Record::text: return prefixed("'", escaped(r.bytes)) + "'";
     case Record::other: break;
     }
-    return "?" + escaped(r.bytes);
+    return prefixed("?", escaped(r.bytes));
 }
 
 // "ESC3 L1016x99 FF ESC2": the records in order, runs of the same one counted.

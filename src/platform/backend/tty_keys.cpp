@@ -158,7 +158,7 @@ void continue_sequence(TtyKeyDecoder& d, uint32_t c, int64_t now_ms, std::vector
         push_key(out, esc_key);        // Esc followed by an ordinary key
         d.pending.clear();
         if (c == ch_esc) {
-            d.pending = "\x1b";
+            d.pending.assign(1, char(ch_esc));
             d.pending_since_ms = now_ms;
             return;
         }
@@ -182,7 +182,7 @@ void continue_sequence(TtyKeyDecoder& d, uint32_t c, int64_t now_ms, std::vector
     // Something that belongs in no sequence: drop what was gathered, keep the key.
     give_up_pending(d, out);
     if (c == ch_esc) {
-        d.pending = "\x1b";
+        d.pending.assign(1, char(ch_esc));
         d.pending_since_ms = now_ms;
         return;
     }
@@ -205,7 +205,7 @@ void tty_feed(TtyKeyDecoder& d, const TtyKeyCodes& codes, TtyInput in, int64_t n
         return;
     }
     if (in.value == ch_esc) {
-        d.pending = "\x1b";
+        d.pending.assign(1, char(ch_esc));
         d.pending_since_ms = now_ms;
         return;
     }
