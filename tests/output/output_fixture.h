@@ -168,6 +168,7 @@ struct OutputTest : ::testing::Test {
         dos_close(app.token_stream);
         dos_remove(token_file_name);
         dos_remove(token_copy_name);
+        scratch_remove();   // the program's own directory for them, as at its end
         printer_close();
         settings.printer.clear();
         backend.reset();
