@@ -1,7 +1,7 @@
 // The main of the in-process benchmarks: a fatal end inside the program
 // unwinds to here, and the platform is cleaned up as at every end.
 #include <benchmark/benchmark.h>
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 #include "platform/program.h"
 
 int main(int argc, char** argv) {

@@ -10,10 +10,11 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "platform/vpc.h"
-#include "shell/appstate.h"
-#include "shell/options.h"
+#include "state/appstate.h"
+#include "state/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
+#include "tokens/ratios.h"
 #include "tokens/reduce.h"
 #include "tokens/tokenfile.h"
 

@@ -11,9 +11,9 @@
 #include "platform/dosfile.h"
 #include "platform/printer.h"
 #include "platform/program.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
-#include "shell/options.h"
+#include "state/appstate.h"
+#include "state/messages.h"
+#include "state/options.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <iterator>
 #include "construct/layout.h"
-#include "shell/boxes.h"
-#include "shell/options.h"
+#include "state/messages.h"
+#include "state/options.h"
 #include "tokens/fonts.h"
 
 namespace {

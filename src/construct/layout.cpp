@@ -4,7 +4,7 @@
 // (layout.too_large) instead of wrapping into a wrong chart.
 #include "construct/layout.h"
 #include <algorithm>
-#include "shell/options.h"
+#include "state/options.h"
 #include "tokens/fonts.h"
 
 LayoutState layout;

@@ -6,8 +6,8 @@
 #include <string>
 #include "platform/dosfile.h"
 #include "platform/printer.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "state/messages.h"
 
 InputText input;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 #include "frontend/parser.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "state/messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 

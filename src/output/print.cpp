@@ -11,11 +11,12 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/video.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
-#include "shell/options.h"
+#include "state/appstate.h"
+#include "state/messages.h"
+#include "state/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
+#include "tokens/ratios.h"
 #include "tokens/reduce.h"
 
 PrintState print_job;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include "platform/video.h"
 #include "platform/vpc.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
-#include "shell/menu.h"
+#include "state/appstate.h"
+#include "state/messages.h"
 #include "tokens/bbuff.h"
+#include "tokens/ratios.h"
 #include "tokens/reduce.h"
 #include "tokens/tokenfile.h"
 
@@ -180,7 +180,7 @@ void apply_extended_key(int16_t scan) {
     int16_t& x = bb.vid_x;
     int16_t& y = bb.vid_y;
     switch (scan) {
-    case scan_f1: help_for_screen(); break;
+    case scan_f1: viewer_help(); break;
     case scan_up:
         accelerate(scan);
         y = step_back(y, viewer.v_step);
@@ -385,15 +385,9 @@ void viewer_key(uint8_t c, int16_t scan) {
 }
 
 void view_chart() {
-    if (!build_chart()) {
-        draw_main_menu();
-        return;
-    }
+    if (!build_chart()) return;
     // A buffer with missing rows has been reported and given back.
-    if (!alloc_bbuff()) {
-        draw_main_menu();
-        return;
-    }
+    if (!alloc_bbuff()) return;
     start_viewer_state();
     show_full();
     for (;;) {
@@ -410,5 +404,4 @@ void view_chart() {
     }
     free_bbuff();
     text_mode();
-    draw_main_menu();
 }

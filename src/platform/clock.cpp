@@ -2,7 +2,7 @@
 // backend), else the system's monotonic clock from the first reading.
 #include "platform/clock.h"
 #include <chrono>
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 
 int64_t clock_ms() {
     if (backend) return backend->now_ms();

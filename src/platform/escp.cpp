@@ -8,7 +8,7 @@
 #include "platform/escp.h"
 #include <algorithm>
 #include <memory>
-#include "platform/backend/png.h"
+#include "platform/png.h"
 #include "platform/program.h"
 #include "platform/vpc.h"
 

@@ -3,7 +3,7 @@
 // before a key wait is visible when the wait begins.
 #include "platform/keyboard.h"
 #include <cstdio>
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/video.h"

@@ -110,3 +110,5 @@ bool printer_writable() {
     std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
     return !sink.failed && !std::ferror(fp);
 }
+
+int16_t printer_ready() { return printer_writable() ? 1 : 0; }

@@ -28,3 +28,5 @@ void printer_close();                     // flushes; the virtual printer writes
 bool printer_is_open();
 // The printer's "ready" status: the sink is open and can still be written.
 bool printer_writable();
+// The same as the BIOS printer service reports it: 1 ready, 0 not.
+int16_t printer_ready();

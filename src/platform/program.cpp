@@ -1,12 +1,12 @@
 // Start and end of the program on the virtual PC: the settings, the BIOS
-// equipment word, the choice of backend and the clean-up run at every end.
+// equipment word and the clean-up run at every end.
 #include "platform/program.h"
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 #include "platform/dosfile.h"
 #include "platform/printer.h"
 #include "platform/vpc.h"
@@ -25,36 +25,6 @@ uint16_t equipment_word = equipment_colour;
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-void choose_backend() {
-    if (settings.display == "headless") {
-        backend = make_headless_backend();
-        return;
-    }
-    if (settings.display == "tty") {
-        backend = make_tty_backend();
-        if (backend) return;
-        std::fputs("tessary: TESSARY_DISPLAY=tty, but no terminal can be used\n", stderr);
-        end_program(1);
-    }
-    if (!settings.display.empty()) {
-        std::fprintf(stderr, "tessary: TESSARY_DISPLAY must be tty or headless, not \"%s\"\n",
-                     settings.display.c_str());
-        end_program(1);
-    }
-    if (::isatty(0) && ::isatty(1)) {
-        backend = make_tty_backend();
-        // Headless would take the keyboard itself as a key script and seem to hang.
-        if (!backend && !settings.keys_set) {
-            std::fputs("tessary: this terminal cannot show the program (it needs a terminal type with "
-                       "cursor addressing and a UTF-8 locale); set TESSARY_DISPLAY=headless to run from "
-                       "a key script\n",
-                       stderr);
-            end_program(1);
-        }
-    }
-    if (!backend) backend = make_headless_backend();
 }
 
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -109,7 +79,6 @@ void platform_start() {
     start_common();
     printer_open();
     install_cleanup_handlers();
-    choose_backend();
 }
 
 void platform_start_batch() {

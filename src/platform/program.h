@@ -20,7 +20,8 @@ void reset(Settings& s);
 // Reads the settings from the environment (platform_start does it once).
 void read_settings();
 
-// Reads the settings, sets the BIOS equipment word, starts the chosen backend.
+// Reads the settings, sets the BIOS equipment word, opens the printer and
+// installs the clean-up handlers; choose_backend then starts the backend.
 void platform_start();
 // Starts the platform with no backend at all (qxtool, tests): reading a key ends the program.
 void platform_start_batch();

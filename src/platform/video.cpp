@@ -155,8 +155,6 @@ void restore_text_screen(int16_t page) {
     mark_dirty();
 }
 
-int16_t printer_ready() { return printer_writable() ? 1 : 0; }
-
 void video_use_font(const uint8_t* glyphs, bool full_size) {
     vpc.loaded_font = glyphs;
     if (full_size && glyphs) std::memcpy(vpc.bios_font, glyphs, sizeof vpc.bios_font);

@@ -28,8 +28,6 @@ void gfx_puts(const char* text);
 void save_text_screen(int16_t page);
 void restore_text_screen(int16_t page);
 
-int16_t printer_ready();
-
 // The chart font most recently loaded; monochrome graphics text is drawn with
 // it. A full-size font also becomes the glyphs of colour graphics text.
 void video_use_font(const uint8_t* glyphs, bool full_size);

@@ -1,7 +1,7 @@
 // The virtual PC's one instance, and the note every screen writer leaves.
 #include "platform/vpc.h"
 #include <new>
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 
 VirtualPc vpc;
 

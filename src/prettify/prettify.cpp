@@ -10,8 +10,8 @@
 #include <string>
 #include "frontend/parser.h"
 #include "platform/printer.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "state/messages.h"
 
 PrettifyState pretty;
 

@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string>
 #include "frontend/inputtext.h"
+#include "platform/names.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/lineedit.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "state/messages.h"
 #include "shell/option_menu.h"
 
 namespace {

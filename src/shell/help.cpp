@@ -3,17 +3,16 @@
 #include <string>
 #include "output/viewer.h"
 #include "platform/console.h"
-#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "shell/help.h"
+#include "state/messages.h"
 #include "shell/menu.h"
 #include "shell/option_menu.h"
 
 namespace {
 
-constexpr char dir_separator = '/';
 constexpr int16_t dialog_save_page = 1;   // spare text page that holds a dialog during its help
 
 // The help file of each screen; screen 4 (hard copy) has none.
@@ -30,12 +29,6 @@ const char* help_file_of(int16_t screen) {
     for (const HelpScreen& h : help_files)
         if (h.screen == screen) return h.file;
     return nullptr;
-}
-
-std::string path_in(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    if (directory.back() == dir_separator) return directory + name;
-    return directory + dir_separator + name;
 }
 
 void show_help_or_missing(const char* file) {
@@ -83,17 +76,6 @@ constexpr const char* about_lines[] = {
 static_assert(std::size(about_lines) == 23);
 
 }  // namespace
-
-int16_t show_help(const std::string& directory, const std::string& name) {
-    clear_screen();
-    DosFilePtr file = dos_open(path_in(directory, name), "r");
-    if (!file) return 0;
-    cursor_pos(1, 1);
-    for (int c = dos_getc(*file); c != EOF; c = dos_getc(*file)) con_putc(c);
-    dos_close(file);
-    if (!app.batch_mode) read_key();
-    return 1;
-}
 
 void help_for_screen() {
     const int16_t screen = app.cur_screen;

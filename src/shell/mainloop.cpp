@@ -7,6 +7,7 @@
 #include "frontend/inputtext.h"
 #include "output/print.h"
 #include "output/viewer.h"
+#include "platform/backend/choose.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
@@ -15,11 +16,12 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "prettify/prettify.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "state/messages.h"
+#include "shell/help.h"
 #include "shell/menu.h"
 #include "shell/option_menu.h"
-#include "shell/options.h"
+#include "state/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
 #include "tokens/tokenfile.h"
@@ -79,6 +81,7 @@ void load_or_create_defaults() {
 
 void start_up(int argc, char** argv) {
     platform_start();
+    choose_backend();
     printer_open();
     app.start_dir = dos_getcwd();
     app.cur_dir = app.start_dir;
@@ -273,7 +276,10 @@ void perform_action() {
         break;
     case action_select: select_input_file(); break;
     case action_prettify: prettify_input_file(); break;
-    case action_draw: view_chart(); break;
+    case action_draw:
+        view_chart();
+        draw_main_menu();
+        break;
     case action_hard_copy: hard_copy(); break;
     case action_options: options_loop(); break;
     case action_about:

@@ -1,11 +1,13 @@
 // The main menu screen and the key handler both menu screens share.
 #include "shell/menu.h"
 #include <cstring>
+#include "platform/names.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "state/messages.h"
+#include "shell/help.h"
 #include "shell/option_menu.h"
 
 MenuState menus;

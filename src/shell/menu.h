@@ -1,7 +1,7 @@
 // The main menu and the key handler shared by both menu screens.
 #pragma once
 #include <cstdint>
-#include "shell/options.h"
+#include "state/options.h"
 
 constexpr int16_t main_menu_last_item = 8;
 // The nine main-menu texts; the capital letter of each is its hotkey.

@@ -19,16 +19,3 @@ int16_t set_drive_from_path(const std::string& path);
 
 void change_directory_dialog();
 void file_mask_dialog();
-
-// Linux names are bytes, mostly UTF-8; the screen shows code page 437. A name
-// becomes the code-page-437 text shown for it: characters the code page has
-// are shown as themselves, control bytes and anything else as "?", so a name
-// can never move the cursor or start an escape sequence.
-std::string name_on_screen(const std::string& name);
-// That text cut to at most width cells; a cut keeps the front and puts
-// cut_mark in the last cell.
-std::string name_cut_to(const std::string& name, size_t width);
-// The same, keeping the end (for paths, whose last part says most); the
-// mark goes in the first cell.
-std::string path_cut_to(const std::string& name, size_t width);
-constexpr char cut_mark = char(0xAF);  // the code page's right guillemet

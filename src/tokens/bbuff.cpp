@@ -12,11 +12,11 @@
 #include "platform/printer.h"
 #include "platform/video.h"
 #include "platform/vpc.h"
-#include "shell/appstate.h"
-#include "shell/boxes.h"
-#include "shell/options.h"
+#include "state/appstate.h"
+#include "state/messages.h"
+#include "state/options.h"
 #include "tokens/fonts.h"
-#include "tokens/reduce.h"
+#include "tokens/ratios.h"
 
 RendererState bb;
 

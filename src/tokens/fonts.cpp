@@ -8,8 +8,8 @@
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/video.h"
-#include "shell/appstate.h"
-#include "tokens/reduce.h"
+#include "state/appstate.h"
+#include "tokens/ratios.h"
 
 FontState font;
 

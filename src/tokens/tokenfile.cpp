@@ -4,8 +4,8 @@
 // full-size master.
 #include "tokens/tokenfile.h"
 #include <cstring>
-#include "shell/appstate.h"
-#include "shell/boxes.h"
+#include "state/appstate.h"
+#include "state/messages.h"
 #include "tokens/bbuff.h"
 
 Pen pen;

@@ -6,7 +6,7 @@
 #include "construct/listings.h"
 #include "frontend/box.h"
 #include "frontend/inputtext.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "tokens/tokenfile.h"
 #include "tools/qxtool.h"
 

@@ -6,7 +6,7 @@
 #include "frontend/parser.h"
 #include "platform/printer.h"
 #include "prettify/prettify.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "tools/qxtool.h"
 
 // qxtool's main has checked the argument counts.

@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <vector>
 #include "construct/chart.h"
-#include "platform/backend/png.h"
-#include "shell/appstate.h"
+#include "platform/png.h"
+#include "state/appstate.h"
 #include "tokens/bbuff.h"
+#include "tokens/ratios.h"
 #include "tokens/reduce.h"
 #include "tools/qxtool.h"
 

@@ -8,9 +8,9 @@
 #include "frontend/inputtext.h"
 #include "platform/printer.h"
 #include "platform/program.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "shell/mainloop.h"
-#include "shell/options.h"
+#include "state/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"
 

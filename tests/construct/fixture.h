@@ -9,8 +9,8 @@
 #include "construct/layout.h"
 #include "frontend/box.h"
 #include "frontend/inputtext.h"
-#include "shell/appstate.h"
-#include "shell/options.h"
+#include "state/appstate.h"
+#include "state/options.h"
 #include "tokens/tokenfile.h"
 
 namespace construct_test {

@@ -176,8 +176,8 @@ TEST_P(Example, PrintsInABatchRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, Example, ::testing::ValuesIn(example_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string id = info.param.substr(0, info.param.find('.'));
+                         [](const ::testing::TestParamInfo<std::string>& name_info) {
+                             std::string id = name_info.param.substr(0, name_info.param.find('.'));
                              std::replace_if(id.begin(), id.end(), [](char c) { return !std::isalnum(uint8_t(c)); }, '_');
                              return id;
                          });

@@ -12,7 +12,7 @@
 #include "platform/video.h"
 #include "platform/vpc.h"
 #include "prettify/prettify.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "support/support.h"
 #include "support/program_state.h"
 

@@ -58,7 +58,7 @@ TEST_P(KeptInputs, DISABLED_PendingOnesRunClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, KeptInputs, ::testing::ValuesIn(fuzz_entries),
-                         [](const ::testing::TestParamInfo<FuzzEntry>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FuzzEntry>& entry_info) { return std::string(entry_info.param.name); });
 
 // An input kept under a name no target has would never be replayed.
 TEST(KeptInputFolders, EachNamesATarget) {

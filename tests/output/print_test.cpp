@@ -167,7 +167,7 @@ TEST_F(Printing, SidewaysPagesFollowEachOtherAlongTheChartsWidth) {
 }
 
 TEST_F(Printing, Byte1AIsNeverSentNormalOrSideways) {
-    for (int16_t sideways : {0, 1}) {
+    for (int16_t sideways : {int16_t(0), int16_t(1)}) {
         SCOPED_TRACE(sideways ? "sideways" : "normal");
         reset(print_job);
         options.paper_width = sideways ? 507 : 1016;

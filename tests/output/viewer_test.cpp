@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 #include "output/output_fixture.h"
+#include "shell/mainloop.h"
 #include "support/program_state.h"
 
 namespace output_test {
@@ -325,8 +326,15 @@ TEST_F(Viewing, PrintScreenGivesTheNoticeAndNoDump) {
     EXPECT_EQ(printed(), "");
 }
 
+// The viewer returns to the main menu's "draw Chart", which draws the menu again.
+void draw_chart_from_the_menu() {
+    app.menu_choice = 4;   // "draw Chart"
+    perform_action();
+}
+
 TEST_F(Viewing, EscFreesTheBufferAndReturnsToTheMainMenu) {
-    view();
+    press(esc);
+    EXPECT_EQ(ending_status([] { draw_chart_from_the_menu(); }), -1);
     EXPECT_EQ(vpc.mode, VideoMode::text);
     EXPECT_EQ(app.cur_screen, 0);
     EXPECT_FALSE(bb.rows[0]);
@@ -338,7 +346,7 @@ TEST_F(Viewing, EscFreesTheBufferAndReturnsToTheMainMenu) {
 TEST_F(Viewing, DesignThatCannotBeBuiltGoesBackToTheMainMenu) {
     design("bad.qx", "title \"t\" begin \"x\" \n");
     press(enter);   // the syntax error display
-    EXPECT_EQ(ending_status([] { view_chart(); }), -1);
+    EXPECT_EQ(ending_status([] { draw_chart_from_the_menu(); }), -1);
     for (const Moment& m : pc->moments) EXPECT_EQ(m.mode, VideoMode::text);
     EXPECT_EQ(vpc.mode, VideoMode::text);
     EXPECT_FALSE(bb.rows[0]);

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "platform/backend/png.h"
+#include "platform/png.h"
 #include "platform/escp.h"
 #include "support/support.h"
 

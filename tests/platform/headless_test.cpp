@@ -4,9 +4,10 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
-#include "platform/backend/backend.h"
+#include "platform/backend/choose.h"
+#include "platform/backend.h"
 #include "platform/backend/headless.h"
-#include "platform/backend/png.h"
+#include "platform/png.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"

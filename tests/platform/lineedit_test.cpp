@@ -2,7 +2,7 @@
 // and F1 help in the middle of an entry.
 #include <gtest/gtest.h>
 #include <string>
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"

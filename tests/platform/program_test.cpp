@@ -7,7 +7,8 @@
 #include <vector>
 #include <string>
 #include <unistd.h>
-#include "platform/backend/backend.h"
+#include "platform/backend/choose.h"
+#include "platform/backend.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
@@ -101,6 +102,7 @@ TEST_F(Program, UnknownDisplayIsRefused) {
     int status = 0;
     try {
         platform_start();
+        choose_backend();
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
@@ -114,6 +116,7 @@ TEST_F(Program, HeadlessStartOpensThePrinter) {
     env.set("TESSARY_KEYS", "a");
     env.set("TESSARY_PRINTER", (dir + "/p.prn").c_str());
     platform_start();
+    choose_backend();
     ASSERT_TRUE(backend);
     EXPECT_TRUE(printer_is_open());
     EXPECT_EQ(read_key(), 'a');

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <string>
 #include <sys/stat.h>
+#include "platform/names.h"
 #include "menus_fixture.h"
 #include "platform/dosfile.h"
 #include "support/support.h"

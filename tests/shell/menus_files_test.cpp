@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include "platform/names.h"
 #include "menus_fixture.h"
 #include "platform/dosfile.h"
 #include "support/support.h"

@@ -1,7 +1,8 @@
 // The message boxes, the help screens and the out-of-memory report.
+#include "shell/help.h"
 #include "platform/console.h"
 #include "platform/program.h"
-#include "shell/boxes.h"
+#include "state/messages.h"
 #include "spine_fixture.h"
 
 namespace spine_test {

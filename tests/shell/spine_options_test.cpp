@@ -2,7 +2,7 @@
 // defaults file that keeps the options between runs.
 #include <sys/stat.h>
 #include <unistd.h>
-#include "shell/options.h"
+#include "state/options.h"
 #include "spine_fixture.h"
 
 namespace spine_test {

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include "platform/backend/png.h"
+#include "platform/png.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include <deque>
 #include <string>
 #include <vector>
-#include "platform/backend/backend.h"
+#include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/vpc.h"
 

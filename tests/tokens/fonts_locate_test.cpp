@@ -12,9 +12,10 @@
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/vpc.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "support/support.h"
 #include "tokens/fonts.h"
+#include "tokens/ratios.h"
 #include "tokens/reduce.h"
 #include "support/program_state.h"
 

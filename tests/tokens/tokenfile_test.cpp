@@ -7,7 +7,7 @@
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/vpc.h"
-#include "shell/appstate.h"
+#include "state/appstate.h"
 #include "tokens/tokenfile.h"
 #include "support/program_state.h"
 

@@ -3,14 +3,15 @@
 // key wait can be written to a log (TESSARY_SCREEN_LOG), text screens as
 // rows of characters and attributes, graphics screens as PNG files beside
 // the log. Nothing is ever written to the terminal.
+#include "platform/backend/choose.h"
 #include "platform/backend/headless.h"
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
-#include "platform/backend/backend.h"
-#include "platform/backend/png.h"
+#include "platform/backend.h"
+#include "platform/png.h"
 #include "platform/backend/snapshot.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"

@@ -17,7 +17,8 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
-#include "platform/backend/backend.h"
+#include "platform/backend/choose.h"
+#include "platform/backend.h"
 #include "platform/backend/tty_keys.h"
 #include "platform/backend/tty_picture.h"
 #include "platform/backend/tty_signals.h"

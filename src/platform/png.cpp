@@ -1,6 +1,6 @@
 // PNG pictures through libpng's simplified interface: written as 8-bit grey
 // (black ink on white paper), read back from whatever format a file has.
-#include "platform/backend/png.h"
+#include "platform/png.h"
 #include <png.h>
 #include <cstring>
 

@@ -1,14 +1,16 @@
 // The message boxes every part of the program reports through: each is drawn
 // alone in the dialog frame on a cleared text screen and waits for one key.
-#include "shell/boxes.h"
+// The help files are shown here too, since the chart view shows its own.
+#include "state/messages.h"
 #include <cstdio>
 #include <string>
+#include "platform/names.h"
 #include "platform/console.h"
+#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/program.h"
-#include "shell/appstate.h"
-#include "shell/option_menu.h"
+#include "state/appstate.h"
 
 namespace {
 
@@ -16,6 +18,13 @@ constexpr uint8_t key_esc = 27;
 constexpr int16_t steady = 0;
 constexpr int16_t blinking = 1;
 constexpr const char* continue_prompt = "Type <CR> to continue.";
+constexpr char dir_separator = '/';
+
+std::string path_in(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    if (directory.back() == dir_separator) return directory + name;
+    return directory + dir_separator + name;
+}
 
 void text_at(int16_t col, int16_t row, const std::string& text) {
     cursor_pos(col, row);
@@ -113,4 +122,15 @@ void out_of_memory_report() {
         alert_box("Not enough memory available to process " + name_on_screen(app.input_name));
     }
     app.run_failed = 1;
+}
+
+int16_t show_help(const std::string& directory, const std::string& name) {
+    clear_screen();
+    DosFilePtr file = dos_open(path_in(directory, name), "r");
+    if (!file) return 0;
+    cursor_pos(1, 1);
+    for (int c = dos_getc(*file); c != EOF; c = dos_getc(*file)) con_putc(c);
+    dos_close(file);
+    if (!app.batch_mode) read_key();
+    return 1;
 }

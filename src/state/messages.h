@@ -1,4 +1,5 @@
-// Message boxes, help and the about screen.
+// The message boxes every part of the program reports through, and the help
+// file shown as a whole screen.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +16,6 @@ void notice_box(const std::string& message);
 [[noreturn]] void fatal_alert(const std::string& message);
 void out_of_memory_report();     // sets app.run_failed = 1
 
+// Shows the help file name of directory on a cleared text screen and waits
+// for a key; 0 when the file cannot be opened.
 int16_t show_help(const std::string& directory, const std::string& name);
-void help_for_screen();
-void about_screen();

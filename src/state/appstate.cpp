@@ -1,5 +1,5 @@
 // The program-wide state.
-#include "shell/appstate.h"
+#include "state/appstate.h"
 
 AppState app;
 

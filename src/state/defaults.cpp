@@ -2,7 +2,7 @@
 // in menu order, in the directory current at the moment of the access.
 #include <cstdio>
 #include "platform/dosfile.h"
-#include "shell/options.h"
+#include "state/options.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The page and chart options and the line geometry derived from the line width.
-#include "shell/options.h"
+#include "state/options.h"
 
 Options options;
 Geometry geometry;

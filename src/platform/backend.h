@@ -22,6 +22,3 @@ struct Backend {
 
 // The backend in use; null when the program runs without one (qxtool).
 extern std::unique_ptr<Backend> backend;
-
-std::unique_ptr<Backend> make_headless_backend();
-std::unique_ptr<Backend> make_tty_backend();   // null when no terminal can be used
