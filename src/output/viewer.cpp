@@ -26,7 +26,6 @@ void reset(ViewerState& v) { v = ViewerState{}; }
 
 namespace {
 
-constexpr uint8_t key_esc = 27;
 constexpr int16_t least_step = 8;
 constexpr int16_t most_v_step = 128;
 constexpr int16_t most_h_step = 256;
@@ -395,7 +394,7 @@ void view_chart() {
             int16_t scan = 0;
             uint8_t c = uint8_t(std::tolower(read_key(&scan)));
             viewer_key(c, scan);
-            if (c == key_esc) break;
+            if (c == ch_esc) break;
         } else if (video.print_screen_flag) {
             answer_print_screen();
         } else {

@@ -2,6 +2,7 @@
 // program. Waiting always shows the screen first, so that everything written
 // before a key wait is visible when the wait begins.
 #include "platform/keyboard.h"
+#include <array>
 #include <cstdio>
 #include "platform/backend.h"
 #include "platform/printer.h"
@@ -71,3 +72,34 @@ void kbd_push_print_screen() {
     }
     bios_print_screen();
 }
+
+namespace {
+
+// Scan codes of the US keyboard for the characters 0..127.
+constexpr std::array<uint8_t, 128> make_scan_table() {
+    std::array<uint8_t, 128> t{};
+    constexpr uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (int i = 0; i < 26; ++i) {
+        t['a' + i] = letters[i];
+        t['A' + i] = letters[i];
+        t[1 + i] = letters[i];  // Ctrl + letter
+    }
+    constexpr uint8_t digits[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 10; ++i) t['0' + i] = digits[i];
+    constexpr struct { char ch; uint8_t scan; } others[] = {
+        {' ', 57}, {'!', 2},  {'@', 3},  {'#', 4},  {'$', 5},  {'%', 6},  {'^', 7},  {'&', 8},
+        {'*', 9},  {'(', 10}, {')', 11}, {'-', 12}, {'_', 12}, {'=', 13}, {'+', 13}, {'[', 26},
+        {'{', 26}, {']', 27}, {'}', 27}, {';', 39}, {':', 39}, {'\'', 40}, {'"', 40}, {'`', 41},
+        {'~', 41}, {'\\', 43}, {'|', 43}, {',', 51}, {'<', 51}, {'.', 52}, {'>', 52}, {'/', 53},
+        {'?', 53}, {'\b', scan_backspace}, {'\t', scan_tab}, {'\r', scan_enter}, {ch_esc, scan_esc},
+    };
+    for (const auto& o : others) t[uint8_t(o.ch)] = o.scan;
+    return t;
+}
+
+constexpr std::array<uint8_t, 128> scan_table = make_scan_table();
+
+}  // namespace
+
+uint8_t scan_code_of(uint8_t ch) { return ch < 128 ? scan_table[ch] : 0; }

@@ -12,7 +12,7 @@ void reset(LineEditState& s) { s = LineEditState{}; }
 
 namespace {
 constexpr int max_entry = 48;
-constexpr uint8_t key_enter = 13, key_backspace = 8, key_ctrl_u = 21, no_pending_key = 255;
+constexpr uint8_t no_pending_key = 255;
 
 constexpr int value_field = 12;   // the width an entry's field is blanked to
 
@@ -47,16 +47,16 @@ void edit_line(char* buffer) {
     while (n < max_entry) {
         int16_t scan = 0;
         uint8_t c = get_key(&scan);
-        if (c == key_enter) break;
-        if (c == key_ctrl_u && n > 0) {
+        if (c == ch_enter) break;
+        if (c == ch_ctrl_u && n > 0) {
             while (n > 0) {
                 --n;
                 erase_last_on_screen();
             }
-        } else if (c == key_backspace && n > 0) {
+        } else if (c == ch_backspace && n > 0) {
             --n;
             erase_last_on_screen();
-        } else if (c != 0 && c != key_backspace && c != key_ctrl_u) {
+        } else if (c != 0 && c != ch_backspace && c != ch_ctrl_u) {
             buffer[n++] = char(c);
             con_putc(c);
         } else if (c == 0 && scan == scan_f1 && line_edit.help) {

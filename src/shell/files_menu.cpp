@@ -25,7 +25,6 @@ constexpr int16_t column_pitch = 16;
 constexpr size_t slot_width = 15;          // a column's room for one name
 constexpr int32_t spare_entries = 10;      // the list was allocated with room for ten more
 
-constexpr uint8_t key_enter = 13, key_esc = 27;
 
 // Footer: 17 and 16 the left and right triangles, 30 and 31 up and down, 15 the sun.
 constexpr const char* footer_keys =
@@ -185,7 +184,7 @@ int32_t list_key_handler(uint8_t c, int16_t scan, const FileList& list) {
         normal_video();
     }
     flush_keys();
-    if (c == key_enter && list.count > 0) return cursor_entry();
+    if (c == ch_enter && list.count > 0) return cursor_entry();
     return -1;
 }
 
@@ -204,7 +203,7 @@ void choose_input_file(std::string& chosen) {
         int16_t scan = 0;
         uint8_t c = fold_to_lower(read_key(&scan));
         picked = list_key_handler(c, scan, list);
-        if (c == key_esc || picked >= 0) break;
+        if (c == ch_esc || picked >= 0) break;
     }
     chosen = picked >= 0 ? list.names[size_t(picked)] : std::string();
 }

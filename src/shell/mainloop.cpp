@@ -44,7 +44,6 @@ enum : int16_t {
 
 enum : int16_t { screen_files = 3, screen_hard_copy = 4 };
 
-constexpr uint8_t key_esc = 27;
 // Equipment word bits 4 and 5 both set: the initial video mode is 80 x 25 monochrome.
 constexpr uint16_t equipment_video_bits = 0x0030;
 
@@ -227,7 +226,7 @@ void options_loop() {
         normal_video();
         // Type-ahead is dropped after every key in this menu.
         flush_keys();
-    } while (c != key_esc);
+    } while (c != ch_esc);
     draw_main_menu();
 }
 

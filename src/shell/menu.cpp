@@ -24,7 +24,6 @@ namespace {
 constexpr int16_t main_screen = 0;
 constexpr int16_t options_screen = 1;
 constexpr int16_t option_value_column = 44;
-constexpr uint8_t key_enter = 13;
 
 // 30 and 31 are the up and down triangles, 15 the sun.
 constexpr const char* main_footer =
@@ -62,7 +61,7 @@ void handle_extended_key(int16_t scan, const MenuTable& table, int16_t& next) {
 }
 
 void handle_character(uint8_t c, const char* hotkeys, const MenuTable& table, int16_t& next) {
-    if (c == key_enter) {
+    if (c == ch_enter) {
         app.menu_choice = table.current;
         return;
     }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t key_esc = 27;
 constexpr int16_t steady = 0;
 constexpr int16_t blinking = 1;
 constexpr const char* continue_prompt = "Type <CR> to continue.";
@@ -87,7 +86,7 @@ int16_t caution_box(const char* format1, double number1, const char* format2, do
     text_at(17, 11, formatted(format2, number2));
     text_at(17, 12, text3 ? text3 : "");
     text_at(17, 15, "<ESC> to cancel     <CR> to accept ");
-    return read_key() == key_esc ? 0 : 1;
+    return read_key() == ch_esc ? 0 : 1;
 }
 
 void notice_box(const std::string& message) {

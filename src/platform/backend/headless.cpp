@@ -31,44 +31,20 @@ struct NamedKey {
 
 // The named keys of the script with their BIOS (character, scan code) pairs.
 constexpr NamedKey named_keys[] = {
-    {"Enter", 13, scan_enter},        {"Esc", 27, scan_esc},
-    {"BS", 8, scan_backspace},        {"Tab", 9, scan_tab},
-    {"C-U", 21, 22},                  {"F1", 0, scan_f1},
-    {"F2", 0, 60},  {"F3", 0, 61},  {"F4", 0, 62},  {"F5", 0, 63},  {"F6", 0, 64},
-    {"F7", 0, 65},  {"F8", 0, 66},  {"F9", 0, 67},  {"F10", 0, 68},
+    {"Enter", ch_enter, scan_enter},      {"Esc", ch_esc, scan_esc},
+    {"BS", ch_backspace, scan_backspace}, {"Tab", ch_tab, scan_tab},
+    {"C-U", ch_ctrl_u, scan_u},           {"F1", 0, scan_f1},
+    {"F2", 0, scan_f2},  {"F3", 0, scan_f3},  {"F4", 0, scan_f4},  {"F5", 0, scan_f5},
+    {"F6", 0, scan_f6},  {"F7", 0, scan_f7},  {"F8", 0, scan_f8},  {"F9", 0, scan_f9},
+    {"F10", 0, scan_f10},
     {"Up", 0, scan_up},               {"Down", 0, scan_down},
     {"Left", 0, scan_left},           {"Right", 0, scan_right},
     {"PgUp", 0, scan_pgup},           {"PgDn", 0, scan_pgdn},
     {"Home", 0, scan_home},           {"End", 0, scan_end},
-    {"Ins", 0, 82},                   {"Del", 0, 83},
+    {"Ins", 0, scan_ins},             {"Del", 0, scan_del},
     {"C-Left", 0, scan_ctrl_left},    {"C-Right", 0, scan_ctrl_right},
     {"C-Home", 0, scan_ctrl_home},    {"C-End", 0, scan_ctrl_end},
 };
-
-// Scan codes of the US keyboard for the characters 0..127.
-constexpr std::array<uint8_t, 128> make_scan_table() {
-    std::array<uint8_t, 128> t{};
-    constexpr uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-    for (int i = 0; i < 26; ++i) {
-        t['a' + i] = letters[i];
-        t['A' + i] = letters[i];
-        t[1 + i] = letters[i];  // Ctrl + letter
-    }
-    constexpr uint8_t digits[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    for (int i = 0; i < 10; ++i) t['0' + i] = digits[i];
-    constexpr struct { char ch; uint8_t scan; } others[] = {
-        {' ', 57}, {'!', 2},  {'@', 3},  {'#', 4},  {'$', 5},  {'%', 6},  {'^', 7},  {'&', 8},
-        {'*', 9},  {'(', 10}, {')', 11}, {'-', 12}, {'_', 12}, {'=', 13}, {'+', 13}, {'[', 26},
-        {'{', 26}, {']', 27}, {'}', 27}, {';', 39}, {':', 39}, {'\'', 40}, {'"', 40}, {'`', 41},
-        {'~', 41}, {'\\', 43}, {'|', 43}, {',', 51}, {'<', 51}, {'.', 52}, {'>', 52}, {'/', 53},
-        {'?', 53}, {'\b', 14}, {'\t', 15}, {'\r', 28}, {27, 1},
-    };
-    for (const auto& o : others) t[uint8_t(o.ch)] = o.scan;
-    return t;
-}
-
-constexpr std::array<uint8_t, 128> scan_table = make_scan_table();
 
 const NamedKey* find_named_key(const std::string& name) {
     for (const NamedKey& k : named_keys)
@@ -201,8 +177,6 @@ private:
 };
 
 }  // namespace
-
-uint8_t scan_code_of(uint8_t ch) { return ch < 128 ? scan_table[ch] : 0; }
 
 std::vector<ScriptItem> parse_key_script(const std::string& s) {
     std::vector<ScriptItem> out;

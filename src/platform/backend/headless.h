@@ -26,9 +26,6 @@ struct ScriptItem {
 // key "<" itself.
 std::vector<ScriptItem> parse_key_script(const std::string& script);
 
-// The PC scan code of a character typed on the keyboard (0 when it has none).
-uint8_t scan_code_of(uint8_t ch);
-
 // The log entry of the current screen, as the headless backend writes it:
 // "--- screen N text" with 25 text rows and 25 attribute rows, or
 // "--- screen N graphics NAME" (the picture itself goes into a PNG file).

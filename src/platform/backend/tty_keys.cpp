@@ -3,19 +3,17 @@
 // characters, each turned into the pair the PC's BIOS would have delivered.
 #include "platform/backend/tty_keys.h"
 #include <curses.h>
-#include "platform/backend/headless.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
 namespace {
 
-constexpr uint8_t ch_ctrl_c = 3, ch_bs = 8, ch_tab = 9, ch_lf = 10, ch_cr = 13, ch_esc = 27, ch_del = 127;
-constexpr uint8_t scan_ins = 82, scan_del = 83;
+constexpr uint8_t ch_lf = 10, ch_del = 127;   // what terminals send for Enter and Backspace too
 constexpr size_t max_sequence = 32;   // no key of ours is longer; the rest of a longer one is not kept
 
-constexpr Key enter_key{ch_cr, scan_enter};
+constexpr Key enter_key{ch_enter, scan_enter};
 constexpr Key esc_key{ch_esc, scan_esc};
-constexpr Key backspace_key{ch_bs, scan_backspace};
+constexpr Key backspace_key{ch_backspace, scan_backspace};
 constexpr Key tab_key{ch_tab, scan_tab};
 
 constexpr Key extended(uint8_t scan) { return Key{0, scan}; }
@@ -83,9 +81,9 @@ void push_char(std::vector<TtyEvent>& out, uint8_t ch) { push_key(out, Key{ch, s
 void plain_character(uint32_t c, std::vector<TtyEvent>& out) {
     if (c == ch_ctrl_c) {
         out.push_back(TtyEvent{TtyEvent::interrupt, Key{}});
-    } else if (c == ch_cr || c == ch_lf) {
+    } else if (c == ch_enter || c == ch_lf) {
         push_key(out, enter_key);
-    } else if (c == ch_bs || c == ch_del) {
+    } else if (c == ch_backspace || c == ch_del) {
         push_key(out, backspace_key);
     } else if (c == ch_tab) {
         push_key(out, tab_key);
