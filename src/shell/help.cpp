@@ -10,6 +10,7 @@
 #include "state/messages.h"
 #include "shell/menu.h"
 #include "shell/option_menu.h"
+#include "version.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void help_over_dialog(const char* file) {
 // The about screen: 23 lines, the last one the prompt.
 constexpr const char* about_lines[] = {
     "",
-    "                            Tessary     version 1.0",
+    nullptr,   // the title line, with the version
     "",
     "                  Structure charts drawn from program designs,",
     "                     shown on screen and printed on paper",
@@ -96,10 +97,11 @@ void help_for_screen() {
 
 void about_screen() {
     text_mode();
+    const std::string title = std::string("                            Tessary     version ") + tessary_version;
     int16_t row = 1;
     for (const char* line : about_lines) {
         cursor_pos(1, row++);
-        con_puts(line);
+        con_puts(line ? line : title.c_str());
     }
     read_key();
     text_mode();
