@@ -32,7 +32,6 @@ constexpr int16_t most_h_step = 256;
 constexpr int16_t quick_repeats = 4;      // this many quick repeats double the steps
 constexpr int16_t quick_ms = 600;
 constexpr int16_t highest_stepped = 32710;  // no arrow step from beyond here: 16 bits would overflow
-constexpr int16_t chart_view_screen = 2;
 
 constexpr const char* full_size_line =
     "\x0f  <ESC> Main Menu  \x0f               \x0f  <F1> Help  \x0f  File:  %s";
@@ -259,7 +258,7 @@ void place_bbuff() {
 void show_full() {
     viewer.max_x = up_to_multiple_of_8(positive_or_0(red.chart_w - app.view_width));
     viewer.max_y = positive_or_0(red.chart_h - app.view_height);
-    app.cur_screen = chart_view_screen;
+    app.cur_screen = ScreenId::chart_view;
     graphics_mode();
     place_bbuff();
     show_wait();

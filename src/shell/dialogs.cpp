@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int16_t directory_screen = 5;
-constexpr int16_t mask_screen = 6;
 constexpr size_t entry_size = 50;
 constexpr size_t longest_mask = 12;
 constexpr const char* dialog_keys = "<CR> to accept   <F1> for help";
@@ -30,7 +28,7 @@ void write_labelled(int16_t column, int16_t row, const char* label, const std::s
     con_puts(path_cut_to(value, room_after(column, label)).c_str());
 }
 
-void open_dialog(int16_t screen) {
+void open_dialog(ScreenId screen) {
     app.cur_screen = screen;
     clear_screen();
     draw_frame(0);
@@ -50,7 +48,7 @@ void forget_input_file() {
 }  // namespace
 
 void change_directory_dialog() {
-    open_dialog(directory_screen);
+    open_dialog(ScreenId::directory_dialog);
     write_labelled(19, 8, "Current directory is:  ", app.cur_dir);
     cursor_pos(19, 18);
     con_puts(dialog_keys);
@@ -75,7 +73,7 @@ void change_directory_dialog() {
 }
 
 void file_mask_dialog() {
-    open_dialog(mask_screen);
+    open_dialog(ScreenId::mask_dialog);
     write_labelled(19, 8, "File Mask is:  ", app.file_mask);
     cursor_pos(19, 18);
     con_puts(dialog_keys);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int16_t files_screen = 3;
 constexpr int16_t rows_per_column = 22;
 constexpr int16_t visible_columns = 5;
 constexpr int32_t visible_entries = rows_per_column * visible_columns;
@@ -111,7 +110,7 @@ void write_entry(const FileList& list, int32_t entry, bool highlighted) {
 }
 
 void draw_list_screen(const FileList& list) {
-    app.cur_screen = files_screen;
+    app.cur_screen = ScreenId::files_menu;
     clear_screen();
     cursor_pos(23, 1);
     con_puts("Tessary Files Menu");

@@ -16,17 +16,18 @@ namespace {
 
 constexpr int16_t dialog_save_page = 1;   // spare text page that holds a dialog during its help
 
-// The help file of each screen; screen 4 (hard copy) has none.
+// The help file of each screen; the hard copy has none.
 struct HelpScreen {
-    int16_t screen;
+    ScreenId screen;
     const char* file;
 };
 constexpr HelpScreen help_files[] = {
-    {0, "qxmain.hlp"}, {1, "qxoption.hlp"}, {2, "qxvideo.hlp"},
-    {3, "qxinput.hlp"}, {5, "qxdir.hlp"},   {6, "qxmask.hlp"},
+    {ScreenId::main_menu, "qxmain.hlp"},        {ScreenId::options_menu, "qxoption.hlp"},
+    {ScreenId::chart_view, "qxvideo.hlp"},      {ScreenId::files_menu, "qxinput.hlp"},
+    {ScreenId::directory_dialog, "qxdir.hlp"},  {ScreenId::mask_dialog, "qxmask.hlp"},
 };
 
-const char* help_file_of(int16_t screen) {
+const char* help_file_of(ScreenId screen) {
     for (const HelpScreen& h : help_files)
         if (h.screen == screen) return h.file;
     return nullptr;
@@ -36,7 +37,7 @@ void show_help_or_missing(const char* file) {
     if (!show_help(app.data_dir, file)) alert_box(std::string("missing ") + file);
 }
 
-bool is_dialog(int16_t screen) { return screen == 5 || screen == 6; }
+bool is_dialog(ScreenId screen) { return screen == ScreenId::directory_dialog || screen == ScreenId::mask_dialog; }
 
 // A dialog may be half-way through an entry: it comes back exactly as it was
 // and the line editor goes on where it stood.
@@ -79,8 +80,8 @@ static_assert(std::size(about_lines) == 23);
 }  // namespace
 
 void help_for_screen() {
-    const int16_t screen = app.cur_screen;
-    if (screen == 2) {
+    const ScreenId screen = app.cur_screen;
+    if (screen == ScreenId::chart_view) {
         viewer_help();
         return;
     }
@@ -91,8 +92,8 @@ void help_for_screen() {
         return;
     }
     show_help_or_missing(file);
-    if (screen == 0) draw_main_menu();
-    if (screen == 1) draw_options_screen();
+    if (screen == ScreenId::main_menu) draw_main_menu();
+    if (screen == ScreenId::options_menu) draw_options_screen();
 }
 
 void about_screen() {

@@ -42,8 +42,6 @@ enum : int16_t {
     action_exit = 8,
 };
 
-enum : int16_t { screen_files = 3, screen_hard_copy = 4 };
-
 // Equipment word bits 4 and 5 both set: the initial video mode is 80 x 25 monochrome.
 constexpr uint16_t equipment_video_bits = 0x0030;
 
@@ -140,7 +138,7 @@ void choose_batch_step() {
 // ---- the actions --------------------------------------------------------------
 
 void select_input_file() {
-    app.cur_screen = screen_files;
+    app.cur_screen = ScreenId::files_menu;
     std::string chosen = app.input_name;
     if (app.batch_mode) {
         input.input_length = 0;
@@ -201,7 +199,7 @@ void print_built_chart() {
 }
 
 void hard_copy() {
-    app.cur_screen = screen_hard_copy;
+    app.cur_screen = ScreenId::hard_copy;
     if (build_chart()) {
         print_built_chart();
     } else if (app.batch_mode) {

@@ -14,6 +14,10 @@ MenuState menus;
 
 void reset(MenuState& m) { m = MenuState{}; }
 
+MenuTable& menu_table(ScreenId screen) {
+    return screen == ScreenId::options_menu ? menus.options_menu : menus.main_menu;
+}
+
 const char* const main_menu_items[main_menu_last_item + 1] = {
     "change Directory", "file Mask", "Select input file", "Prettify input file", "draw Chart",
     "Hard copy",        "Options",   "About this program", "Exit",
@@ -21,8 +25,6 @@ const char* const main_menu_items[main_menu_last_item + 1] = {
 
 namespace {
 
-constexpr int16_t main_screen = 0;
-constexpr int16_t options_screen = 1;
 constexpr int16_t option_value_column = 44;
 
 // 30 and 31 are the up and down triangles, 15 the sun.
@@ -33,7 +35,7 @@ constexpr const char* main_footer =
 constexpr size_t dir_width = 80 - 35 + 1;
 constexpr size_t input_width = 80 - 30 + 1;
 
-bool is_menu_screen(int16_t screen) { return screen == main_screen || screen == options_screen; }
+bool is_menu_screen(ScreenId screen) { return screen == ScreenId::main_menu || screen == ScreenId::options_menu; }
 
 int16_t item_row(int16_t item) { return int16_t(menus.menu_top_row + item); }
 
@@ -65,7 +67,7 @@ void handle_character(uint8_t c, const char* hotkeys, const MenuTable& table, in
         app.menu_choice = table.current;
         return;
     }
-    if (app.cur_screen == options_screen && is_value_key(c)) {
+    if (app.cur_screen == ScreenId::options_menu && is_value_key(c)) {
         // The value editor starts with the key that chose the option.
         app.menu_choice = table.current;
         push_back_key(c);
@@ -78,7 +80,7 @@ void handle_character(uint8_t c, const char* hotkeys, const MenuTable& table, in
 }
 
 void move_highlight(MenuTable& table, int16_t next) {
-    const bool options_menu = app.cur_screen == options_screen;
+    const bool options_menu = app.cur_screen == ScreenId::options_menu;
     write_item(table, table.current);
     if (options_menu) show_option_values(0);
     table.current = next;
@@ -95,8 +97,8 @@ void move_highlight(MenuTable& table, int16_t next) {
 
 void draw_main_menu() {
     clear_screen();
-    app.cur_screen = main_screen;
-    MenuTable& table = menus.tables[main_screen];
+    app.cur_screen = ScreenId::main_menu;
+    MenuTable& table = menus.main_menu;
     if (table.current > table.last_item) table.current = 0;
     menus.menu_column = 20;
     menus.menu_top_row = 11;
@@ -117,7 +119,7 @@ void draw_main_menu() {
 
 void draw_menu_items(int16_t highlight) {
     if (!is_menu_screen(app.cur_screen)) return;
-    const MenuTable& table = menus.tables[app.cur_screen];
+    const MenuTable& table = menu_table(app.cur_screen);
     if (!table.items) return;
     for (int16_t i = 0; i <= table.last_item; ++i) {
         cursor_pos(menus.menu_column, item_row(i));
@@ -130,7 +132,7 @@ void draw_menu_items(int16_t highlight) {
 void menu_key_handler(uint8_t c, int16_t scan, const char* hotkeys) {
     app.menu_choice = -1;
     if (!is_menu_screen(app.cur_screen)) return;
-    MenuTable& table = menus.tables[app.cur_screen];
+    MenuTable& table = menu_table(app.cur_screen);
     if (!table.items) return;
     int16_t next = table.current;
     if (c == 0)

@@ -1,6 +1,7 @@
 // The main menu and the key handler shared by both menu screens.
 #pragma once
 #include <cstdint>
+#include "state/appstate.h"
 #include "state/options.h"
 
 constexpr int16_t main_menu_last_item = 8;
@@ -18,16 +19,16 @@ struct MenuTable {
 };
 
 struct MenuState {
-    MenuTable tables[2] = {
-        {main_menu_last_item, 0, main_menu_items},      // 0 main menu
-        {option_count - 1, 0, option_names},            // 1 options menu
-    };
+    MenuTable main_menu = {main_menu_last_item, 0, main_menu_items};
+    MenuTable options_menu = {option_count - 1, 0, option_names};
     int16_t menu_column = 20;
     int16_t menu_top_row = 11;
 };
 
 extern MenuState menus;
 void reset(MenuState& m);
+// The table of a menu screen; any other screen gives the main menu's.
+MenuTable& menu_table(ScreenId screen);
 
 void draw_main_menu();
 void draw_menu_items(int16_t highlight);

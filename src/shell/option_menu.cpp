@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int16_t options_screen = 1;
 constexpr int16_t value_column = 44;
 constexpr int16_t unit_column = 56;
 constexpr int16_t last_inch_option = 5;
@@ -44,7 +43,7 @@ int sideways_index() { return options.print_sideways != 0 ? 1 : 0; }
 
 int16_t inches_to_dots_factor(int16_t option) { return dots_per_inch[option][sideways_index()]; }
 
-MenuTable& options_table() { return menus.tables[options_screen]; }
+MenuTable& options_table() { return menus.options_menu; }
 
 int16_t option_row(int16_t option) { return int16_t(menus.menu_top_row + option); }
 
@@ -181,7 +180,7 @@ int32_t entry_integer(const char* entry) {
 
 void draw_options_screen() {
     clear_screen();
-    app.cur_screen = options_screen;
+    app.cur_screen = ScreenId::options_menu;
     cursor_pos(29, 2);
     con_puts("Tessary Options Menu");
     cursor_pos(value_column, 9);

@@ -5,9 +5,20 @@
 #include <vector>
 #include "platform/dosfile.h"
 
+// The screen the keys go to; F1 shows the help of this one.
+enum class ScreenId : int16_t {
+    main_menu = 0,
+    options_menu = 1,
+    chart_view = 2,
+    files_menu = 3,
+    hard_copy = 4,
+    directory_dialog = 5,
+    mask_dialog = 6,
+};
+
 struct AppState {
     int16_t menu_choice = -1;        // -1 nothing, 0..8 main-menu items; 8 ends the loop
-    int16_t cur_screen = 0;          // 0 main menu, 1 options, 2 chart view, 3 files, 4 hard copy, 5 directory, 6 mask
+    ScreenId cur_screen = ScreenId::main_menu;
     bool monochrome = false;
     bool batch_mode = false;         // file names on the command line
     bool batch_prettify = false;     // first argument "-P"

@@ -336,7 +336,7 @@ TEST_F(Viewing, EscFreesTheBufferAndReturnsToTheMainMenu) {
     press(esc);
     EXPECT_EQ(ending_status([] { draw_chart_from_the_menu(); }), -1);
     EXPECT_EQ(vpc.mode, VideoMode::text);
-    EXPECT_EQ(app.cur_screen, 0);
+    EXPECT_EQ(app.cur_screen, ScreenId::main_menu);
     EXPECT_FALSE(bb.rows[0]);
     std::string top;
     for (const TextCell& c : vpc.cells[1]) top += char(c.ch);

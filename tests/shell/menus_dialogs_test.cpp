@@ -50,7 +50,7 @@ TEST_F(Dialogs, DirectoryDialogShowsTheCurrentDirectoryAndPrompt) {
     EXPECT_EQ(s.at(19, 18, 30), "<CR> to accept   <F1> for help");
     EXPECT_EQ(s.at(15, 6, 1), "\xda");     // the frame
     EXPECT_EQ(s.at(64, 19, 1), "\xd9");
-    EXPECT_EQ(app.cur_screen, 5);
+    EXPECT_EQ(app.cur_screen, ScreenId::directory_dialog);
 }
 
 TEST_F(Dialogs, ChangingDirectory) {
@@ -166,7 +166,7 @@ TEST_F(Dialogs, MaskDialogShowsTheMaskAndComesBackFromHelp) {
     EXPECT_EQ(first.at(19, 18, 30), "<CR> to accept   <F1> for help");
     EXPECT_TRUE(was_shown("help on masks"));
     EXPECT_EQ(typed->shots.at(4).at(19, 14, 24), "Enter new File Mask:  *.");
-    EXPECT_EQ(app.cur_screen, 6);
+    EXPECT_EQ(app.cur_screen, ScreenId::mask_dialog);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(FilesMenu, ListsMatchingFilesSortedByteWise) {
     EXPECT_EQ(s.at(10, 24, 21 + int(shown_dir.size())), "Directory for path:  " + shown_dir);
     EXPECT_EQ(s.at(2, 25, 69),
               "\x11\x1e\x1f\x10  \x0f <ESC> Main Menu  \x0f  <CR> Select  \x0f  <F1> Help  \x0f  Mask:  *.qx");
-    EXPECT_EQ(app.cur_screen, 3);
+    EXPECT_EQ(app.cur_screen, ScreenId::files_menu);
 }
 
 TEST_F(FilesMenu, EnterChoosesTheHighlightedFile) {

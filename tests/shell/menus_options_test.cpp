@@ -18,7 +18,7 @@ struct OptionsMenu : MenusTest {
     // gets one more key for its alert. The loop's redraw of the current
     // value follows, as in the menu loop.
     void enter_value(int16_t option, const std::string& entry) {
-        menus.tables[1].current = option;
+        menus.options_menu.current = option;
         draw_options_screen();
         type(entry + "\r");
         press(enter);  // for an alert, if one comes
@@ -52,7 +52,7 @@ TEST_F(OptionsMenu, ScreenShowsEveryOptionWithValueUnitAndHighlight) {
     EXPECT_EQ(s.attr_at(value_col, 12, 6), "......");
     EXPECT_EQ(vpc.cursor_col, value_col - 1);
     EXPECT_EQ(vpc.cursor_row, 10);
-    EXPECT_EQ(app.cur_screen, 1);
+    EXPECT_EQ(app.cur_screen, ScreenId::options_menu);
 }
 
 TEST_F(OptionsMenu, ValuesInInchesTruncateTheHundredths) {
@@ -158,7 +158,7 @@ TEST_F(OptionsMenu, LineWidthSixteenDerivesTheLineGeometry) {
 }
 
 TEST_F(OptionsMenu, SidewaysConvertsThePaperInSinglePrecision) {
-    menus.tables[1].current = 7;
+    menus.options_menu.current = 7;
     draw_options_screen();
     options_key_handler(13, 28, no_hotkeys);
     EXPECT_EQ(options.print_sideways, 1);
@@ -192,7 +192,7 @@ TEST_F(OptionsMenu, SidewaysConvertsThePaperInSinglePrecision) {
 
 TEST_F(OptionsMenu, PaperClampFollowsTheOrientation) {
     options.paper_width = 1624;   // 13.53 inches, the widest the printer takes
-    menus.tables[1].current = 7;
+    menus.options_menu.current = 7;
     draw_options_screen();
     options_key_handler(13, 28, no_hotkeys);
     EXPECT_EQ(options.paper_width, 808);    // 811 sideways, clamped to 13.6 inches less 8 dots
@@ -220,7 +220,7 @@ TEST_F(OptionsMenu, TopMarginMakesRoomForThePrintedFileName) {
         options.print_file_name = c.file_name;
         options.top_margin = c.top_margin;
         if (c.option >= 7) {
-            menus.tables[1].current = c.option;
+            menus.options_menu.current = c.option;
             draw_options_screen();
             options_key_handler(13, 28, no_hotkeys);
         } else {
@@ -248,7 +248,7 @@ TEST_F(OptionsMenu, ADigitOrPointStartsTheEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("first key ") + char(c.first));
         SetUp();
-        menus.tables[1].current = c.option;
+        menus.options_menu.current = c.option;
         draw_options_screen();
         type(std::string(c.rest) + "\r");
         options_key_handler(c.first, 0, no_hotkeys);
@@ -265,7 +265,7 @@ TEST_F(OptionsMenu, ADigitOrPointStartsTheEntry) {
 // still part of the entry.
 TEST_F(OptionsMenu, HelpInTheMiddleOfAnEntryShowsTheTypedCharactersAgain) {
     const int16_t top_margin = 3;
-    menus.tables[1].current = top_margin;
+    menus.options_menu.current = top_margin;
     draw_options_screen();
     press(f1);
     type(" ");    // leaves the help (or its missing-file alert)
@@ -283,7 +283,7 @@ TEST_F(OptionsMenu, ADigitThatTogglesLeavesNothingForTheNextEntry) {
     for (int16_t toggle : {int16_t(7), int16_t(8)}) {
         SCOPED_TRACE(option_names[toggle]);
         SetUp();
-        menus.tables[1].current = toggle;
+        menus.options_menu.current = toggle;
         draw_options_screen();
         options_key_handler('5', 0, no_hotkeys);   // chooses, and so toggles, the option
         EXPECT_EQ(*option_field(toggle), 1);
@@ -307,7 +307,7 @@ TEST_F(OptionsMenu, ArrowsMoveTheHighlightWithItsValue) {
     draw_options_screen();
     options_key_handler(0, 80, no_hotkeys);   // Down
     Shot s = screen();
-    EXPECT_EQ(menus.tables[1].current, 1);
+    EXPECT_EQ(menus.options_menu.current, 1);
     EXPECT_EQ(s.attr_at(value_col, value_row(0), 6), "......");
     EXPECT_EQ(s.attr_at(value_col, value_row(1), 6), "rrrrrr");
     EXPECT_EQ(s.at(value_col, value_row(0), 6), "  8.46");
@@ -315,11 +315,11 @@ TEST_F(OptionsMenu, ArrowsMoveTheHighlightWithItsValue) {
 }
 
 TEST_F(OptionsMenu, TheCurrentItemSurvivesLeavingTheMenu) {
-    menus.tables[1].current = 5;
+    menus.options_menu.current = 5;
     draw_options_screen();
     draw_main_menu();
     draw_options_screen();
-    EXPECT_EQ(menus.tables[1].current, 5);
+    EXPECT_EQ(menus.options_menu.current, 5);
     EXPECT_EQ(screen().attr_at(20, value_row(5), 12), "rrrrrrrrrrrr");
 }
 

@@ -43,7 +43,7 @@ TEST_F(SpineActions, TheOptionsMenuDropsWhatWasTypedAheadAfterEveryKey) {
     app.menu_choice = options_action;
     perform_action();
     // One key of each burst counted: two steps down, then Esc.
-    EXPECT_EQ(menus.tables[1].current, 2);
+    EXPECT_EQ(menus.options_menu.current, 2);
     EXPECT_TRUE(keys->bursts.empty());
     EXPECT_TRUE(vpc.keys.empty());   // the Down behind the Esc went too
     EXPECT_TRUE(snapshot().contains("Tessary Main Menu"));
@@ -52,7 +52,7 @@ TEST_F(SpineActions, TheOptionsMenuDropsWhatWasTypedAheadAfterEveryKey) {
 TEST_F(SpineActions, PrettifyShowsItsWaitInTheFrameThenRewritesTheFile) {
     ASSERT_TRUE(write_file(dir + "/a.qx", "title \"t\"  begin \"x\" end\n"));
     app.input_name = "a.qx";
-    menus.tables[0].current = prettify_action;
+    menus.main_menu.current = prettify_action;
     app.menu_choice = prettify_action;
     perform_action();
 

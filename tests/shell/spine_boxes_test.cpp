@@ -141,8 +141,11 @@ TEST_F(SpineTest, HelpOnTheMainMenuRedrawsIt) {
 }
 
 TEST_F(SpineTest, AMissingHelpFileIsReportedByName) {
-    struct { int16_t screen; const char* message; } cases[] = {
-        {0, "missing qxmain.hlp"}, {3, "missing qxinput.hlp"}, {5, "missing qxdir.hlp"}, {6, "missing qxmask.hlp"},
+    struct { ScreenId screen; const char* message; } cases[] = {
+        {ScreenId::main_menu, "missing qxmain.hlp"},
+        {ScreenId::files_menu, "missing qxinput.hlp"},
+        {ScreenId::directory_dialog, "missing qxdir.hlp"},
+        {ScreenId::mask_dialog, "missing qxmask.hlp"},
     };
     for (const auto& c : cases) {
         app.cur_screen = c.screen;
@@ -155,7 +158,7 @@ TEST_F(SpineTest, AMissingHelpFileIsReportedByName) {
 
 TEST_F(SpineTest, HelpInADialogBringsTheDialogBackAsItWas) {
     ASSERT_TRUE(write_file(dir + "/qxdir.hlp", "Directory help\n"));
-    app.cur_screen = 5;
+    app.cur_screen = ScreenId::directory_dialog;
     draw_frame(0);
     cursor_pos(19, 14);
     con_puts("Enter new directory:  /us");
@@ -171,7 +174,7 @@ TEST_F(SpineTest, HelpInADialogBringsTheDialogBackAsItWas) {
 }
 
 TEST_F(SpineTest, HardCopyHasNoHelp) {
-    app.cur_screen = 4;
+    app.cur_screen = ScreenId::hard_copy;
     cursor_pos(1, 1);
     con_puts("printing");
     press(enter);

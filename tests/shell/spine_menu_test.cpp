@@ -9,7 +9,7 @@ namespace {
 constexpr int first_item_row = 11;
 
 struct KeyCase {
-    int16_t screen;     // 0 main menu, 1 options menu
+    ScreenId screen;
     int16_t current;    // highlighted before the key
     Key key;
     int16_t choice;     // menu_choice after it
@@ -17,24 +17,26 @@ struct KeyCase {
     uint8_t pushed;     // the key handed on to the value editor (255: none)
 };
 
+constexpr ScreenId in_main = ScreenId::main_menu, in_options = ScreenId::options_menu;
+
 const KeyCase key_cases[] = {
-    {0, 0, up, -1, 0, 255},             // no wrap at the top
-    {0, 8, down, -1, 8, 255},           // nor at the bottom
-    {0, 3, up, -1, 2, 255},
-    {0, 3, down, -1, 4, 255},
-    {0, 4, enter, 4, 4, 255},
-    {0, 0, {'e', 18}, 8, 8, 255},       // a hotkey moves and chooses at once
-    {0, 8, {'d', 32}, 0, 0, 255},
-    {0, 2, {'a', 30}, 7, 7, 255},
-    {0, 2, {' ', 57}, -1, 2, 255},      // the blank at the end of the hotkeys is no item
-    {0, 2, {'x', 45}, -1, 2, 255},
-    {0, 2, {'3', 4}, -1, 2, 255},       // digits mean nothing in the main menu
-    {0, 2, {0, 75}, -1, 2, 255},        // an extended key the menu does not know
-    {1, 6, {'3', 4}, 6, 6, '3'},        // options: the digit starts the entry
-    {1, 0, {'.', 52}, 0, 0, '.'},
-    {1, 2, {'p', 25}, -1, 2, 255},      // no letter chooses an option
-    {1, 2, enter, 2, 2, 255},
-    {1, 8, down, -1, 8, 255},
+    {in_main, 0, up, -1, 0, 255},          // no wrap at the top
+    {in_main, 8, down, -1, 8, 255},        // nor at the bottom
+    {in_main, 3, up, -1, 2, 255},
+    {in_main, 3, down, -1, 4, 255},
+    {in_main, 4, enter, 4, 4, 255},
+    {in_main, 0, {'e', 18}, 8, 8, 255},    // a hotkey moves and chooses at once
+    {in_main, 8, {'d', 32}, 0, 0, 255},
+    {in_main, 2, {'a', 30}, 7, 7, 255},
+    {in_main, 2, {' ', 57}, -1, 2, 255},   // the blank at the end of the hotkeys is no item
+    {in_main, 2, {'x', 45}, -1, 2, 255},
+    {in_main, 2, {'3', 4}, -1, 2, 255},    // digits mean nothing in the main menu
+    {in_main, 2, {0, 75}, -1, 2, 255},     // an extended key the menu does not know
+    {in_options, 6, {'3', 4}, 6, 6, '3'},  // options: the digit starts the entry
+    {in_options, 0, {'.', 52}, 0, 0, '.'},
+    {in_options, 2, {'p', 25}, -1, 2, 255}, // no letter chooses an option
+    {in_options, 2, enter, 2, 2, 255},
+    {in_options, 8, down, -1, 8, 255},
 };
 
 TEST_F(SpineTest, MenuKeysMoveAndChoose) {
@@ -42,13 +44,13 @@ TEST_F(SpineTest, MenuKeysMoveAndChoose) {
         reset(menus);
         reset(line_edit);
         app.cur_screen = c.screen;
-        menus.tables[c.screen].current = c.current;
-        const char* hotkeys = c.screen == 0 ? main_menu_hotkeys : options_menu_hotkeys;
+        menu_table(c.screen).current = c.current;
+        const char* hotkeys = c.screen == in_main ? main_menu_hotkeys : options_menu_hotkeys;
         menu_key_handler(c.key.ch, c.key.scan, hotkeys);
-        std::string what = "screen " + std::to_string(c.screen) + " item " + std::to_string(c.current) +
+        std::string what = "screen " + std::to_string(int(c.screen)) + " item " + std::to_string(c.current) +
                            " key " + std::to_string(c.key.ch) + "/" + std::to_string(c.key.scan);
         EXPECT_EQ(app.menu_choice, c.choice) << what;
-        EXPECT_EQ(menus.tables[c.screen].current, c.after) << what;
+        EXPECT_EQ(menu_table(c.screen).current, c.after) << what;
         EXPECT_EQ(line_edit.pending_key, c.pushed) << what;
     }
 }
@@ -78,12 +80,12 @@ TEST_F(SpineTest, TheHighlightMovesOnTheScreen) {
 }
 
 TEST_F(SpineTest, TheMenuComesBackWithTheItemUsedLast) {
-    menus.tables[0].current = 5;
+    menus.main_menu.current = 5;
     draw_main_menu();
     EXPECT_EQ(reverse_rows(snapshot()), "16 ");
     EXPECT_EQ(vpc.cursor_row + 1, 16);
     EXPECT_EQ(vpc.cursor_col + 1, 20);
-    menus.tables[0].current = 12;   // out of range: back to the first item
+    menus.main_menu.current = 12;   // out of range: back to the first item
     draw_main_menu();
     EXPECT_EQ(reverse_rows(snapshot()), "11 ");
 }
