@@ -218,11 +218,11 @@ ParseOutcome parse_in_batch(const std::string& text) {
     if (r.ok) {
         r.tree = tree_description(tree.root.get(), input);
         r.failure = check_list(tree.root.get(), input);
-        if (r.failure.empty() && (scan.error_code != 0 || app.run_failed != 0))
+        if (r.failure.empty() && (scan.error_code != SyntaxError::none || app.run_failed != 0))
             r.failure = "a parse that succeeded left an error behind";
         if (r.failure.empty() && !tree.root) r.failure = "a parse that succeeded built no tree";
-    } else if (app.run_failed == 2 && (scan.error_code <= 0 || syntax_message_text(scan.error_code)[0] == 0)) {
-        r.failure = "syntax error " + std::to_string(scan.error_code) + " has no message";
+    } else if (app.run_failed == 2 && (scan.error_code <= SyntaxError::none || syntax_message_text(scan.error_code)[0] == 0)) {
+        r.failure = "syntax error " + std::to_string(int(scan.error_code)) + " has no message";
     } else if (app.run_failed == 0) {
         r.failure = "a failed parse was not reported";
     }

@@ -59,8 +59,8 @@ int16_t nested_list(std::unique_ptr<Box>& head) {
 // The part a block and an endless loop share once the keyword's first
 // letter is read: the rest of the keyword, the head text, the body, the
 // closing keyword and the foot text. Both make a block Box.
-int16_t parse_block_with_foot(Tail& tail, const char* rest, int16_t misspelled, const char* closer,
-                              int16_t unclosed) {
+int16_t parse_block_with_foot(Tail& tail, const char* rest, SyntaxError misspelled, const char* closer,
+                              SyntaxError unclosed) {
     if (!expect_rest(rest, misspelled)) return 0;
     skip_white();
     if (!quoted_then_white()) return 0;
@@ -75,14 +75,17 @@ int16_t parse_block_with_foot(Tail& tail, const char* rest, int16_t misspelled, 
 }
 
 /// block ::= "block" text { statement } "endblock" text
-int16_t parse_block(Tail& tail) { return parse_block_with_foot(tail, "ock", 31, "endblock", 12); }
+int16_t parse_block(Tail& tail) {
+    return parse_block_with_foot(tail, "ock", SyntaxError::misspelled_block, "endblock",
+                                 SyntaxError::expected_endblock);
+}
 
 /// grouping ::= "begin" { statement } "end"; the statements join the enclosing sequence
 int16_t parse_begin(Tail& tail) {
-    if (!expect_rest("gin", 32)) return 0;
+    if (!expect_rest("gin", SyntaxError::misspelled_begin)) return 0;
     skip_white();
     if (!statement_list(tail)) return 0;
-    return expect_word("end", 13);
+    return expect_word("end", SyntaxError::expected_end);
 }
 
 /// begin-or-block ::= grouping | block, entered on the second letter
@@ -90,12 +93,12 @@ int16_t parse_begin_or_block(Tail& tail) {
     uint8_t c = folded_peek();
     if (c == 'l') return parse_block(tail);
     if (c == 'e') return parse_begin(tail);
-    return syntax_fail(33);
+    return syntax_fail(SyntaxError::misspelled_begin_or_block);
 }
 
 /// call ::= "call" text
 int16_t parse_call(Tail& tail) {
-    if (!expect_rest("l", 34)) return 0;
+    if (!expect_rest("l", SyntaxError::misspelled_call)) return 0;
     skip_white();
     if (!read_quoted()) return 0;
     append_box(tail, box_call);
@@ -107,7 +110,7 @@ int16_t parse_case_body(Box& c) {
     if (!match_of()) return 0;
     skip_white();
     if (!quoted_then_white()) return 0;
-    if (peek_char() != colon) return syntax_fail(20);
+    if (peek_char() != colon) return syntax_fail(SyntaxError::expected_colon);
     ++scan.scan_pos;
     skip_white();
     ArmTail arms = &c.arms;
@@ -134,13 +137,13 @@ bool has_two_arms(const Box& c) { return c.arms && c.arms->next; }
 
 /// case ::= "case" text case-body "endcase"
 int16_t parse_case(Tail& tail) {
-    if (!expect_rest("e", 35)) return 0;
+    if (!expect_rest("e", SyntaxError::misspelled_case)) return 0;
     skip_white();
     if (!quoted_then_white()) return 0;
     Box& c = append_box(tail, box_case);
     if (!parse_case_body(c)) return 0;
-    if (!has_two_arms(c)) return syntax_fail(3);
-    return expect_word("endcase", 18);
+    if (!has_two_arms(c)) return syntax_fail(SyntaxError::case_needs_two_options);
+    return expect_word("endcase", SyntaxError::expected_endcase);
 }
 
 /// call-or-case ::= call | case, entered on the third letter
@@ -148,12 +151,12 @@ int16_t parse_call_or_case(Tail& tail) {
     uint8_t c = folded_peek();
     if (c == 'l') return parse_call(tail);
     if (c == 's') return parse_case(tail);
-    return syntax_fail(24);
+    return syntax_fail(SyntaxError::misspelled_call_or_case);
 }
 
 // The part both counted loops share once the keyword is read:
 // text ("do" | "loop") { statement } "end" tail-word.
-int16_t parse_loop_with_end(Tail& tail, int16_t end_missing, int16_t (*match_tail)()) {
+int16_t parse_loop_with_end(Tail& tail, SyntaxError end_missing, int16_t (*match_tail)()) {
     skip_white();
     if (!quoted_then_white()) return 0;
     if (!match_do_or_loop()) return 0;
@@ -166,21 +169,21 @@ int16_t parse_loop_with_end(Tail& tail, int16_t end_missing, int16_t (*match_tai
 
 /// for-loop ::= "for" text ("do" | "loop") { statement } ("endfor" | "endloop")
 int16_t parse_for(Tail& tail) {
-    if (!expect_rest("or", 28)) return 0;
-    return parse_loop_with_end(tail, 9, match_endfor_tail);
+    if (!expect_rest("or", SyntaxError::misspelled_for)) return 0;
+    return parse_loop_with_end(tail, SyntaxError::expected_endfor_or_endloop, match_endfor_tail);
 }
 
 /// while-loop ::= "while" text ("do" | "loop") { statement } ("endwhile" | "endloop")
 int16_t parse_while(Tail& tail) {
-    if (!expect_rest("hile", 29)) return 0;
-    return parse_loop_with_end(tail, 10, match_endwhile_tail);
+    if (!expect_rest("hile", SyntaxError::misspelled_while)) return 0;
+    return parse_loop_with_end(tail, SyntaxError::expected_endwhile_or_endloop, match_endwhile_tail);
 }
 
 /// goto ::= "goto" text | "go" white "to" text
 int16_t parse_goto(Tail& tail) {
-    if (!expect_rest("o", 25)) return 0;
+    if (!expect_rest("o", SyntaxError::misspelled_goto)) return 0;
     skip_white();
-    if (!expect_word("to", 25)) return 0;
+    if (!expect_word("to", SyntaxError::misspelled_goto)) return 0;
     skip_white();
     if (!read_quoted()) return 0;
     append_box(tail, box_goto);
@@ -188,11 +191,13 @@ int16_t parse_goto(Tail& tail) {
 }
 
 /// loop ::= "loop" text { statement } "endloop" text
-int16_t parse_loop(Tail& tail) { return parse_block_with_foot(tail, "oop", 26, "endloop", 8); }
+int16_t parse_loop(Tail& tail) {
+    return parse_block_with_foot(tail, "oop", SyntaxError::misspelled_loop, "endloop", SyntaxError::expected_endloop);
+}
 
 /// repeat ::= "repeat" { statement } ("until" | "endrepeat") text
 int16_t parse_repeat(Tail& tail) {
-    if (!expect_rest("epeat", 27)) return 0;
+    if (!expect_rest("epeat", SyntaxError::misspelled_repeat)) return 0;
     skip_white();
     Box& b = append_box(tail, box_repeat);
     b.text_start = 0;
@@ -209,7 +214,7 @@ int16_t parse_repeat(Tail& tail) {
 /// branch ::= [ text ":" ] { statement }, ended by the e of "else" or "endif",
 /// which it consumes; a text without a colon is the branch's first statement.
 int16_t parse_branch(std::unique_ptr<Box>& head, int32_t& label_start, int32_t& label_end,
-                     int16_t unended) {
+                     SyntaxError unended) {
     Tail tail = &head;
     label_start = 0;
     label_end = 0;
@@ -244,26 +249,26 @@ int16_t parse_else_part(Box& b) {
         ++scan.scan_pos;
         return 1;
     }
-    if (c != 'l') return syntax_fail(16);
-    if (!expect_rest("se", 42)) return 0;
+    if (c != 'l') return syntax_fail(SyntaxError::expected_else_or_endif);
+    if (!expect_rest("se", SyntaxError::misspelled_else)) return 0;
     skip_white();
-    if (!parse_branch(b.else_body, b.else_start, b.else_end, 17)) return 0;
-    if (folded_peek() != 'n') return syntax_fail(43);
+    if (!parse_branch(b.else_body, b.else_start, b.else_end, SyntaxError::expected_endif)) return 0;
+    if (folded_peek() != 'n') return syntax_fail(SyntaxError::misspelled_endif);
     ++scan.scan_pos;
     return 1;
 }
 
 /// if ::= "if" text "then" branch [ "else" branch ] "endif"
 int16_t parse_if(Tail& tail) {
-    if (!expect_rest("f", 30)) return 0;
+    if (!expect_rest("f", SyntaxError::misspelled_if)) return 0;
     skip_white();
     if (!quoted_then_white()) return 0;
-    if (!expect_word("then", 11)) return 0;
+    if (!expect_word("then", SyntaxError::expected_then)) return 0;
     skip_white();
     Box& b = append_box(tail, box_if);
-    if (!parse_branch(b.then_body, b.then_start, b.then_end, 16)) return 0;
+    if (!parse_branch(b.then_body, b.then_start, b.then_end, SyntaxError::expected_else_or_endif)) return 0;
     if (!parse_else_part(b)) return 0;
-    return expect_word("dif", 43);
+    return expect_word("dif", SyntaxError::misspelled_endif);
 }
 
 /// keyword-statement ::= begin-or-block | call-or-case | for-loop | goto | if
@@ -274,7 +279,7 @@ int16_t keyword_statement(Tail& tail) {
         ++scan.scan_pos;
         return parse_begin_or_block(tail);
     case 'c':
-        if (fold_char(next_char()) != 'a') return syntax_fail(24);
+        if (fold_char(next_char()) != 'a') return syntax_fail(SyntaxError::misspelled_call_or_case);
         ++scan.scan_pos;
         return parse_call_or_case(tail);
     case 'f': return parse_for(tail);
@@ -312,7 +317,7 @@ int16_t design(std::unique_ptr<Box>& root) {
     Tail tail = &root;
     skip_white();
     if (folded_peek() == 't') {
-        if (!expect_word("title", 23)) return 0;
+        if (!expect_word("title", SyntaxError::misspelled_title)) return 0;
         skip_white();
         if (!read_quoted()) return 0;
         append_box(tail, box_title);
@@ -320,7 +325,7 @@ int16_t design(std::unique_ptr<Box>& root) {
     }
     if (!statement(tail)) return 0;
     if (!statement_list(tail)) return 0;
-    if (scan.scan_pos < scan.text->input_length) return syntax_fail(1);
+    if (scan.scan_pos < scan.text->input_length) return syntax_fail(SyntaxError::not_a_statement);
     return 1;
 }
 

@@ -4,13 +4,14 @@
 #include <memory>
 #include "frontend/box.h"
 #include "frontend/inputtext.h"
+#include "frontend/syntax_error.h"
 
 struct ScanState {
     InputText* text = nullptr;       // the text being scanned; fetched anew on every access
     int32_t scan_pos = 0;
     int32_t quoted_start = 0;        // first character after the opening quote
     int32_t quoted_end = 0;          // the closing quote
-    int16_t error_code = 0;          // the syntax error reported last; 0 when none
+    SyntaxError error_code = SyntaxError::none;  // the syntax error reported last
 };
 
 extern ScanState scan;
@@ -29,7 +30,7 @@ int16_t match_until();
 int16_t match_do_or_loop();
 int16_t match_endfor_tail();
 int16_t match_endwhile_tail();
-int16_t match_of();                      // "of" after a case selector: 19 without the o, 44 without the f
+int16_t match_of();                      // "of" after a case selector: expected without the o, misspelled without the f
 uint8_t folded_peek();                   // peek_char, A-Z folded to a-z
 bool is_white(uint8_t c);
 bool is_statement_starter(uint8_t folded);
@@ -40,21 +41,15 @@ uint8_t fold_char(uint8_t c);            // A-Z to a-z, nothing else
 // each further letter with next_char; expect_rest is entered on the letter
 // before rest. The first mismatch reports code there; after the last letter
 // the position moves past it. Nothing is required after a keyword.
-int16_t expect_word(const char* word, int16_t code);
-int16_t expect_rest(const char* rest, int16_t code);
+int16_t expect_word(const char* word, SyntaxError code);
+int16_t expect_rest(const char* rest, SyntaxError code);
 
 // Reports the error at the current position and gives 0 for the failing
 // rule to return.
-int16_t syntax_fail(int16_t code);
+int16_t syntax_fail(SyntaxError code);
 // The error of a keyword statement that begins with no statement starter:
-// 2 when the whole text is empty, otherwise 1.
+// no statement at all when the whole text is empty, otherwise not a statement.
 int16_t fail_no_statement();
 
 // Result nonzero on success; on failure root holds the part built so far.
 int16_t parse_design(std::unique_ptr<Box>& root, InputText& text);
-
-// Reports the one syntax error of a run (screen or printer); run_failed = 2.
-void show_syntax_error(int16_t code);
-
-// The message of a syntax error code, as shown.
-const char* syntax_message_text(int16_t code);

@@ -13,11 +13,11 @@ constexpr uint8_t double_quote = '"';
 // One word of a matcher pair: chosen by its first letter, misspelled with its code.
 struct KeywordChoice {
     const char* word;
-    int16_t misspelled;
+    SyntaxError misspelled;
 };
 
 // The first letter chose between two words; anything else is the expected-error.
-int16_t match_one_of(const KeywordChoice& first, const KeywordChoice& second, int16_t expected) {
+int16_t match_one_of(const KeywordChoice& first, const KeywordChoice& second, SyntaxError expected) {
     uint8_t c = folded_peek();
     if (c == uint8_t(first.word[0])) return expect_word(first.word, first.misspelled);
     if (c == uint8_t(second.word[0])) return expect_word(second.word, second.misspelled);
@@ -52,7 +52,7 @@ bool is_statement_starter(uint8_t folded) {
 void scan_start(InputText& text) {
     scan.text = &text;
     scan.scan_pos = 0;
-    scan.error_code = 0;
+    scan.error_code = SyntaxError::none;
 }
 
 uint8_t peek_char() { return text_char_at(scan.scan_pos); }
@@ -68,43 +68,61 @@ void skip_white() {
     while (is_white(peek_char())) ++scan.scan_pos;
 }
 
-int16_t syntax_fail(int16_t code) {
+int16_t syntax_fail(SyntaxError code) {
     show_syntax_error(code);
     return 0;
 }
 
-int16_t fail_no_statement() { return syntax_fail(scan.text && scan.text->input_length == 0 ? 2 : 1); }
+int16_t fail_no_statement() {
+    const bool empty = scan.text && scan.text->input_length == 0;
+    return syntax_fail(empty ? SyntaxError::no_statement : SyntaxError::not_a_statement);
+}
 
-int16_t expect_rest(const char* rest, int16_t code) {
+int16_t expect_rest(const char* rest, SyntaxError code) {
     for (const char* p = rest; *p; ++p)
         if (fold_char(next_char()) != uint8_t(*p)) return syntax_fail(code);
     ++scan.scan_pos;
     return 1;
 }
 
-int16_t expect_word(const char* word, int16_t code) {
+int16_t expect_word(const char* word, SyntaxError code) {
     if (folded_peek() != uint8_t(word[0])) return syntax_fail(code);
     return expect_rest(word + 1, code);
 }
 
 /// text ::= '"' { any character but '"' and 0 } '"'
 int16_t read_quoted() {
-    if (peek_char() != double_quote) return syntax_fail(4);
+    if (peek_char() != double_quote) return syntax_fail(SyntaxError::quoted_text_expected);
     ++scan.scan_pos;
     scan.quoted_start = scan.scan_pos;
     while (peek_char() != 0 && peek_char() != double_quote) ++scan.scan_pos;
-    if (peek_char() != double_quote) return syntax_fail(4);
+    if (peek_char() != double_quote) return syntax_fail(SyntaxError::quoted_text_expected);
     scan.quoted_end = scan.scan_pos;
     ++scan.scan_pos;
     return 1;
 }
 
-int16_t match_until() { return match_one_of({"until", 36}, {"endrepeat", 37}, 14); }
-int16_t match_do_or_loop() { return match_one_of({"do", 38}, {"loop", 26}, 15); }
-int16_t match_endfor_tail() { return match_one_of({"for", 39}, {"loop", 40}, 9); }
-int16_t match_endwhile_tail() { return match_one_of({"while", 41}, {"loop", 40}, 10); }
+int16_t match_until() {
+    return match_one_of({"until", SyntaxError::misspelled_until}, {"endrepeat", SyntaxError::misspelled_endrepeat},
+                        SyntaxError::expected_until_or_endrepeat);
+}
+
+int16_t match_do_or_loop() {
+    return match_one_of({"do", SyntaxError::misspelled_do}, {"loop", SyntaxError::misspelled_loop},
+                        SyntaxError::expected_do_or_loop);
+}
+
+int16_t match_endfor_tail() {
+    return match_one_of({"for", SyntaxError::misspelled_endfor}, {"loop", SyntaxError::misspelled_endloop},
+                        SyntaxError::expected_endfor_or_endloop);
+}
+
+int16_t match_endwhile_tail() {
+    return match_one_of({"while", SyntaxError::misspelled_endwhile}, {"loop", SyntaxError::misspelled_endloop},
+                        SyntaxError::expected_endwhile_or_endloop);
+}
 
 int16_t match_of() {
-    if (folded_peek() != 'o') return syntax_fail(19);
-    return expect_rest("f", 44);
+    if (folded_peek() != 'o') return syntax_fail(SyntaxError::expected_of);
+    return expect_rest("f", SyntaxError::misspelled_of);
 }

@@ -3,6 +3,7 @@
 // Either way the run is marked failed, so nothing is drawn or written back.
 #include <array>
 #include <string>
+#include "frontend/syntax_error.h"
 #include "frontend/parser.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -11,61 +12,61 @@
 
 namespace {
 
-// The stored texts by code. Codes below 8 are whole messages; 5, 6 and 7 are
-// the pieces that frame the keyword texts of codes 8 to 22 (expected) and
-// 23 to 46 (misspelled). Empty entries are codes never raised.
-constexpr int16_t code_count = 47;
-constexpr const char* stored_texts[code_count] = {
-    /* 0 */ "",
-    /* 1 */ "This is not a recognizable statement.",
-    /* 2 */ "There must be at least one statement.",
-    /* 3 */ "There must be at least two options in a case statement.",
-    /* 4 */ "Text enclosed in double quotes was expected.",
-    /* 5 */ "The keyword ",
-    /* 6 */ " was expected.",
-    /* 7 */ " is misspelled.",
-    /* 8 */ "\"endloop\"",
-    /* 9 */ "\"endfor\" or \"endloop\"",
-    /* 10 */ "\"endwhile\" or \"endloop\"",
-    /* 11 */ "\"then\"",
-    /* 12 */ "\"endblock\"",
-    /* 13 */ "\"end\"",
-    /* 14 */ "\"until\" or \"endrepeat\"",
-    /* 15 */ "\"do\" or \"loop\"",
-    /* 16 */ "\"else\" or \"endif\"",
-    /* 17 */ "\"endif\"",
-    /* 18 */ "\"endcase\"",
-    /* 19 */ "\"of\"",
-    /* 20 */ "\":\"",
-    /* 21 */ "",
-    /* 22 */ "",
-    /* 23 */ "\"title\"",
-    /* 24 */ "\"call\" or \"case\"",
-    /* 25 */ "\"goto\"",
-    /* 26 */ "\"loop\"",
-    /* 27 */ "\"repeat\"",
-    /* 28 */ "\"for\"",
-    /* 29 */ "\"while\"",
-    /* 30 */ "\"if\"",
-    /* 31 */ "\"block\"",
-    /* 32 */ "\"begin\"",
-    /* 33 */ "\"begin\" or \"block\"",
-    /* 34 */ "\"call\"",
-    /* 35 */ "\"case\"",
-    /* 36 */ "\"until\"",
-    /* 37 */ "\"endrepeat\"",
-    /* 38 */ "\"do\"",
-    /* 39 */ "\"endfor\"",
-    /* 40 */ "\"endloop\"",
-    /* 41 */ "\"endwhile\"",
-    /* 42 */ "\"else\"",
-    /* 43 */ "\"endif\"",
-    /* 44 */ "\"of\"",
-    /* 45 */ "",
-    /* 46 */ "",
+// The message pieces: a whole message, or the keyword text that goes
+// between the keyword prefix and the expected or misspelled ending.
+struct StoredText {
+    SyntaxError code;
+    const char* text;
 };
-constexpr int16_t first_keyword_code = 8;
-constexpr int16_t first_misspelled_code = 23;
+constexpr StoredText stored_texts[] = {
+    {SyntaxError::not_a_statement, "This is not a recognizable statement."},
+    {SyntaxError::no_statement, "There must be at least one statement."},
+    {SyntaxError::case_needs_two_options, "There must be at least two options in a case statement."},
+    {SyntaxError::quoted_text_expected, "Text enclosed in double quotes was expected."},
+    {SyntaxError::expected_endloop, "\"endloop\""},
+    {SyntaxError::expected_endfor_or_endloop, "\"endfor\" or \"endloop\""},
+    {SyntaxError::expected_endwhile_or_endloop, "\"endwhile\" or \"endloop\""},
+    {SyntaxError::expected_then, "\"then\""},
+    {SyntaxError::expected_endblock, "\"endblock\""},
+    {SyntaxError::expected_end, "\"end\""},
+    {SyntaxError::expected_until_or_endrepeat, "\"until\" or \"endrepeat\""},
+    {SyntaxError::expected_do_or_loop, "\"do\" or \"loop\""},
+    {SyntaxError::expected_else_or_endif, "\"else\" or \"endif\""},
+    {SyntaxError::expected_endif, "\"endif\""},
+    {SyntaxError::expected_endcase, "\"endcase\""},
+    {SyntaxError::expected_of, "\"of\""},
+    {SyntaxError::expected_colon, "\":\""},
+    {SyntaxError::misspelled_title, "\"title\""},
+    {SyntaxError::misspelled_call_or_case, "\"call\" or \"case\""},
+    {SyntaxError::misspelled_goto, "\"goto\""},
+    {SyntaxError::misspelled_loop, "\"loop\""},
+    {SyntaxError::misspelled_repeat, "\"repeat\""},
+    {SyntaxError::misspelled_for, "\"for\""},
+    {SyntaxError::misspelled_while, "\"while\""},
+    {SyntaxError::misspelled_if, "\"if\""},
+    {SyntaxError::misspelled_block, "\"block\""},
+    {SyntaxError::misspelled_begin, "\"begin\""},
+    {SyntaxError::misspelled_begin_or_block, "\"begin\" or \"block\""},
+    {SyntaxError::misspelled_call, "\"call\""},
+    {SyntaxError::misspelled_case, "\"case\""},
+    {SyntaxError::misspelled_until, "\"until\""},
+    {SyntaxError::misspelled_endrepeat, "\"endrepeat\""},
+    {SyntaxError::misspelled_do, "\"do\""},
+    {SyntaxError::misspelled_endfor, "\"endfor\""},
+    {SyntaxError::misspelled_endloop, "\"endloop\""},
+    {SyntaxError::misspelled_endwhile, "\"endwhile\""},
+    {SyntaxError::misspelled_else, "\"else\""},
+    {SyntaxError::misspelled_endif, "\"endif\""},
+    {SyntaxError::misspelled_of, "\"of\""},
+};
+constexpr const char* keyword_prefix = "The keyword ";
+constexpr const char* expected_ending = " was expected.";
+constexpr const char* misspelled_ending = " is misspelled.";
+
+constexpr int16_t code_number(SyntaxError code) { return int16_t(code); }
+constexpr bool is_keyword_code(SyntaxError code) { return code >= SyntaxError::expected_endloop; }
+constexpr bool is_misspelling(SyntaxError code) { return code >= SyntaxError::misspelled_title; }
+constexpr size_t message_slots = size_t(code_number(SyntaxError::misspelled_of)) + 1;
 
 constexpr uint8_t line_feed = '\n';
 constexpr uint8_t visible_space = 254;   // a small filled square in code page 437
@@ -74,11 +75,17 @@ constexpr int32_t rows_before = 12;      // rows of text looked back for
 constexpr int32_t rows_shown = 22;       // rows of text filled in all
 constexpr int16_t message_row = 24;
 
-std::string compose_message(int16_t code) {
-    if (code < 0 || code >= code_count) return std::string();
-    if (code < first_keyword_code) return stored_texts[code];
-    return std::string(stored_texts[5]) + stored_texts[code] +
-           stored_texts[code < first_misspelled_code ? 6 : 7];
+const char* stored_text(SyntaxError code) {
+    for (const StoredText& t : stored_texts)
+        if (t.code == code) return t.text;
+    return nullptr;
+}
+
+std::string compose_message(SyntaxError code) {
+    const char* text = stored_text(code);
+    if (!text) return std::string();
+    if (!is_keyword_code(code)) return text;
+    return std::string(keyword_prefix) + text + (is_misspelling(code) ? misspelled_ending : expected_ending);
 }
 
 int32_t text_count() { return scan.text ? scan.text->input_length : 0; }
@@ -148,7 +155,7 @@ void steady_reverse_video() {
     reverse_video();
 }
 
-void report_on_screen(int16_t code, int32_t pos) {
+void report_on_screen(SyntaxError code, int32_t pos) {
     show_text_around(pos);
     con_puts(compose_message(code).c_str());
     con_puts("\n");
@@ -170,7 +177,7 @@ void report_on_screen(int16_t code, int32_t pos) {
     read_key();
 }
 
-void report_on_printer(int16_t code, int32_t pos) {
+void report_on_printer(SyntaxError code, int32_t pos) {
     printer_printf("Syntax error on file %s line %d .\n", app.input_name.c_str(), int(line_number(pos)));
     printer_puts(compose_message(code).c_str());
     printer_puts("\n");
@@ -180,17 +187,18 @@ void report_on_printer(int16_t code, int32_t pos) {
 
 }  // namespace
 
-const char* syntax_message_text(int16_t code) {
-    static const std::array<std::string, code_count> shown = [] {
-        std::array<std::string, code_count> all;
-        for (int16_t c = 0; c < code_count; ++c) all[size_t(c)] = compose_message(c);
+const char* syntax_message_text(SyntaxError code) {
+    static const std::array<std::string, message_slots> shown = [] {
+        std::array<std::string, message_slots> all;
+        for (const StoredText& t : stored_texts) all[size_t(code_number(t.code))] = compose_message(t.code);
         return all;
     }();
-    if (code < 0 || code >= code_count) return "";
-    return shown[size_t(code)].c_str();
+    const int16_t n = code_number(code);
+    if (n < 0 || size_t(n) >= message_slots) return "";
+    return shown[size_t(n)].c_str();
 }
 
-void show_syntax_error(int16_t code) {
+void show_syntax_error(SyntaxError code) {
     scan.error_code = code;
     if (app.batch_mode)
         report_on_printer(code, scan.scan_pos);

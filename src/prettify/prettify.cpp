@@ -120,24 +120,27 @@ int16_t deeper_list() {
 // The part a block and an endless loop share once the keyword's first
 // letter is read: the rest of the keyword, the head text, the body one level
 // deeper, the closing keyword and the foot text.
-int16_t block_with_foot(const char* rest, int16_t misspelled, const char* closer, int16_t unclosed) {
+int16_t block_with_foot(const char* rest, SyntaxError misspelled, const char* closer, SyntaxError unclosed) {
     return expect_rest(rest, misspelled) && one_space() && read_quoted() && one_newline() && deeper_list() &&
            indent_here() && expect_word(closer, unclosed) && one_space() && read_quoted();
 }
 
 /// block ::= "block" text { statement } "endblock" text
-int16_t block() { return block_with_foot("ock", 31, "endblock", 12); }
+int16_t block() {
+    return block_with_foot("ock", SyntaxError::misspelled_block, "endblock", SyntaxError::expected_endblock);
+}
 
 /// grouping ::= "begin" { statement } "end"
 int16_t begin() {
-    return expect_rest("gin", 32) && one_newline() && deeper_list() && indent_here() && expect_word("end", 13);
+    return expect_rest("gin", SyntaxError::misspelled_begin) && one_newline() && deeper_list() && indent_here() &&
+           expect_word("end", SyntaxError::expected_end);
 }
 
 int16_t begin_or_block() {
     uint8_t c = folded_peek();
     if (c == 'l') return block();
     if (c == 'e') return begin();
-    return syntax_fail(33);
+    return syntax_fail(SyntaxError::misspelled_begin_or_block);
 }
 
 /// case-item ::= text ":" | statement; labels at the arm level, statements one deeper
@@ -168,7 +171,7 @@ int16_t case_body() {
     if (!one_newline()) return 0;
     ++pretty.indent_depth;
     if (!(indent_here() && read_quoted() && one_space())) return 0;
-    if (peek_char() != colon) return syntax_fail(20);
+    if (peek_char() != colon) return syntax_fail(SyntaxError::expected_colon);
     ++scan.scan_pos;
     if (!one_newline()) return 0;
     while (is_statement_starter(folded_peek()))
@@ -179,45 +182,54 @@ int16_t case_body() {
 
 /// case ::= "case" text case-body "endcase"; the arms are not counted here
 int16_t case_statement() {
-    return expect_rest("e", 35) && one_space() && read_quoted() && one_space() && case_body() && indent_here() &&
-           expect_word("endcase", 18);
+    return expect_rest("e", SyntaxError::misspelled_case) && one_space() && read_quoted() && one_space() &&
+           case_body() && indent_here() && expect_word("endcase", SyntaxError::expected_endcase);
 }
 
 /// call ::= "call" text
-int16_t call() { return expect_rest("l", 34) && one_space() && read_quoted(); }
+int16_t call() { return expect_rest("l", SyntaxError::misspelled_call) && one_space() && read_quoted(); }
 
 int16_t call_or_case() {
     uint8_t c = folded_peek();
     if (c == 'l') return call();
     if (c == 's') return case_statement();
-    return syntax_fail(24);
+    return syntax_fail(SyntaxError::misspelled_call_or_case);
 }
 
 // The part both counted loops share once the keyword is read:
 // text ("do" | "loop") { statement } "end" tail-word.
-int16_t counted_loop_rest(int16_t end_missing, int16_t (*match_tail)()) {
+int16_t counted_loop_rest(SyntaxError end_missing, int16_t (*match_tail)()) {
     return one_space() && read_quoted() && one_space() && match_do_or_loop() && one_newline() && deeper_list() &&
            indent_here() && expect_word("end", end_missing) && match_tail();
 }
 
 /// for-loop ::= "for" text ("do" | "loop") { statement } ("endfor" | "endloop")
-int16_t for_loop() { return expect_rest("or", 28) && counted_loop_rest(9, match_endfor_tail); }
+int16_t for_loop() {
+    return expect_rest("or", SyntaxError::misspelled_for) &&
+           counted_loop_rest(SyntaxError::expected_endfor_or_endloop, match_endfor_tail);
+}
 
 /// while-loop ::= "while" text ("do" | "loop") { statement } ("endwhile" | "endloop")
-int16_t while_loop() { return expect_rest("hile", 29) && counted_loop_rest(10, match_endwhile_tail); }
+int16_t while_loop() {
+    return expect_rest("hile", SyntaxError::misspelled_while) &&
+           counted_loop_rest(SyntaxError::expected_endwhile_or_endloop, match_endwhile_tail);
+}
 
 /// goto ::= "goto" text; "go  to" comes out as "goto"
 int16_t go_to() {
-    return expect_rest("o", 25) && dropping_white() && expect_word("to", 25) && one_space() && read_quoted();
+    return expect_rest("o", SyntaxError::misspelled_goto) && dropping_white() &&
+           expect_word("to", SyntaxError::misspelled_goto) && one_space() && read_quoted();
 }
 
 /// loop ::= "loop" text { statement } "endloop" text
-int16_t loop() { return block_with_foot("oop", 26, "endloop", 8); }
+int16_t loop() {
+    return block_with_foot("oop", SyntaxError::misspelled_loop, "endloop", SyntaxError::expected_endloop);
+}
 
 /// repeat ::= "repeat" { statement } ("until" | "endrepeat") text
 int16_t repeat() {
-    return expect_rest("epeat", 27) && one_newline() && deeper_list() && indent_here() && match_until() &&
-           one_space() && read_quoted();
+    return expect_rest("epeat", SyntaxError::misspelled_repeat) && one_newline() && deeper_list() && indent_here() &&
+           match_until() && one_space() && read_quoted();
 }
 
 // The opening of a branch that starts with a text: a label stays on the
@@ -245,7 +257,7 @@ int16_t branch_text() {
 }
 
 /// branch ::= [ text ":" ] { statement }, up to and past the e of "else" or "endif"
-int16_t branch(int16_t unended) {
+int16_t branch(SyntaxError unended) {
     if (peek_char() != double_quote && folded_peek() == 'e')
         return one_newline() && indent_here() && step_past();
     if (peek_char() == double_quote) {
@@ -265,16 +277,19 @@ int16_t branch(int16_t unended) {
 int16_t else_part() {
     uint8_t c = folded_peek();
     if (c == 'n') return step_past();
-    if (c != 'l') return syntax_fail(16);
-    if (!(expect_rest("se", 42) && dropping_white() && branch(17))) return 0;
-    if (folded_peek() != 'n') return syntax_fail(43);
+    if (c != 'l') return syntax_fail(SyntaxError::expected_else_or_endif);
+    if (!(expect_rest("se", SyntaxError::misspelled_else) && dropping_white() && branch(SyntaxError::expected_endif)))
+        return 0;
+    if (folded_peek() != 'n') return syntax_fail(SyntaxError::misspelled_endif);
     return step_past();
 }
 
 /// if ::= "if" text "then" branch [ "else" branch ] "endif"
 int16_t if_statement() {
-    return expect_rest("f", 30) && one_space() && read_quoted() && one_space() && expect_word("then", 11) &&
-           dropping_white() && branch(16) && else_part() && expect_word("dif", 43);
+    return expect_rest("f", SyntaxError::misspelled_if) && one_space() && read_quoted() && one_space() &&
+           expect_word("then", SyntaxError::expected_then) && dropping_white() &&
+           branch(SyntaxError::expected_else_or_endif) && else_part() &&
+           expect_word("dif", SyntaxError::misspelled_endif);
 }
 
 /// keyword-statement, indented at the current level
@@ -285,7 +300,7 @@ int16_t keyword_statement() {
         ++scan.scan_pos;
         return begin_or_block();
     case 'c':
-        if (fold_char(next_char()) != 'a') return syntax_fail(24);
+        if (fold_char(next_char()) != 'a') return syntax_fail(SyntaxError::misspelled_call_or_case);
         ++scan.scan_pos;
         return call_or_case();
     case 'f': return for_loop();
@@ -314,10 +329,11 @@ int16_t statement_list() {
 /// design ::= [ "title" text ] statement { statement }
 int16_t design() {
     drop_white();
-    if (folded_peek() == 't' && !(expect_word("title", 23) && one_space() && read_quoted() && one_newline()))
+    if (folded_peek() == 't' &&
+        !(expect_word("title", SyntaxError::misspelled_title) && one_space() && read_quoted() && one_newline()))
         return 0;
     if (!(statement() && one_newline() && statement_list())) return 0;
-    if (scan.scan_pos < count()) return syntax_fail(1);
+    if (scan.scan_pos < count()) return syntax_fail(SyntaxError::not_a_statement);
     return 1;
 }
 

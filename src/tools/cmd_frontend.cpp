@@ -22,7 +22,7 @@ int qx_parse(const std::vector<std::string>& args) {
         std::printf("ok\n");
         return 0;
     }
-    if (scan.error_code != 0) std::printf("position %d\n", int(scan.scan_pos));
+    if (scan.error_code != SyntaxError::none) std::printf("position %d\n", int(scan.scan_pos));
     return 1;
 }
 

@@ -72,7 +72,7 @@ TEST_F(OutOfMemory, AParseWithoutRoomForABoxFailsWithoutASyntaxError) {
     }
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(app.run_failed, 1);
-    EXPECT_EQ(scan.error_code, 0);
+    EXPECT_EQ(scan.error_code, SyntaxError::none);
     EXPECT_EQ(printed(), "Not enough memory available to process design.qx\n");
     int built = 0;
     for (const Box* b = tree.root.get(); b; b = b->next.get()) ++built;
@@ -125,7 +125,7 @@ TEST_F(OutOfMemory, APrettifierThatCannotGrowTheBufferFailsTheRun) {
         prettify_text(input);
     }
     EXPECT_EQ(app.run_failed, 1);
-    EXPECT_EQ(scan.error_code, 0);
+    EXPECT_EQ(scan.error_code, SyntaxError::none);
     EXPECT_EQ(printed(), "Not enough memory available to process design.qx\n");
 }
 

@@ -57,69 +57,70 @@ struct Parser : FrontEnd {
 
 struct ErrorCase {
     const char* design;   // '@' marks the error position
-    int16_t code;
+    SyntaxError code;
 };
 
 TEST_F(Parser, ReportsEachErrorWithItsCodeAtItsPosition) {
+    using enum SyntaxError;
     const ErrorCase cases[] = {
-        {"wh@lie \"x\" do endwhile", 29},
-        {"repeat \"a\" until@l \"x\"", 4},
-        {"for \"i\" do@x", 9},
-        {"got@ o \"x\"", 25},
-        {"begin \"a\" endi@ng", 30},
-        {"case \"s\" of \"1\": \"a\" @endcase", 3},
-        {"loop \"a\" \"b\" end@for \"b\"", 8},
-        {"  \n\t @", 1},
-        {"@", 2},
-        {"title \"T\"@", 1},
-        {"title \"T\"\n  @", 1},
-        {"\"a\" @title \"x\"", 1},
-        {"tit@el \"T\" \"a\"", 23},
-        {"\"never closed@", 4},
-        {"\"a\" @x", 1},
-        {"\"a\" \"b\"\"c@", 4},
-        {"if \"c\" @\"a\" endif", 11},
-        {"if \"c\" th@ne", 11},
-        {"i@s \"c\"", 30},
-        {"if@f \"c\"", 4},
-        {"if \"c\" then \"a\" els@if", 42},
-        {"if \"c\" then \"a\" end@fi", 43},
-        {"if \"c\" then \"a\" else \"b\" @x", 17},
-        {"if \"c\" then \"a\" @x", 16},
-        {"if \"c\" then \"a\" else \"b\" e@lse", 43},
-        {"if \"c\" then \"a\" e@at", 16},
-        {"if \"c\" then @x endif", 1},
-        {"case \"x\" of \"1\" @\"a\" endcase", 20},
-        {"case \"x\" o@n \"1\":", 44},
-        {"case \"x\" @\"1\":", 19},
-        {"case \"x\" of \"1\": \"a\" \"2\": \"b\" endc@sae", 18},
-        {"ca@ke", 24},
-        {"c@ool", 24},
-        {"cal@m \"x\"", 34},
-        {"cas@t \"x\"", 35},
-        {"b@ogus", 33},
-        {"block@y \"a\"", 4},
-        {"blo@k \"a\"", 31},
-        {"beg@un", 32},
-        {"begin \"a\"@", 13},
-        {"block \"a\" \"b\" endblo@k \"c\"", 12},
-        {"f@ro", 28},
-        {"for \"i\" @\"a\" endfor", 15},
-        {"for \"i\" do \"a\" end@while", 9},
-        {"for \"i\" do \"a\" endfo@", 39},
-        {"for \"i\" do \"a\" endlo@p", 40},
-        {"for \"i\" do \"a\" end@ for", 9},
-        {"while \"c\" do \"a\" end@for", 10},
-        {"while \"c\" do \"a\" endwh@ale", 41},
-        {"while \"c\" d@p", 38},
-        {"while \"c\" lo@p", 26},
-        {"w@ihle", 29},
-        {"repeat \"a\" until@", 4},
-        {"repeat \"a\" @x", 14},
-        {"repeat \"a\" endrep@aet \"x\"", 37},
-        {"repeat \"a\" unt@li \"x\"", 36},
-        {"rep@aet", 27},
-        {"lo@p", 26},
+        {"wh@lie \"x\" do endwhile", misspelled_while},
+        {"repeat \"a\" until@l \"x\"", quoted_text_expected},
+        {"for \"i\" do@x", expected_endfor_or_endloop},
+        {"got@ o \"x\"", misspelled_goto},
+        {"begin \"a\" endi@ng", misspelled_if},
+        {"case \"s\" of \"1\": \"a\" @endcase", case_needs_two_options},
+        {"loop \"a\" \"b\" end@for \"b\"", expected_endloop},
+        {"  \n\t @", not_a_statement},
+        {"@", no_statement},
+        {"title \"T\"@", not_a_statement},
+        {"title \"T\"\n  @", not_a_statement},
+        {"\"a\" @title \"x\"", not_a_statement},
+        {"tit@el \"T\" \"a\"", misspelled_title},
+        {"\"never closed@", quoted_text_expected},
+        {"\"a\" @x", not_a_statement},
+        {"\"a\" \"b\"\"c@", quoted_text_expected},
+        {"if \"c\" @\"a\" endif", expected_then},
+        {"if \"c\" th@ne", expected_then},
+        {"i@s \"c\"", misspelled_if},
+        {"if@f \"c\"", quoted_text_expected},
+        {"if \"c\" then \"a\" els@if", misspelled_else},
+        {"if \"c\" then \"a\" end@fi", misspelled_endif},
+        {"if \"c\" then \"a\" else \"b\" @x", expected_endif},
+        {"if \"c\" then \"a\" @x", expected_else_or_endif},
+        {"if \"c\" then \"a\" else \"b\" e@lse", misspelled_endif},
+        {"if \"c\" then \"a\" e@at", expected_else_or_endif},
+        {"if \"c\" then @x endif", not_a_statement},
+        {"case \"x\" of \"1\" @\"a\" endcase", expected_colon},
+        {"case \"x\" o@n \"1\":", misspelled_of},
+        {"case \"x\" @\"1\":", expected_of},
+        {"case \"x\" of \"1\": \"a\" \"2\": \"b\" endc@sae", expected_endcase},
+        {"ca@ke", misspelled_call_or_case},
+        {"c@ool", misspelled_call_or_case},
+        {"cal@m \"x\"", misspelled_call},
+        {"cas@t \"x\"", misspelled_case},
+        {"b@ogus", misspelled_begin_or_block},
+        {"block@y \"a\"", quoted_text_expected},
+        {"blo@k \"a\"", misspelled_block},
+        {"beg@un", misspelled_begin},
+        {"begin \"a\"@", expected_end},
+        {"block \"a\" \"b\" endblo@k \"c\"", expected_endblock},
+        {"f@ro", misspelled_for},
+        {"for \"i\" @\"a\" endfor", expected_do_or_loop},
+        {"for \"i\" do \"a\" end@while", expected_endfor_or_endloop},
+        {"for \"i\" do \"a\" endfo@", misspelled_endfor},
+        {"for \"i\" do \"a\" endlo@p", misspelled_endloop},
+        {"for \"i\" do \"a\" end@ for", expected_endfor_or_endloop},
+        {"while \"c\" do \"a\" end@for", expected_endwhile_or_endloop},
+        {"while \"c\" do \"a\" endwh@ale", misspelled_endwhile},
+        {"while \"c\" d@p", misspelled_do},
+        {"while \"c\" lo@p", misspelled_loop},
+        {"w@ihle", misspelled_while},
+        {"repeat \"a\" until@", quoted_text_expected},
+        {"repeat \"a\" @x", expected_until_or_endrepeat},
+        {"repeat \"a\" endrep@aet \"x\"", misspelled_endrepeat},
+        {"repeat \"a\" unt@li \"x\"", misspelled_until},
+        {"rep@aet", misspelled_repeat},
+        {"lo@p", misspelled_loop},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.design);
@@ -139,7 +140,7 @@ TEST_F(Parser, ANulByteEndsAQuotedTextLikeTheEndOfTheText) {
     design += '\0';
     design += "b\" \"c\"";
     EXPECT_EQ(parse(design), 0);
-    EXPECT_EQ(scan.error_code, 4);
+    EXPECT_EQ(scan.error_code, SyntaxError::quoted_text_expected);
     EXPECT_EQ(scan.scan_pos, 2);
     // Inside the text, so the report does not speak of the end of input.
     EXPECT_EQ(printed(), "Syntax error on file design.qx line 1 .\n"
@@ -275,12 +276,12 @@ TEST_F(Parser, BatchReportGivesLineMessageAndFormFeed) {
 }
 
 TEST(SyntaxMessages, KeywordTextsAreFramedAsExpectedOrMisspelled) {
-    EXPECT_STREQ(syntax_message_text(3), "There must be at least two options in a case statement.");
-    EXPECT_STREQ(syntax_message_text(12), "The keyword \"endblock\" was expected.");
-    EXPECT_STREQ(syntax_message_text(20), "The keyword \":\" was expected.");
-    EXPECT_STREQ(syntax_message_text(23), "The keyword \"title\" is misspelled.");
-    EXPECT_STREQ(syntax_message_text(29), "The keyword \"while\" is misspelled.");
-    EXPECT_STREQ(syntax_message_text(44), "The keyword \"of\" is misspelled.");
+    EXPECT_STREQ(syntax_message_text(SyntaxError::case_needs_two_options), "There must be at least two options in a case statement.");
+    EXPECT_STREQ(syntax_message_text(SyntaxError::expected_endblock), "The keyword \"endblock\" was expected.");
+    EXPECT_STREQ(syntax_message_text(SyntaxError::expected_colon), "The keyword \":\" was expected.");
+    EXPECT_STREQ(syntax_message_text(SyntaxError::misspelled_title), "The keyword \"title\" is misspelled.");
+    EXPECT_STREQ(syntax_message_text(SyntaxError::misspelled_while), "The keyword \"while\" is misspelled.");
+    EXPECT_STREQ(syntax_message_text(SyntaxError::misspelled_of), "The keyword \"of\" is misspelled.");
 }
 
 }  // namespace

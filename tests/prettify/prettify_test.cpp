@@ -95,18 +95,19 @@ TEST_F(Prettify, EachConstructGetsItsLayout) {
 }
 
 TEST_F(Prettify, SyntaxErrorsStopTheRunAndShowTheEditedText) {
+    using enum SyntaxError;
     struct Case {
         const char* design;
-        int16_t code;
+        SyntaxError code;
         const char* edited;   // '@' marks the reported position
     };
     const Case cases[] = {
-        {"  \n\t ", 2, "@"},
-        {"", 2, "@"},
-        {"repeat \"a\" untill \"x\"", 4, "repeat\n  \"a\"\nuntil @l \"x\""},
-        {"\"a\"\n\n  x", 1, "\"a\"\n@x"},
-        {"whlie \"x\" do", 29, "wh@lie \"x\" do"},
-        {"if \"c\" then \"a\" x", 16, "if \"c\" then\n  \"a\"\n@x"},
+        {"  \n\t ", no_statement, "@"},
+        {"", no_statement, "@"},
+        {"repeat \"a\" untill \"x\"", quoted_text_expected, "repeat\n  \"a\"\nuntil @l \"x\""},
+        {"\"a\"\n\n  x", not_a_statement, "\"a\"\n@x"},
+        {"whlie \"x\" do", misspelled_while, "wh@lie \"x\" do"},
+        {"if \"c\" then \"a\" x", expected_else_or_endif, "if \"c\" then\n  \"a\"\n@x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.design);
@@ -158,7 +159,7 @@ TEST_F(Prettify, ATextThatWouldOutgrowTheCountFailsTheRunWithAMessage) {
         prettify_text(input);
         EXPECT_EQ(app.run_failed, 1);
         EXPECT_LE(input.input_length, 32767);
-        EXPECT_EQ(scan.error_code, 0);
+        EXPECT_EQ(scan.error_code, SyntaxError::none);
         if (batch) {
             EXPECT_EQ(printed(), "Prettified text too long on file design.qx \n\f");
         }
