@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include "frontend/parser.h"
+#include "platform/cp437.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 
@@ -279,7 +280,7 @@ int16_t keyword_statement(Tail& tail) {
         ++scan.scan_pos;
         return parse_begin_or_block(tail);
     case 'c':
-        if (fold_char(next_char()) != 'a') return syntax_fail(SyntaxError::misspelled_call_or_case);
+        if (cp437_lower(next_char()) != 'a') return syntax_fail(SyntaxError::misspelled_call_or_case);
         ++scan.scan_pos;
         return parse_call_or_case(tail);
     case 'f': return parse_for(tail);

@@ -31,10 +31,9 @@ int16_t match_do_or_loop();
 int16_t match_endfor_tail();
 int16_t match_endwhile_tail();
 int16_t match_of();                      // "of" after a case selector: expected without the o, misspelled without the f
-uint8_t folded_peek();                   // peek_char, A-Z folded to a-z
+uint8_t folded_peek();                   // peek_char, case-folded (cp437_lower)
 bool is_white(uint8_t c);
 bool is_statement_starter(uint8_t folded);
-uint8_t fold_char(uint8_t c);            // A-Z to a-z, nothing else
 
 // Keyword matching, shared by the parser and the prettifier. expect_word
 // compares the current character with the word's first letter and fetches

@@ -3,6 +3,7 @@
 // the prettifier inserts and deletes characters while it scans.
 #include <cstddef>
 #include "frontend/parser.h"
+#include "platform/cp437.h"
 
 ScanState scan;
 
@@ -35,8 +36,6 @@ uint8_t text_char_at(int32_t pos) {
     return scan.text->buffer[index];
 }
 
-uint8_t fold_char(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
-
 bool is_white(uint8_t c) { return (c >= 9 && c <= 13) || c == ' '; }
 
 bool is_statement_starter(uint8_t folded) {
@@ -57,7 +56,7 @@ void scan_start(InputText& text) {
 
 uint8_t peek_char() { return text_char_at(scan.scan_pos); }
 
-uint8_t folded_peek() { return fold_char(peek_char()); }
+uint8_t folded_peek() { return cp437_lower(peek_char()); }
 
 uint8_t next_char() {
     ++scan.scan_pos;
@@ -80,7 +79,7 @@ int16_t fail_no_statement() {
 
 int16_t expect_rest(const char* rest, SyntaxError code) {
     for (const char* p = rest; *p; ++p)
-        if (fold_char(next_char()) != uint8_t(*p)) return syntax_fail(code);
+        if (cp437_lower(next_char()) != uint8_t(*p)) return syntax_fail(code);
     ++scan.scan_pos;
     return 1;
 }

@@ -6,10 +6,10 @@
 // cross where the user came from.
 #include "output/viewer.h"
 #include <algorithm>
-#include <cctype>
 #include "construct/chart.h"
 #include "output/status.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -391,7 +391,7 @@ void view_chart() {
     for (;;) {
         if (key_waiting()) {
             int16_t scan = 0;
-            uint8_t c = uint8_t(std::tolower(read_key(&scan)));
+            uint8_t c = cp437_lower(read_key(&scan));
             viewer_key(c, scan);
             if (c == ch_esc) break;
         } else if (video.print_screen_flag) {

@@ -51,6 +51,22 @@ constexpr char32_t cp437_to_unicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The code-page byte that shows this Unicode character, or -1. ASCII maps
+// to itself; the control range and 127 are never produced, since the
+// console and the keyboard take those bytes for controls and keys of their own.
+constexpr int unicode_to_cp437(char32_t cp) {
+    if (cp >= 0x20 && cp < 0x7F) return int(cp);
+    if (cp < 0x80) return -1;
+    for (int b = 0x80; b < 0x100; ++b)
+        if (cp437_to_unicode[b] == cp) return b;
+    return -1;
+}
+
+// The one case fold of keys, keywords and names: the 26 capitals of ASCII to
+// their small letters. Accented capitals keep their case, as they always have
+// on the PC, so a fold never changes which byte a name or key is shown as.
+constexpr uint8_t cp437_lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
+
 // Appends one code point as UTF-8.
 inline void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

@@ -3,7 +3,6 @@
 // the safe replacement of a text file.
 #include "platform/dosfile.h"
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/cp437.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ bool is_text_read_mode(const char* mode) {
     return mode[0] == 'r' && !std::strchr(mode, 'b') && !std::strchr(mode, '+');
 }
 
-bool same_letter(char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); }
+bool same_letter(char a, char b) { return cp437_lower(uint8_t(a)) == cp437_lower(uint8_t(b)); }
 
 // "*" takes any run of characters, "?" any one. Only the last "*" met is
 // ever retried with a longer run, so a mask full of stars against a long

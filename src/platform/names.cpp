@@ -3,16 +3,6 @@
 
 namespace {
 
-// The code-page byte that shows a code point, 0 when the code page has none.
-// Only printable ASCII and the upper half are used: the lower control range
-// would be read by the console as control characters.
-uint8_t cp437_byte_for(char32_t cp) {
-    if (cp >= 0x20 && cp < 0x7F) return uint8_t(cp);
-    for (int b = 0x80; b < 0x100; ++b)
-        if (cp437_to_unicode[b] == cp) return uint8_t(b);
-    return 0;
-}
-
 // Decodes one UTF-8 character at i; returns its length, or 0 when the bytes
 // there are not one.
 size_t utf8_character(const std::string& s, size_t i, char32_t& cp) {
@@ -35,8 +25,8 @@ std::string name_on_screen(const std::string& name) {
     for (size_t i = 0; i < name.size();) {
         char32_t cp = 0;
         size_t length = utf8_character(name, i, cp);
-        uint8_t shown = length ? cp437_byte_for(cp) : 0;
-        out += shown ? char(shown) : '?';
+        const int shown = length ? unicode_to_cp437(cp) : -1;
+        out += shown >= 0 ? char(shown) : '?';
         i += length ? length : 1;
     }
     return out;

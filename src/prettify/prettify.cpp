@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include "frontend/parser.h"
+#include "platform/cp437.h"
 #include "platform/printer.h"
 #include "state/appstate.h"
 #include "state/messages.h"
@@ -300,7 +301,7 @@ int16_t keyword_statement() {
         ++scan.scan_pos;
         return begin_or_block();
     case 'c':
-        if (fold_char(next_char()) != 'a') return syntax_fail(SyntaxError::misspelled_call_or_case);
+        if (cp437_lower(next_char()) != 'a') return syntax_fail(SyntaxError::misspelled_call_or_case);
         ++scan.scan_pos;
         return call_or_case();
     case 'f': return for_loop();

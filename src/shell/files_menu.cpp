@@ -24,7 +24,6 @@ constexpr int16_t column_pitch = 16;
 constexpr size_t slot_width = 15;          // a column's room for one name
 constexpr int32_t spare_entries = 10;      // the list was allocated with room for ten more
 
-
 // Footer: 17 and 16 the left and right triangles, 30 and 31 up and down, 15 the sun.
 constexpr const char* footer_keys =
     "\x11\x1e\x1f\x10  \x0f <ESC> Main Menu  \x0f  <CR> Select  \x0f  <F1> Help  \x0f  Mask:  ";
@@ -187,8 +186,6 @@ int32_t list_key_handler(uint8_t c, int16_t scan, const FileList& list) {
     return -1;
 }
 
-uint8_t fold_to_lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 void choose_input_file(std::string& chosen) {
@@ -200,7 +197,7 @@ void choose_input_file(std::string& chosen) {
     int32_t picked = -1;
     for (;;) {
         int16_t scan = 0;
-        uint8_t c = fold_to_lower(read_key(&scan));
+        uint8_t c = cp437_lower(read_key(&scan));
         picked = list_key_handler(c, scan, list);
         if (c == ch_esc || picked >= 0) break;
     }

@@ -2,13 +2,13 @@
 // main-menu action per pass (from a key, or from the next command-line file
 // in batch mode), and the exit sequence.
 #include "shell/mainloop.h"
-#include <cctype>
 #include "construct/chart.h"
 #include "frontend/inputtext.h"
 #include "output/print.h"
 #include "output/viewer.h"
 #include "platform/backend/choose.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"
@@ -61,8 +61,6 @@ bool begins_with(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-uint8_t folded(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c - 'A' + 'a') : c; }
-
 // The list came from argc, so its length fits.
 int32_t argument_count() { return int32_t(app.args.size()); }
 
@@ -102,7 +100,7 @@ void start_up(int argc, char** argv) {
 
 void choose_from_key() {
     int16_t scan = 0;
-    uint8_t c = folded(read_key(&scan));
+    uint8_t c = cp437_lower(read_key(&scan));
     menu_key_handler(c, scan, main_menu_hotkeys);
 }
 
@@ -215,7 +213,7 @@ void options_loop() {
     do {
         app.redraw_option_values = false;
         int16_t scan = 0;
-        c = folded(read_key(&scan));
+        c = cp437_lower(read_key(&scan));
         options_key_handler(c, scan, options_menu_hotkeys);
         if (app.redraw_option_values) show_option_values(1);
         app.redraw_option_values = false;

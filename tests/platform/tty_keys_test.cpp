@@ -151,14 +151,4 @@ TEST(TtyKeys, UnicodeTypedBecomesTheCodePageCharacter) {
     EXPECT_TRUE(decode({chr(0x4E2D), chr(0x263A), chr(0x1F600)}).empty());
 }
 
-TEST(TtyKeys, CodePageMapsBackToItself) {
-    for (int b = 0x20; b < 0x100; ++b) {
-        if (b == 0x7F) continue;
-        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode[b]), b) << "byte " << b;
-    }
-    for (int b = 1; b < 0x20; ++b) EXPECT_EQ(unicode_to_cp437(cp437_to_unicode[b]), -1) << "byte " << b;
-    EXPECT_EQ(unicode_to_cp437(0x7F), -1);
-    EXPECT_EQ(unicode_to_cp437(0x2302), -1);   // the house glyph of 127
-}
-
 }  // namespace

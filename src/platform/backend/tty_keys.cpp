@@ -219,11 +219,3 @@ int64_t tty_ms_until_expiry(const TtyKeyDecoder& d, int64_t now_ms) {
     int64_t left = d.pending_since_ms + tty_escape_delay_ms - now_ms;
     return left > 0 ? left : 0;
 }
-
-int unicode_to_cp437(char32_t cp) {
-    if (cp >= 0x20 && cp < 0x7F) return int(cp);
-    if (cp < 0x80) return -1;
-    for (int b = 0x80; b < 0x100; ++b)
-        if (cp437_to_unicode[b] == cp) return b;
-    return -1;
-}

@@ -51,8 +51,3 @@ void tty_expire(TtyKeyDecoder& d, int64_t now_ms, std::vector<TtyEvent>& out);
 
 // Milliseconds until tty_expire has something to do; -1 when nothing is pending.
 int64_t tty_ms_until_expiry(const TtyKeyDecoder& d, int64_t now_ms);
-
-// The code-page-437 byte that shows this Unicode character, or -1. ASCII
-// maps to itself; the control range and 127 are never produced, since those
-// bytes are keys of their own.
-int unicode_to_cp437(char32_t cp);
