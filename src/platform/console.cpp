@@ -25,25 +25,24 @@ bool in_cga_graphics() { return vpc.mode == VideoMode::cga_graphics; }
 
 // --- colour graphics: the BIOS draws characters into graphics memory ----
 
-uint8_t* cga_row(int y) { return vpc.cga + (y & 1) * 0x2000 + (y >> 1) * 80; }
-
 void cga_draw_char(int row, int col, uint8_t ch, uint8_t attr) {
     for (int r = 0; r < cell_pixels; ++r) {
         // The glyph table holds the 128 lower characters; the upper half has
         // no table in mode 6 and shows blank.
         uint8_t bits = ch < 128 ? vpc.bios_font[ch * 8 + r] : 0;
         if (attr & attr_reverse) bits = uint8_t(~bits);
-        cga_row(row * cell_pixels + r)[col] = bits;
+        cga_row(vpc.cga, row * cell_pixels + r)[col] = bits;
     }
 }
 
 void cga_clear_rows(int first_text_row, int count) {
     for (int y = first_text_row * cell_pixels; y < (first_text_row + count) * cell_pixels; ++y)
-        std::memset(cga_row(y), 0, 80);
+        std::memset(cga_row(vpc.cga, y), 0, cga_row_bytes);
 }
 
 void cga_scroll_up() {
-    for (int y = 0; y < cga_height - cell_pixels; ++y) std::memcpy(cga_row(y), cga_row(y + cell_pixels), 80);
+    for (int y = 0; y < cga_height - cell_pixels; ++y)
+        std::memcpy(cga_row(vpc.cga, y), cga_row(vpc.cga, y + cell_pixels), cga_row_bytes);
     cga_clear_rows(text_rows - 1, 1);
 }
 

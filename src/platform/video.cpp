@@ -23,7 +23,6 @@ constexpr uint8_t mono_card_video_on = 0x08;
 constexpr uint8_t mono_card_graphics_table[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
 constexpr uint8_t mono_card_text_table[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
 
-constexpr int mono_card_row_bytes = 90;
 constexpr int glyph_ascent = 7;
 
 void port_out(uint16_t port, uint8_t value) { vpc.port_writes.emplace_back(port, value); }
@@ -61,16 +60,13 @@ void home_cursor() {
     vpc.ansi = AnsiParser{};
 }
 
-// Pixel row y of the monochrome screen: bank y mod 4, offset (y / 4) * 90.
-uint8_t* mono_card_row(int y) { return vpc.mono_card + (y & 3) * 0x2000 + (y >> 2) * mono_card_row_bytes; }
-
 void mono_card_draw_glyph(int x, int baseline, uint8_t ch) {
     const uint8_t* glyph = (vpc.loaded_font && ch < 128) ? vpc.loaded_font + ch * 8 : nullptr;
     for (int r = 0; r < 8; ++r) {
         int y = baseline - glyph_ascent + r;
         if (y < 0 || y >= mono_card_height) continue;
         uint8_t bits = glyph ? glyph[r] : 0;
-        uint8_t* row = mono_card_row(y);
+        uint8_t* row = mono_card_row(vpc.mono_card, y);
         for (int i = 0; i < 8; ++i) {
             int px = x + i;
             if (px < 0 || px >= mono_card_width) continue;

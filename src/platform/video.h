@@ -36,8 +36,8 @@ void video_use_font(const uint8_t* glyphs, bool full_size);
 // segment:offset pairs map to byte offsets of vpc.cga / vpc.mono_card.
 // Callers stay inside the memories (the window copy's tables guarantee it).
 inline uint8_t* cga_at(uint16_t segment, uint16_t offset) {
-    return vpc.cga + (uint32_t(segment - 0xB800) << 4) + offset;
+    return vpc.cga + (uint32_t(segment - cga_base_segment) << 4) + offset;
 }
 inline uint8_t* mono_card_at(uint16_t segment, uint16_t offset) {
-    return vpc.mono_card + (uint32_t(segment - 0xB000) << 4) + offset;
+    return vpc.mono_card + (uint32_t(segment - mono_card_base_segment) << 4) + offset;
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <vector>
+#include "platform/graphics_memory.h"
 
 constexpr int text_cols = 80;
 constexpr int text_rows = 25;
@@ -28,12 +29,6 @@ struct Key {
     uint8_t scan = 0;  // PC scan code
 };
 
-// Bytes of the two graphics memories, laid out as on the cards.
-constexpr int cga_width = 640, cga_height = 200;
-constexpr int cga_bytes = 0x4000;    // B800:0000 even rows, B800:2000 (BA00) odd rows
-constexpr int mono_card_width = 720, mono_card_height = 348;
-constexpr int mono_card_bytes = 0x8000;   // four banks of 0x2000 from B000:0000
-
 // The state of the ANSI interpreter between bytes.
 struct AnsiParser {
     uint8_t state = 0;               // 0 plain, 1 after ESC, 2 inside ESC [
@@ -53,7 +48,7 @@ struct VirtualPc {
 
     bool monochrome = false;         // the BIOS equipment word says monochrome
     VideoMode mode = VideoMode::text;
-    uint8_t cga[cga_bytes] = {};
+    uint8_t cga[cga_bytes] = {};     // see graphics_memory.h for the row layout
     uint8_t mono_card[mono_card_bytes] = {};
     std::vector<std::pair<uint16_t, uint8_t>> port_writes = {};  // monochrome card ports, recorded
     uint8_t bios_font[1024] = {};    // glyphs for text written in colour graphics mode

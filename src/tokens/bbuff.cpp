@@ -43,10 +43,10 @@ constexpr int32_t check_window_rows = 184;
 // Bytes of one screen row copied from the buffer, and the rows each memory holds.
 constexpr int32_t cga_copy_bytes = 79;
 constexpr int32_t mono_card_copy_bytes = 89;
-constexpr uint16_t cga_even_segment = 0xB800;
-constexpr uint16_t cga_odd_segment = 0xBA00;
-constexpr uint16_t cga_offset_step = 40;
-constexpr uint16_t mono_card_offset_step = 90;
+// The colour table holds i x 40 for every row i and is read at the even row
+// of each pair, which gives (i div 2) x 80 for both rows of the pair.
+constexpr uint16_t cga_offset_step = cga_row_bytes / cga_banks;
+constexpr uint16_t mono_card_offset_step = mono_card_row_bytes;
 
 // The progress line under the chart window.
 constexpr int16_t progress_text_x = 48;
@@ -74,8 +74,9 @@ int16_t advanced(int16_t position, double advance) {
 }
 
 void build_screen_tables(RendererState& r) {
-    for (uint16_t i = 0; i < 200; ++i) r.cga_row_offset[i] = uint16_t(i * cga_offset_step);
-    for (uint16_t i = 0; i < 87; ++i) r.mono_card_row_offset[i] = uint16_t(i * mono_card_offset_step);
+    for (uint16_t i = 0; i < cga_height; ++i) r.cga_row_offset[i] = uint16_t(i * cga_offset_step);
+    for (uint16_t i = 0; i < mono_card_rows_per_bank; ++i)
+        r.mono_card_row_offset[i] = uint16_t(i * mono_card_offset_step);
 }
 
 // A run of text refers to the loaded input text; a character beyond it
@@ -435,11 +436,12 @@ void fillbbuff() {
 void bb2screen(int16_t xoff, int16_t yoff) {
     if (app.monochrome)
         copy_window<mono_card_copy_bytes>(xoff, yoff, mono_card_height, [](int32_t i) {
-            return mono_card_at(bb.mono_card_segment[i & 3], bb.mono_card_row_offset[i >> 2]);
+            const int bank = mono_card_bank_of(i);
+            return mono_card_at(bb.mono_card_segment[bank], bb.mono_card_row_offset[i / mono_card_banks]);
         });
     else
         copy_window<cga_copy_bytes>(xoff, yoff, cga_height, [](int32_t i) {
-            return cga_at(i & 1 ? cga_odd_segment : cga_even_segment, bb.cga_row_offset[i & ~1]);
+            return cga_at(cga_bank_segment(cga_bank_of(i)), bb.cga_row_offset[i & ~1]);
         });
     mark_dirty();
 }

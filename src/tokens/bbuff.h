@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include "platform/graphics_memory.h"
 #include "tokens/tokenfile.h"
 
 constexpr int bb_row_slots = 1024;
@@ -30,9 +31,10 @@ struct RendererState {
     int16_t xoff = 0;                // the window's place in the buffer
     int16_t yoff = 0;
     int32_t shown_percent = -1;      // the number the progress line shows during a pass
-    uint16_t cga_row_offset[200] = {};   // i x 40
-    uint16_t mono_card_row_offset[87] = {};   // i x 90
-    uint16_t mono_card_segment[4] = {0xB000, 0xB200, 0xB400, 0xB600};
+    uint16_t cga_row_offset[cga_height] = {};                      // i x 40
+    uint16_t mono_card_row_offset[mono_card_rows_per_bank] = {};   // i x 90
+    uint16_t mono_card_segment[mono_card_banks] = {mono_card_bank_segment(0), mono_card_bank_segment(1),
+                                                   mono_card_bank_segment(2), mono_card_bank_segment(3)};
 };
 
 extern RendererState bb;

@@ -3,11 +3,6 @@
 #include "platform/cp437.h"
 
 namespace {
-constexpr int cga_row_bytes = 80, mono_card_row_bytes = 90;
-
-const uint8_t* cga_row(const VirtualPc& pc, int y) { return pc.cga + (y & 1) * 0x2000 + (y >> 1) * cga_row_bytes; }
-const uint8_t* mono_card_row(const VirtualPc& pc, int y) { return pc.mono_card + (y & 3) * 0x2000 + (y >> 2) * mono_card_row_bytes; }
-
 void unpack_row(const uint8_t* row, int width, uint8_t* out) {
     for (int x = 0; x < width; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
@@ -21,7 +16,8 @@ std::vector<uint8_t> graphics_pixels(const VirtualPc& pc, int& width, int& heigh
     height = mono_card ? mono_card_height : cga_height;
     std::vector<uint8_t> pixels(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y)
-        unpack_row(mono_card ? mono_card_row(pc, y) : cga_row(pc, y), width, pixels.data() + size_t(y) * size_t(width));
+        unpack_row(mono_card ? mono_card_row(pc.mono_card, y) : cga_row(pc.cga, y), width,
+                   pixels.data() + size_t(y) * size_t(width));
     return pixels;
 }
 
