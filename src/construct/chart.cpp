@@ -3,7 +3,6 @@
 // it interactively, enlarging silently in batch mode) and refuses a chart
 // whose sizes would not fit a token's 16-bit coordinates.
 #include "construct/chart.h"
-#include <algorithm>
 #include "construct/emit.h"
 #include "construct/layout.h"
 #include "frontend/box.h"
@@ -34,10 +33,7 @@ void report(const char* text, bool line_end) {
     if (line_end) printer_puts("\n");
 }
 
-// A defaults file may hold any value for the sideways flag; only 0 is upright.
-double inches(int32_t dots, int option) {
-    return double(dots) / dots_per_inch[option][options.print_sideways != 0 ? 1 : 0];
-}
+double inches(int32_t dots, int option) { return double(dots) / option_dots_per_inch(option); }
 
 // Raises a chart size to the need, after asking when there is someone to ask.
 // 0 when the user declined.
@@ -62,25 +58,9 @@ bool too_large(int32_t need) { return layout.too_large || need > largest_chart_d
 
 // The gaps and bars derived from a line width far out of range (a defaults
 // file is not checked) wrap in their 16 bits, and a chart laid out with them
-// puts its texts outside its frame. Worked out again in 32 bits, any of them
-// beyond a token's reach refuses the chart.
-bool geometry_wrapped() {
-    const int32_t l = uint16_t(options.line_width);
-    const int32_t x_pad = l / 2 > 4 ? l / 2 : 4;
-    const int32_t y_line = options.print_sideways != 0 ? l : std::max<int32_t>((l * 72 + 60) / 120, 1);
-    const int32_t y_pad = options.print_sideways != 0 ? x_pad : std::max<int32_t>(y_line / 2, 2);
-    const int32_t widest[] = {
-        2 * x_pad + l,               // x_inset
-        2 * l + 8,                   // min_box_width (and x_bar below it)
-        4 * x_pad + l + y_line,      // x_branch
-        2 * y_pad + y_line,          // y_inset
-        2 * y_line + 6,              // y_bar
-        4 * y_pad + y_line + l,      // y_branch
-    };
-    for (int32_t v : widest)
-        if (v > largest_chart_dots) return true;
-    return false;
-}
+// puts its texts outside its frame: any of them beyond a token's reach in
+// 32 bits refuses the chart.
+bool geometry_wrapped() { return widest_geometry_part() > largest_chart_dots; }
 
 int16_t refuse_too_large() {
     report(too_large_text, true);

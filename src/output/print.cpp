@@ -47,10 +47,9 @@ struct PageFrame {
 };
 
 PageFrame printable_frame() {
-    int sideways = options.print_sideways ? 1 : 0;
-    int32_t widest = 136 * int32_t(dots_per_inch[0][sideways]) / 10 - 8;
-    int32_t longest = 11 * int32_t(dots_per_inch[1][sideways]);
-    return {std::min<int32_t>(options.paper_width, widest), std::min<int32_t>(options.paper_length, longest)};
+    const PaperSize largest = largest_paper();
+    return {std::min<int32_t>(options.paper_width, largest.width),
+            std::min<int32_t>(options.paper_length, largest.length)};
 }
 
 void send(const void* bytes, size_t n) { printer_write(bytes, n); }
@@ -158,10 +157,9 @@ void printchart() {
         return;
     }
 
-    int32_t chart_x = int32_t(options.chart_width) + options.left_margin + options.line_width;
-    int32_t chart_y = int32_t(options.chart_length) + options.top_margin + int32_t(geometry.y_line);
-    int32_t w = options.print_sideways ? chart_y : chart_x;
-    int32_t h = options.print_sideways ? chart_x : chart_y;
+    const ChartExtent chart = chart_extent();
+    int32_t w = options.print_sideways ? chart.height : chart.width;
+    int32_t h = options.print_sideways ? chart.width : chart.height;
     int32_t na = w / frame.across, ra = w % frame.across;
     int32_t nd = h / frame.along, rd = h % frame.along;
     int32_t total = (ra > 0 ? na + 1 : na) * (rd > 0 ? nd + 1 : nd);

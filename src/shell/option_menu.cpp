@@ -37,12 +37,6 @@ constexpr const char* footer_editing =
 constexpr const char* footer_keys =
     "\x1e\x1f  \x0f  <ESC> Main Menu  \x0f  <CR> Select  \x0f  <F1> Help  \x0f  0 1 2 3 4 5 6 7 8 9";
 
-// The column of dots_per_inch for the current orientation. A defaults file
-// may hold any number here; everything but 0 prints sideways.
-int sideways_index() { return options.print_sideways != 0 ? 1 : 0; }
-
-int16_t inches_to_dots_factor(int16_t option) { return dots_per_inch[option][sideways_index()]; }
-
 MenuTable& options_table() { return menus.options_menu; }
 
 int16_t option_row(int16_t option) { return int16_t(menus.menu_top_row + option); }
@@ -92,13 +86,13 @@ int16_t inches_to_dots(float inches, int16_t dots_per_unit) {
 // The paper is measured afresh for the other orientation: its size in inches
 // is kept in single precision across the change, as the printer setup did.
 void toggle_sideways() {
-    float width_inches = float(options.paper_width) / float(inches_to_dots_factor(0));
-    float length_inches = float(options.paper_length) / float(inches_to_dots_factor(1));
+    float width_inches = float(options.paper_width) / float(option_dots_per_inch(0));
+    float length_inches = float(options.paper_length) / float(option_dots_per_inch(1));
     options.print_sideways = options.print_sideways == 0 ? 1 : 0;
     app.options_changed = true;
     app.redraw_option_values = true;
-    options.paper_width = inches_to_dots(width_inches, inches_to_dots_factor(0));
-    options.paper_length = inches_to_dots(length_inches, inches_to_dots_factor(1));
+    options.paper_width = inches_to_dots(width_inches, option_dots_per_inch(0));
+    options.paper_length = inches_to_dots(length_inches, option_dots_per_inch(1));
     // The buffer's shape follows the orientation. The viewer and the hard copy
     // allocate their own before they draw, so it is not held in the menus.
     alloc_bbuff();
@@ -112,12 +106,10 @@ void toggle_option(int16_t option) {
     app.options_changed = true;
 }
 
-// The widest the printer can take is 13.6 inches less 8 dots, the longest 11 inches.
 void clamp_paper_size() {
-    int16_t widest = int16_t(136 * inches_to_dots_factor(0) / 10 - 8);
-    int16_t longest = int16_t(11 * inches_to_dots_factor(1));
-    if (options.paper_width > widest) options.paper_width = widest;
-    if (options.paper_length > longest) options.paper_length = longest;
+    const PaperSize largest = largest_paper();
+    if (options.paper_width > largest.width) options.paper_width = largest.width;
+    if (options.paper_length > largest.length) options.paper_length = largest.length;
 }
 
 // The printed file name needs one text line above the chart.
@@ -222,7 +214,7 @@ void show_option_values(int16_t all) {
 }
 
 void show_value_in_inches(int16_t value, int16_t option) {
-    int16_t d = inches_to_dots_factor(option);
+    int16_t d = option_dots_per_inch(option);
     int16_t whole = int16_t(value / d);
     int16_t hundredths = int16_t(100.0 * double(value % d) / double(d));
     con_printf("%3d.%2.2d", whole, hundredths);
@@ -253,7 +245,7 @@ int16_t read_inch_value(int16_t option, int16_t* out) {
     char entry[entry_size] = {};
     edit_line(entry);
     double inches = entry_number(entry);
-    double d = inches_to_dots_factor(option);
+    double d = option_dots_per_inch(option);
     if (!(inches > 0.0) || inches * d > most_dots) return 0;
     // Whole dots, rounded down to a multiple of 8.
     *out = int16_t(8 * int32_t(inches * d * 0.125));

@@ -52,6 +52,48 @@ constexpr int16_t dots_per_inch[6][2] = {
     {72, 60},   // chart length
 };
 
+// The column of dots_per_inch for the current orientation: a defaults file
+// may hold any number in print_sideways, and everything but 0 is sideways.
+int sideways_column();
+// Dots per inch of one of the options 0..5 in the current orientation.
+int16_t option_dots_per_inch(int option);
+
+// The largest paper the printer takes in the current orientation: 13.6
+// inches less 8 dots across, 11 inches along.
+struct PaperSize {
+    int16_t width = 0;
+    int16_t length = 0;
+};
+PaperSize largest_paper();
+
+// The full-size chart's extent in dots from the page's corner: the margin,
+// the chart size and the thickness of the far line.
+struct ChartExtent {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+ChartExtent chart_extent();
+
+// The line geometry of the options' line width and orientation in 32 bits.
+// Geometry keeps the low 16 bits of each part, as the layout works in 16; a
+// chart where a part is beyond a token's reach is refused before it is laid out.
+struct WideGeometry {
+    int32_t x_pad = 0;
+    int32_t x_inset = 0;
+    int32_t x_bar = 0;
+    int32_t min_box_width = 0;
+    int32_t y_line = 0;
+    int32_t y_pad = 0;
+    int32_t y_inset = 0;
+    int32_t y_bar = 0;
+    int32_t x_branch = 0;
+    int32_t y_branch = 0;
+};
+WideGeometry wide_geometry();
+// The largest part of wide_geometry().
+int32_t widest_geometry_part();
+
+// Stores the 16-bit geometry of the options in geometry.
 void derive_geometry();
 
 // The defaults file "qx.dfl": results 1 on success, 0 on failure.

@@ -28,8 +28,9 @@ int16_t scaled_pen_size(int32_t size, double ratio) {
 }
 
 void build_ratio_table() {
-    red.chart_w = int32_t(options.chart_width) + options.left_margin + options.line_width;
-    red.chart_h = int32_t(options.chart_length) + options.top_margin + int32_t(geometry.y_line);
+    const ChartExtent chart = chart_extent();
+    red.chart_w = chart.width;
+    red.chart_h = chart.height;
     red.reduction_ratio[0] = 1.0;
     red.fit_index = 0;
     if (red.chart_w <= app.view_width && red.chart_h <= app.view_height) return;
