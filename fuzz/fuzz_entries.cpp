@@ -556,7 +556,6 @@ FuzzVerdict fuzz_console(const uint8_t* data, size_t size) {
     if (size == 0) return "";
     uint8_t how = data[0];
     vpc.monochrome = (how & 1) != 0;
-    app.monochrome = vpc.monochrome;
     load_font(1.0);
     if (how & 2) graphics_mode();
     else text_mode();

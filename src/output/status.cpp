@@ -18,7 +18,7 @@ int16_t baseline(int line) {
 // scrolls the whole screen; the monochrome adapter draws glyph pixels, which
 // end at the screen's edge by themselves.
 size_t room_from(int16_t x) {
-    if (app.monochrome) return std::string::npos;
+    if (on_monochrome_adapter()) return std::string::npos;
     int columns = cga_width / cell_pixels;
     int first = x / cell_pixels;
     return first < columns - 1 ? size_t(columns - 1 - first) : 0;

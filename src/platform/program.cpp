@@ -20,8 +20,6 @@ namespace {
 constexpr uint16_t equipment_colour = 0x0020;
 constexpr uint16_t equipment_mono = 0x0030;
 
-uint16_t equipment_word = equipment_colour;
-
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
@@ -59,7 +57,6 @@ void reset(Settings& s) { s = Settings{}; }
 void read_settings() {
     settings = Settings{};
     settings.display = env_or_empty("TESSARY_DISPLAY");
-    settings.adapter_mono = env_or_empty("TESSARY_ADAPTER") == "mono";
     settings.printer = env_or_empty("TESSARY_PRINTER");
     settings.graphics = env_or_empty("TESSARY_GRAPHICS");
     settings.keys_set = std::getenv("TESSARY_KEYS") != nullptr;
@@ -70,8 +67,7 @@ void read_settings() {
 namespace {
 void start_common() {
     read_settings();
-    equipment_word = settings.adapter_mono ? equipment_mono : equipment_colour;
-    vpc.monochrome = settings.adapter_mono;
+    vpc.monochrome = env_or_empty("TESSARY_ADAPTER") == "mono";
 }
 }  // namespace
 
@@ -86,7 +82,7 @@ void platform_start_batch() {
     backend.reset();
 }
 
-uint16_t bios_equipment_word() { return equipment_word; }
+uint16_t bios_equipment_word() { return vpc.monochrome ? equipment_mono : equipment_colour; }
 
 void end_program(int status) { throw ProgramEnd{status}; }
 

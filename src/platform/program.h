@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-// Everything read from the environment, once, at start.
+// Everything read from the environment, once, at start. TESSARY_ADAPTER=mono
+// is not kept here: it chooses the adapter of the virtual PC (vpc.monochrome).
 struct Settings {
     std::string display = {};     // TESSARY_DISPLAY: "tty", "headless" or empty (choose)
-    bool adapter_mono = false;    // TESSARY_ADAPTER=mono
     std::string printer = {};     // TESSARY_PRINTER
     std::string graphics = {};    // TESSARY_GRAPHICS
     std::string keys = {};        // TESSARY_KEYS (a key script); empty: standard input
@@ -26,7 +26,7 @@ void platform_start();
 // Starts the platform with no backend at all (qxtool, tests): reading a key ends the program.
 void platform_start_batch();
 
-// The BIOS equipment word at 0040:0010.
+// The BIOS equipment word at 0040:0010; its video bits follow vpc.monochrome.
 uint16_t bios_equipment_word();
 
 // Ends the program from anywhere: unwinds to main, which cleans up (scratch

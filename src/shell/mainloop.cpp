@@ -42,9 +42,6 @@ enum : int16_t {
     action_exit = 8,
 };
 
-// Equipment word bits 4 and 5 both set: the initial video mode is 80 x 25 monochrome.
-constexpr uint16_t equipment_video_bits = 0x0030;
-
 constexpr int16_t mono_view_width = 712, mono_view_height = 332;
 constexpr int16_t mono_chart_width = 703, mono_chart_length = 323;
 
@@ -80,7 +77,6 @@ void start_up(int argc, char** argv) {
     printer_open();
     app.start_dir = dos_getcwd();
     app.cur_dir = app.start_dir;
-    note_display_adapter();
     read_command_line(std::vector<std::string>(argv, argv + argc));
     adopt_adapter_sizes();
     line_edit.help = help_for_screen;
@@ -285,12 +281,8 @@ void perform_action() {
     }
 }
 
-void note_display_adapter() {
-    app.monochrome = (bios_equipment_word() & equipment_video_bits) == equipment_video_bits;
-}
-
 void adopt_adapter_sizes() {
-    if (!app.monochrome) return;
+    if (!on_monochrome_adapter()) return;
     app.view_width = mono_view_width;
     app.view_height = mono_view_height;
     options.chart_width = mono_chart_width;

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-// The adapter as the BIOS equipment word tells it: sets app.monochrome.
-void note_display_adapter();
 // The monochrome adapter has the larger chart window (712 x 332) and built-in
 // chart size (703 x 323); called before the defaults file is read, so a
 // stored file still decides the chart size.

@@ -1,6 +1,14 @@
 // The program-wide state.
 #include "state/appstate.h"
+#include "platform/program.h"
 
 AppState app;
 
 void reset(AppState& s) { s = AppState{}; }
+
+namespace {
+// Equipment word bits 4 and 5 both set: the initial video mode is 80 x 25 monochrome.
+constexpr uint16_t equipment_video_bits = 0x0030;
+}  // namespace
+
+bool on_monochrome_adapter() { return (bios_equipment_word() & equipment_video_bits) == equipment_video_bits; }

@@ -19,7 +19,6 @@ enum class ScreenId : int16_t {
 struct AppState {
     int16_t menu_choice = -1;        // -1 nothing, 0..8 main-menu items; 8 ends the loop
     ScreenId cur_screen = ScreenId::main_menu;
-    bool monochrome = false;
     bool batch_mode = false;         // file names on the command line
     bool batch_prettify = false;     // first argument "-P"
     int32_t batch_index = 1;         // next argument to process in batch mode (a long list may pass 16 bits)
@@ -45,3 +44,7 @@ struct AppState {
 
 extern AppState app;
 void reset(AppState& s);
+
+// The adapter as the BIOS equipment word tells it: true for the monochrome
+// card, with its larger chart window and its own graphics memory.
+bool on_monochrome_adapter();

@@ -434,7 +434,7 @@ void fillbbuff() {
 }
 
 void bb2screen(int16_t xoff, int16_t yoff) {
-    if (app.monochrome)
+    if (on_monochrome_adapter())
         copy_window<mono_card_copy_bytes>(xoff, yoff, mono_card_height, [](int32_t i) {
             const int bank = mono_card_bank_of(i);
             return mono_card_at(bb.mono_card_segment[bank], bb.mono_card_row_offset[i / mono_card_banks]);

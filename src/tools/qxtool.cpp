@@ -73,7 +73,6 @@ void qxtool_setup() {
     app.cur_dir = app.start_dir;
     // The adapter's built-in sizes, as the program starts, so the tool's
     // charts and ratios are the ones a batch run on the same adapter makes.
-    note_display_adapter();
     adopt_adapter_sizes();
     // The stored options when there are any; the tool never writes the file.
     read_defaults();

@@ -274,7 +274,7 @@ TEST_F(Draw, WindowCopyFillsTheColourMemoryInterleaved) {
 }
 
 TEST_F(Draw, WindowCopyFillsTheMonoCardBanks) {
-    app.monochrome = true;
+    vpc.monochrome = true;
     app.view_width = 712;
     app.view_height = 332;
     fill_numbered_rows();

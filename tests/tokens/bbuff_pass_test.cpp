@@ -208,7 +208,7 @@ TEST_F(Pass, WindowOutsideTheBufferEndsTheProgram) {
 
 TEST_F(Pass, WindowChecksUseTheColourWindowOnTheMonochromeAdapterToo) {
     // The 712 x 332 window would allow less; the checks keep to 632 x 184.
-    app.monochrome = true;
+    vpc.monochrome = true;
     app.view_width = 712;
     app.view_height = 332;
     const WindowCase cases[] = {
