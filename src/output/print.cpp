@@ -4,6 +4,7 @@
 // along the print line, so the page turns by 90 degrees on the paper.
 #include "output/print.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include "output/status.h"
@@ -62,6 +63,44 @@ uint8_t buffer_byte(int32_t row, int32_t column) {
     const uint8_t* r = bb.rows[row].get();
     return r ? r[column] : 0;
 }
+
+// The eight buffer rows of a band; a row the buffer lacks reads as paper.
+struct BandRows {
+    const uint8_t* row[band_rows] = {};
+};
+
+BandRows band_rows_from(int32_t top) {
+    BandRows band;
+    for (int32_t k = 0; k < band_rows; ++k) {
+        int32_t r = top + k;
+        if (r >= 0 && r < bb.bb_rows && r < bb_row_slots) band.row[k] = bb.rows[r].get();
+    }
+    return band;
+}
+
+// One byte column of a band as an 8 x 8 bit matrix: the band's top row in
+// the word's top byte.
+uint64_t band_block(const BandRows& band, int32_t column) {
+    uint64_t block = 0;
+    for (int32_t k = 0; k < band_rows; ++k)
+        block = block << 8 | (band.row[k] ? band.row[k][column] : 0);
+    return block;
+}
+
+// The matrix turned about its diagonal, in three rounds of swapping ever
+// larger blocks: byte l from the top then holds pixel column l, its top bit
+// the band's top row, which is the byte the print head takes for that column.
+constexpr uint64_t transposed(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+static_assert(transposed(0x8000000000000000ull) == 0x8000000000000000ull);
+static_assert(transposed(0xFF00000000000000ull) == 0x8080808080808080ull);
 
 uint8_t band_byte(int32_t at) {
     return at >= 0 && size_t(at) < print_job.lnbf.size() ? print_job.lnbf[size_t(at)] : 0;
@@ -192,14 +231,16 @@ void print_band(int16_t n, int16_t m) {
 }
 
 void bb2lnbf() {
-    print_job.lnbf.assign(size_t(bb.bb_rowbytes > 0 ? bb.bb_rowbytes : 0) * 8, 0);
-    for (int32_t j = 0; j < bb.bb_rowbytes; ++j)
-        for (int32_t k = 0; k < band_rows; ++k) {
-            uint8_t byte = buffer_byte(bb.bb_y + k, j);
-            if (byte == 0) continue;  // most of a chart is paper
-            for (int32_t l = 0; l < 8; ++l)
-                if (byte & (0x80 >> l)) print_job.lnbf[size_t(8 * j + l)] |= uint8_t(0x80 >> k);
-        }
+    const int32_t columns = bb.bb_rowbytes > 0 ? bb.bb_rowbytes : 0;
+    print_job.lnbf.assign(size_t(columns) * 8, 0);
+    const BandRows band = band_rows_from(bb.bb_y);
+    for (int32_t j = 0; j < columns; ++j) {
+        uint64_t block = band_block(band, j);
+        if (block == 0) continue;  // most of a chart is paper
+        block = transposed(block);
+        for (int32_t l = 0; l < 8; ++l)
+            print_job.lnbf[size_t(8 * j + l)] = uint8_t(block >> (56 - 8 * l));
+    }
 }
 
 int16_t pause_print() {

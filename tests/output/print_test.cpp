@@ -2,6 +2,7 @@
 // and sideways, the pause with its stop, and the bytes the printer must
 // never see.
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <utility>
 #include "output/output_fixture.h"
@@ -291,6 +292,49 @@ TEST(BandConversion, EachBufferPixelBecomesOneBitOfItsColumnByte) {
             EXPECT_EQ(print_job.lnbf[i], i == c.at ? c.bit : 0) << "row " << c.row << " column " << c.column;
     }
     free_bbuff();
+}
+
+
+// The band as the print head takes it, worked out one pixel at a time.
+std::vector<uint8_t> band_pixel_by_pixel() {
+    std::vector<uint8_t> out(size_t(bb.bb_rowbytes) * 8, 0);
+    for (int32_t j = 0; j < bb.bb_rowbytes; ++j)
+        for (int32_t k = 0; k < 8; ++k) {
+            int32_t r = bb.bb_y + k;
+            if (r >= bb.bb_rows || !bb.rows[r]) continue;
+            uint8_t byte = bb.rows[r][j];
+            for (int32_t l = 0; l < 8; ++l)
+                if (byte & (0x80 >> l)) out[size_t(8 * j + l)] |= uint8_t(0x80 >> k);
+        }
+    return out;
+}
+
+// Random bands, sparse and dense, in the buffer of every line width and
+// both orientations, the last band running past the buffer's end included.
+TEST(BandConversion, BlockTransposeGivesWhatThePixelByPixelConversionGives) {
+    std::mt19937 random(2026);
+    for (int16_t sideways : {int16_t(0), int16_t(1)})
+        for (int16_t width = 1; width <= 16; ++width) {
+            reset(options);
+            reset(bb);
+            options.print_sideways = sideways;
+            options.line_width = width;
+            derive_geometry();
+            ASSERT_EQ(alloc_bbuff(), 1);
+            const int32_t last_top = bb.bb_rows - 3;
+            for (int32_t top : {0, 8, 16 * width, last_top}) {
+                clear_bbuff();
+                const uint32_t ink_in_256 = random() % 2 ? 8 : 160;
+                for (int32_t r = top; r < top + 8 && r < bb.bb_rows; ++r)
+                    for (int32_t j = 0; j < bb.bb_rowbytes; ++j)
+                        if (random() % 256 < ink_in_256) bb.rows[r][j] = uint8_t(random());
+                bb.bb_y = int16_t(top);
+                bb2lnbf();
+                ASSERT_EQ(print_job.lnbf, band_pixel_by_pixel())
+                    << "sideways " << sideways << " line width " << width << " band at row " << top;
+            }
+            free_bbuff();
+        }
 }
 
 }  // namespace
