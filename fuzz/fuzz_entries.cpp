@@ -37,7 +37,7 @@
 #include "prettify/prettify.h"
 #include "state/appstate.h"
 #include "state/messages.h"
-#include "shell/menu.h"
+#include "shell/mainloop.h"
 #include "state/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"

@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 #include "platform/program.h"
-#include "shell/menu.h"
+#include "shell/mainloop.h"
 
 namespace {
 constexpr int fatal_status = 1;

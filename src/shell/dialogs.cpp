@@ -1,5 +1,6 @@
 // The two one-line dialogs of the main menu: change the current directory
 // and set the mask of the files menu.
+#include "shell/dialogs.h"
 #include <cstring>
 #include <string>
 #include "frontend/inputtext.h"
@@ -9,7 +10,7 @@
 #include "platform/lineedit.h"
 #include "state/appstate.h"
 #include "state/messages.h"
-#include "shell/option_menu.h"
+#include "shell/files_menu.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The files menu: the files of the current directory that match the mask,
 // sorted by name, in up to five visible columns of 22, with a cursor that is
 // kept between visits.
+#include "shell/files_menu.h"
 #include <new>
 #include <utility>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "shell/help.h"
-#include "shell/option_menu.h"
 
 namespace {
 

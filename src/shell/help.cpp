@@ -9,7 +9,7 @@
 #include "shell/help.h"
 #include "state/messages.h"
 #include "shell/menu.h"
-#include "shell/option_menu.h"
+#include "shell/options_menu.h"
 #include "version.h"
 
 namespace {

@@ -8,6 +8,9 @@
 // stored file still decides the chart size.
 void adopt_adapter_sizes();
 
+// The whole program: start-up, the loop, the exit sequence. Returns the exit status.
+int tessary_main(int argc, char** argv);
+
 // Examines the command line (argument 0 is the program): a first argument
 // beginning with "-P" asks for batch prettifying and is dropped; then file
 // names (a first remaining argument not beginning with "-") make a batch run.

@@ -8,7 +8,7 @@
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "shell/help.h"
-#include "shell/option_menu.h"
+#include "shell/options_menu.h"
 
 MenuState menus;
 

@@ -33,6 +33,3 @@ MenuTable& menu_table(ScreenId screen);
 void draw_main_menu();
 void draw_menu_items(int16_t highlight);
 void menu_key_handler(uint8_t c, int16_t scan, const char* hotkeys);
-
-// The whole program: start-up, the loop, the exit sequence. Returns the exit status.
-int tessary_main(int argc, char** argv);

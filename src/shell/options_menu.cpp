@@ -2,6 +2,7 @@
 // the rules that keep dependent values consistent (paper clamps, the
 // conversion when the orientation changes, the derived line geometry, room
 // above the chart for the printed file name).
+#include "shell/options_menu.h"
 #include <charconv>
 #include <cstring>
 #include "platform/console.h"
@@ -9,7 +10,6 @@
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "shell/menu.h"
-#include "shell/option_menu.h"
 #include "state/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"

@@ -1,0 +1,10 @@
+// The files menu: the names that match the mask, in columns, to choose the
+// input file from.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Leaves the chosen name in chosen, or an empty string after Esc.
+void choose_input_file(std::string& chosen);
+// 0 when nothing was to be done or the drive change worked.
+int16_t set_drive_from_path(const std::string& path);
