@@ -15,14 +15,23 @@ has room for at these ratios, so descenders are left out.
 qxfont1 (ratios 6 and more, 1 dot apart or less): one pixel on the baseline
 for every character that has ink, nothing for the blank.
 
+A letter of the upper half that is a base letter with an accent (the code
+page's table, src/platform/cp437.h, says which character a code is) takes
+the mark of its base letter: an accent is not an ascender, and "Größe"
+keeps the shape of "Grosse".
+
 The pictures this writes are the fonts' source from then on; run it only to
 start a new draft, and look at the result (fontsheet.py) before keeping it.
 """
 import os
 import sys
+import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fontsheet import read_font  # noqa: E402
+from fontsheet import cp437_codes, read_font  # noqa: E402
+
+CHARACTERS = {code: ch for ch, code in cp437_codes().items()}
+NO_BREAK_SPACE = 255
 
 WIDE = set("MWmw")
 
@@ -30,7 +39,8 @@ HEADER2 = """; qxfont2: the chart font for reduction ratios from 3 to 6, where
 ; characters stand 3 to 1 dots apart and lines about 2 rows apart. Each
 ; character is a mark that shows the shape of its word: small letters on
 ; the baseline row 7, capitals, digits and ascenders rising to row 6;
-; 2 columns wide (i, l and punctuation 1, m, w, M and W 3)."""
+; 2 columns wide (i, l and punctuation 1, m, w, M and W 3). Accented
+; letters take the mark of their base letter."""
 
 HEADER1 = """; qxfont1: the chart font for reduction ratios of 6 and more, where
 ; characters stand 1 dot apart or less. Every character with ink is one dot
@@ -64,13 +74,30 @@ def name_of(code):
         return "backslash"
     if 32 < code < 127:
         return chr(code)
+    if code == NO_BREAK_SPACE:
+        return CHARACTERS[code] + " (no-break space)"
+    if code >= 128:
+        return CHARACTERS[code]
     return ""
+
+
+def base_letter(code):
+    """The code of the letter an accented letter of the upper half is built on, or None."""
+    if code < 128:
+        return None
+    parts = unicodedata.decomposition(CHARACTERS[code]).split()
+    if len(parts) != 2 or parts[0].startswith("<"):
+        return None
+    base = int(parts[0], 16)
+    return base if base < 128 else None
 
 
 def draft(glyphs, mark_for):
     out = []
-    for code in range(128):
-        cells = mark_for(code, glyphs[code])
+    for code in range(256):
+        base = base_letter(code)
+        shape = glyphs[base] if base is not None else glyphs[code]
+        cells = mark_for(base if base is not None else code, shape)
         out.append(("glyph %d %s" % (code, name_of(code))).rstrip())
         out += picture(cells)
     return out

@@ -1,12 +1,12 @@
-// fontgen: turns a font picture file into the 1024-byte glyph table the
-// program loads (128 glyphs of 8 rows, top row first, bit 7 leftmost).
+// fontgen: turns a font picture file into the 2048-byte glyph table the
+// program loads (256 glyphs of 8 rows, top row first, bit 7 leftmost).
 //
 // The picture file holds blocks like
 //     glyph 65 A
 //     .##.....
 //     #..#....
 //     ... (8 rows of 8 cells: '#' ink, '.' paper)
-// The number after "glyph" is the character code (0..127); anything after it
+// The number after "glyph" is the character code (0..255); anything after it
 // on the line is a comment. Lines starting with ';' are comments. Glyphs not
 // given are blank.
 #include <cstdio>
@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
         std::cerr << "fontgen: cannot read " << argv[1] << "\n";
         return 1;
     }
-    unsigned char table[1024] = {};
-    bool seen[128] = {};
+    constexpr int glyphs = 256;
+    unsigned char table[glyphs * 8] = {};
+    bool seen[glyphs] = {};
     std::string line;
     int lineno = 0;
     auto fail = [&](const std::string& why) {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         std::string word;
         int code = -1;
         words >> word >> code;
-        if (word != "glyph" || code < 0 || code > 127) return fail("expected 'glyph CODE'");
+        if (word != "glyph" || code < 0 || code >= glyphs) return fail("expected 'glyph CODE'");
         if (seen[code]) return fail("glyph " + std::to_string(code) + " given twice");
         seen[code] = true;
         for (int row = 0; row < 8; ++row) {

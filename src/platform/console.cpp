@@ -17,7 +17,7 @@ namespace {
 constexpr uint8_t esc = 27;
 constexpr size_t max_param_bytes = 32;   // a sequence with more is swallowed unrun
 constexpr int tab_width = 8;
-constexpr int cell_pixels = 8;           // mode 6 characters are 8 x 8
+constexpr int cell_pixels = font_glyph_rows;   // mode 6 characters are 8 x 8
 
 enum : uint8_t { ansi_plain = 0, ansi_escape = 1, ansi_csi = 2 };
 
@@ -27,9 +27,9 @@ bool in_cga_graphics() { return vpc.mode == VideoMode::cga_graphics; }
 
 void cga_draw_char(int row, int col, uint8_t ch, uint8_t attr) {
     for (int r = 0; r < cell_pixels; ++r) {
-        // The glyph table holds the 128 lower characters; the upper half has
-        // no table in mode 6 and shows blank.
-        uint8_t bits = ch < 128 ? vpc.bios_font[ch * 8 + r] : 0;
+        // The full-size chart font is the character table for all 256 codes;
+        // a font of the lower half only leaves the upper half blank.
+        uint8_t bits = vpc.bios_font[ch * font_glyph_rows + r];
         if (attr & attr_reverse) bits = uint8_t(~bits);
         cga_row(vpc.cga, row * cell_pixels + r)[col] = bits;
     }

@@ -61,7 +61,7 @@ void home_cursor() {
 }
 
 void mono_card_draw_glyph(int x, int baseline, uint8_t ch) {
-    const uint8_t* glyph = (vpc.loaded_font && ch < 128) ? vpc.loaded_font + ch * 8 : nullptr;
+    const uint8_t* glyph = vpc.loaded_font ? vpc.loaded_font + ch * font_glyph_rows : nullptr;
     for (int r = 0; r < 8; ++r) {
         int y = baseline - glyph_ascent + r;
         if (y < 0 || y >= mono_card_height) continue;

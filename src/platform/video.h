@@ -28,8 +28,9 @@ void gfx_puts(const char* text);
 void save_text_screen(int16_t page);
 void restore_text_screen(int16_t page);
 
-// The chart font most recently loaded; monochrome graphics text is drawn with
-// it. A full-size font also becomes the glyphs of colour graphics text.
+// The chart font most recently loaded (a table of font_table_bytes, which
+// must outlive its use); monochrome graphics text is drawn with it. A
+// full-size font also becomes the glyphs of colour graphics text.
 void video_use_font(const uint8_t* glyphs, bool full_size);
 
 // Addresses of the graphics memories as the window copy writes them:

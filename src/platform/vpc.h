@@ -3,6 +3,7 @@
 // for. Program logic changes it only through the services of platform/;
 // backends read it to show it to a person and push keys into it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -29,6 +30,13 @@ struct Key {
     uint8_t scan = 0;  // PC scan code
 };
 
+// A chart font's glyph table: 256 characters of 8 rows, top row first, bit 7
+// leftmost, 1 for ink. A font of the 128 lower characters only (the first
+// half) is half as long.
+constexpr int font_glyph_rows = 8;
+constexpr size_t font_table_bytes = 256 * font_glyph_rows;
+constexpr size_t lower_half_font_bytes = 128 * font_glyph_rows;
+
 // The state of the ANSI interpreter between bytes.
 struct AnsiParser {
     uint8_t state = 0;               // 0 plain, 1 after ESC, 2 inside ESC [
@@ -51,7 +59,7 @@ struct VirtualPc {
     uint8_t cga[cga_bytes] = {};     // see graphics_memory.h for the row layout
     uint8_t mono_card[mono_card_bytes] = {};
     std::vector<std::pair<uint16_t, uint8_t>> port_writes = {};  // monochrome card ports, recorded
-    uint8_t bios_font[1024] = {};    // glyphs for text written in colour graphics mode
+    uint8_t bios_font[font_table_bytes] = {};  // glyphs for text written in colour graphics mode
     const uint8_t* loaded_font = nullptr;  // the chart font loaded last (monochrome card text)
 
     std::deque<Key> keys = {};       // the keyboard buffer

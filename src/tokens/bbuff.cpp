@@ -531,12 +531,10 @@ void bb_drawtext(int32_t text_ref, int16_t start, int16_t count) {
 }
 
 void bb_drawchar(uint8_t ch) {
-    // The fonts hold 128 glyphs; the codes above them are drawn blank.
-    if (ch >= 128) return;
     int32_t k = bb.bb_x >> 3;
     if (k < 0 || k > bb.bb_rowbytes - 2) return;
     int shift = 8 - (bb.bb_x & 7);
-    const uint8_t* glyph = font.glyphs + size_t(ch) * 8;
+    const uint8_t* glyph = font.glyphs + size_t(ch) * font_glyph_rows;
     int32_t rows = std::min<int32_t>(font.cell_height, 8);
     for (int32_t g = 0; g < rows; ++g) {
         int32_t r = bb.bb_y - font.ascent + g;

@@ -2,6 +2,7 @@
 // that suits a reduction ratio, and the text metrics shared by layout and
 // rendering.
 #include "tokens/fonts.h"
+#include <cstring>
 #include <string>
 #include <vector>
 #include "platform/console.h"
@@ -130,9 +131,14 @@ void load_font(double ratio) {
     // table there and a pair of rows equal to CR LF would lose a byte.
     DosFilePtr file = dos_open(path, "rb");
     if (!file) end_unable_to_locate(path + "\n");
-    // A short file replaces only the glyphs it holds; the rest stay as they were.
-    dos_read(*file, font.glyphs, glyph_table_size);
+    size_t got = dos_read(*file, font.glyphs, glyph_table_size);
     dos_close(file);
+    // A file that ends within the lower half is a font of the 128 lower
+    // characters, and the characters above them are drawn blank. Within its
+    // own half a short file replaces only the glyphs it holds; the rest stay
+    // as they were.
+    if (got <= lower_half_font_bytes)
+        std::memset(font.glyphs + lower_half_font_bytes, 0, glyph_table_size - lower_half_font_bytes);
     font.ascent = font_ascent;
     font.cell_height = font_cell_height;
     video_use_font(font.glyphs, ratio < font_ranges[0].below);

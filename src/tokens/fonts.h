@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/vpc.h"
 
 // Dots a character advances at ratio 1: its 8-pixel glyph and 2 of space.
 constexpr int16_t full_size_advance = 10;
 
 struct FontState {
-    uint8_t glyphs[1024] = {};       // 128 glyphs of 8 rows, bit 7 leftmost
+    uint8_t glyphs[font_table_bytes] = {};  // 256 glyphs of 8 rows, bit 7 leftmost
     int16_t ascent = 7;
     int16_t cell_height = 8;
     double char_advance = full_size_advance;  // 10 / ratio while a pass runs

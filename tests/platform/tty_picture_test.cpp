@@ -376,14 +376,19 @@ TEST(TtyMosaic, EveryLitPixelLeavesADot) {
 
 // A font with three glyphs: 'A', 'B' and '-'.
 struct TinyFont {
-    uint8_t glyphs[128 * 8] = {};
+    static constexpr uint8_t a_umlaut = 0x8E, box_horizontal = 0xC4;
+    uint8_t glyphs[256 * 8] = {};
     TinyFont() {
         const uint8_t a[8] = {0x18, 0x24, 0x42, 0x7E, 0x42, 0x42, 0x42, 0x00};
         const uint8_t b[8] = {0x7C, 0x42, 0x7C, 0x42, 0x42, 0x42, 0x7C, 0x00};
         const uint8_t dash[8] = {0, 0, 0, 0x7E, 0, 0, 0, 0};
+        const uint8_t a_dots[8] = {0x24, 0x00, 0x18, 0x24, 0x7E, 0x42, 0x42, 0x00};
+        const uint8_t box_line[8] = {0, 0, 0, 0xFF, 0, 0, 0, 0};
         std::memcpy(glyphs + 'A' * 8, a, 8);
         std::memcpy(glyphs + 'B' * 8, b, 8);
         std::memcpy(glyphs + '-' * 8, dash, 8);
+        std::memcpy(glyphs + a_umlaut * 8, a_dots, 8);
+        std::memcpy(glyphs + box_horizontal * 8, box_line, 8);
     }
 };
 
@@ -429,6 +434,22 @@ TEST(TtyMosaic, TextOnTheScreenIsShownAsLetters) {
     EXPECT_EQ(ascii(m[20]), std::string(10, ' ') + "A-B" + std::string(67, ' '));
     EXPECT_EQ(ascii(m[12]).find('-'), std::string::npos);
     EXPECT_NE(ascii(m[12]).find('#'), std::string::npos);   // it stays in the mosaic as dots
+}
+
+// Accented letters are letters; a box piece, like a dash, is text only
+// beside a letter.
+TEST(TtyMosaic, UpperHalfLettersAreShownAndItsBoxPiecesOnlyBesideLetters) {
+    TinyFont font;
+    Picture p = blank(640, 200);
+    draw_glyph(p, font.glyphs + TinyFont::a_umlaut * 8, 8 * 10, 8 * 3);
+    draw_glyph(p, font.glyphs + 'B' * 8, 8 * 20, 8 * 6);
+    draw_glyph(p, font.glyphs + TinyFont::box_horizontal * 8, 8 * 21, 8 * 6);
+    draw_glyph(p, font.glyphs + TinyFont::box_horizontal * 8, 8 * 60, 8 * 12);
+    std::vector<std::u32string> m = screen_mosaic(p, font.glyphs, 80, 25);
+    ASSERT_EQ(m.size(), 25u);
+    EXPECT_EQ(m[3].substr(10, 2), U"\u00C4 ");
+    EXPECT_EQ(m[6].substr(20, 3), U"B\u2500 ");
+    EXPECT_EQ(m[12].find(U'\u2500'), std::u32string::npos);
 }
 
 TEST(TtyMosaic, LinesAreNotTakenForText) {

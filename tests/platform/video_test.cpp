@@ -17,7 +17,7 @@
 namespace {
 
 struct Video : ::testing::Test {
-    uint8_t font[1024] = {};
+    uint8_t font[font_table_bytes] = {};
     void SetUp() override {
         reset(vpc);
         vpc.monochrome = false;

@@ -95,8 +95,9 @@ inline std::vector<Token> read_records(const std::string& name) {
 }
 
 // A glyph table where every glyph is told apart by its own rows.
-inline void fill_glyphs(uint8_t (&glyphs)[1024], uint8_t salt) {
-    for (int c = 0; c < 128; ++c)
+template <size_t bytes>
+inline void fill_glyphs(uint8_t (&glyphs)[bytes], uint8_t salt) {
+    for (int c = 0; c < int(bytes / 8); ++c)
         for (int r = 0; r < 8; ++r) glyphs[c * 8 + r] = uint8_t((c * 37 + r * 11 + salt) | 0x81);
     for (int r = 0; r < 8; ++r) glyphs[' ' * 8 + r] = glyphs[r] = 0;  // blank and the text's terminator
 }
@@ -126,13 +127,14 @@ struct RasterTest : ::testing::Test {
         settings.printer.clear();
     }
 
-    // Four font files, each with its own glyphs, so a test can tell which was loaded.
+    // Four font files, each with its own glyphs, so a test can tell which was
+    // loaded; fonts of the lower half only, as they were first made.
     void write_fonts() {
         const char* names[] = {"qxfont8.dvc", "qxfont4.dvc", "qxfont2.dvc", "qxfont1.dvc"};
         for (int i = 0; i < 4; ++i) {
-            uint8_t glyphs[1024];
+            uint8_t glyphs[lower_half_font_bytes];
             fill_glyphs(glyphs, uint8_t(i * 64));
-            ASSERT_TRUE(write_file(dir + "/" + names[i], std::string(reinterpret_cast<char*>(glyphs), 1024)));
+            ASSERT_TRUE(write_file(dir + "/" + names[i], std::string(reinterpret_cast<char*>(glyphs), sizeof glyphs)));
         }
     }
     std::vector<uint8_t> font_file(const char* name) {

@@ -1,6 +1,6 @@
 // Text in the bit buffer: glyphs ORed in at any pixel column, dropped at the
 // row end, runs that start left of the buffer, the truncating advance of
-// reduced text, and the characters drawn as blanks.
+// reduced text, and the glyphs of the upper half.
 #include "bbuff_fixture.h"
 
 namespace {
@@ -71,13 +71,14 @@ TEST_F(Text, GlyphRowsAboveTheBufferAreSkipped) {
     EXPECT_EQ(ink_in(0, 4, 100, 20), 0);
 }
 
-TEST_F(Text, CodesWithoutAGlyphDrawNothing) {
+TEST_F(Text, UpperHalfCodesDrawTheirOwnGlyphs) {
     bb.bb_y = 20;
-    for (int ch : {128, 200, 255}) {
-        bb.bb_x = 40;
-        bb_drawchar(uint8_t(ch));
+    const int codes[] = {128, 200, 255};
+    for (int i = 0; i < 3; ++i) {
+        bb.bb_x = int16_t(40 + 16 * i);
+        bb_drawchar(uint8_t(codes[i]));
     }
-    EXPECT_EQ(ink_total(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(glyph_at(uint8_t(codes[i]), 40 + 16 * i, 13)) << codes[i];
 }
 
 TEST_F(Text, RunStartingLeftOfTheBufferShowsOnlyCharactersAtOrRightOfItsEdge) {

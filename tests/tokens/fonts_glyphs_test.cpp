@@ -2,9 +2,12 @@
 // fit its cell the way the renderer draws it (rows 0..7, row 7 on the text
 // baseline) and stay legible at the character pitch of its ratios.
 #include <gtest/gtest.h>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+#include "platform/cp437.h"
 #include "support/support.h"
 
 namespace {
@@ -58,22 +61,85 @@ const std::string ascender_letters = "bdfhklt";
 const std::vector<int> screen_symbols = {15, 16, 17, 18, 29, 30, 31};
 // Glyphs that are reversed cells in the character set and so fill the cell.
 const std::set<int> reversed = {8, 10};
+// The shades, box pieces and blocks of the upper half, which join their
+// neighbours and so may fill the cell.
+constexpr int first_cell_piece = 176, last_cell_piece = 223;
+bool fills_the_cell(int code) {
+    return reversed.count(code) || (code >= first_cell_piece && code <= last_cell_piece);
+}
+constexpr int no_break_space = 255;
 
-// Every printable character, the screens' symbols and the house.
+// Every printable character of both halves, the screens' symbols and the house.
 std::vector<int> inked_codes() {
     std::vector<int> codes(screen_symbols);
-    for (int c = 33; c <= 127; ++c) codes.push_back(c);
+    for (int c = 33; c < no_break_space; ++c) codes.push_back(c);
     return codes;
 }
 
-TEST(FontTables, EveryFileHoldsExactly128GlyphsAndTheBlankIsEmpty) {
+// Accented small letters of the upper half and the letters they are built on.
+struct Accented {
+    int code;
+    char base;
+};
+const Accented accented_smalls[] = {
+    {0x81, 'u'}, {0x82, 'e'}, {0x83, 'a'}, {0x84, 'a'}, {0x85, 'a'}, {0x86, 'a'}, {0x88, 'e'},
+    {0x89, 'e'}, {0x8A, 'e'}, {0x93, 'o'}, {0x94, 'o'}, {0x95, 'o'}, {0x96, 'u'}, {0x97, 'u'},
+    {0x98, 'y'}, {0xA0, 'a'}, {0xA2, 'o'}, {0xA3, 'u'}, {0x8B, 'i'}, {0x8C, 'i'}, {0x8D, 'i'},
+    {0xA1, 'i'},
+};
+
+TEST(FontTables, EveryFileHoldsAll256GlyphsAndTheBlanksAreEmpty) {
     for (const char* name : {"qxfont8.dvc", "qxfont4.dvc", "qxfont2.dvc", "qxfont1.dvc"}) {
         SCOPED_TRACE(name);
         Font f = load(name);
-        ASSERT_EQ(f.bytes.size(), 1024u);
+        ASSERT_EQ(f.bytes.size(), 2048u);
         EXPECT_TRUE(f.blank(0));
         EXPECT_TRUE(f.blank(32));
+        EXPECT_TRUE(f.blank(no_break_space));
         for (int code : inked_codes()) EXPECT_FALSE(f.blank(code)) << "code " << code;
+    }
+}
+
+// The pictures name each glyph of the upper half by the character the text
+// screens show for its code, so the fonts and the screens cannot drift apart.
+TEST(FontPictures, UpperHalfGlyphsAreNamedByTheCodePagesCharacter) {
+    for (const char* name : {"qxfont8.txt", "qxfont4.txt", "qxfont2.txt", "qxfont1.txt"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(source_dir() + "/data/fonts/" + name);
+        ASSERT_TRUE(in);
+        std::set<int> named;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string word, comment;
+            int code = -1;
+            if (!(words >> word >> code) || word != "glyph" || code < 128) continue;
+            words >> comment;
+            std::string expected;
+            append_utf8(expected, cp437_to_unicode[code]);
+            EXPECT_EQ(comment, expected) << "glyph " << code;
+            named.insert(code);
+        }
+        EXPECT_EQ(named.size(), 128u);
+    }
+}
+
+// Under its accent an accented letter keeps its letter as the font draws it:
+// the full-size font below row 1, the 4-dot font below row 3 (i, whose accent
+// takes its dot's place, below row 4), the 2-dot font whole.
+TEST(FontTables, AccentedLettersKeepTheirBaseLetter) {
+    struct Case {
+        const char* font;
+        int first_row;
+        int first_row_of_i;
+    };
+    for (const Case& c : {Case{"qxfont8.dvc", 2, 2}, Case{"qxfont4.dvc", 4, 5}, Case{"qxfont2.dvc", 0, 0}}) {
+        SCOPED_TRACE(c.font);
+        Font f = load(c.font);
+        for (const Accented& a : accented_smalls) {
+            int first = a.base == 'i' ? c.first_row_of_i : c.first_row;
+            EXPECT_EQ(f.glyph(a.code).substr(size_t(first)), f.glyph(a.base).substr(size_t(first))) << "code " << a.code;
+        }
     }
 }
 
@@ -99,8 +165,8 @@ TEST(FullSizeFont, LettersStandOnRowSixAndOnlyDescendersReachTheLastRow) {
 
 TEST(FullSizeFont, ColumnSevenStaysBlankSoTextEightDotsApartKeepsItsLettersApart) {
     Font f = load("qxfont8.dvc");
-    for (int code = 0; code < 128; ++code) {
-        if (reversed.count(code)) continue;
+    for (int code = 0; code < 256; ++code) {
+        if (fills_the_cell(code)) continue;
         EXPECT_FALSE(f.col_has_ink(code, 7)) << "code " << code;
     }
 }
@@ -108,20 +174,24 @@ TEST(FullSizeFont, ColumnSevenStaysBlankSoTextEightDotsApartKeepsItsLettersApart
 TEST(FullSizeFont, NoTwoPrintableCharactersLookAlike) {
     Font f = load("qxfont8.dvc");
     std::set<std::string> seen;
-    for (int code = 33; code <= 127; ++code)
+    for (int code = 33; code < no_break_space; ++code)
         EXPECT_TRUE(seen.insert(f.glyph(code)).second) << "code " << code << " repeats an earlier glyph";
 }
 
 // At ratios 1.5 to 3 characters stand 6 to 3 dots and lines 5 to 3 rows
-// apart: letters 3 columns wide (the wide M, N, W, m, w up to 5) and nothing above
-// row 3 keep neighbours and lines apart.
+// apart: letters 3 columns wide (the wide M, N, W, m, w, the ligatures and
+// a few signs up to 5) and nothing above row 3 keep neighbours and lines apart.
 TEST(FourDotFont, LettersFitTheSmallPitchAndStayDistinct) {
     Font f = load("qxfont4.dvc");
     const std::string wide = "MNWmw";
+    // ae, AE, N with tilde, peseta, one half, one quarter, the two guillemets,
+    // alpha, infinity
+    const std::set<int> wide_upper = {0x91, 0x92, 0xA5, 0x9E, 0xAB, 0xAC, 0xAE, 0xAF, 0xE0, 0xEC};
     for (int code : inked_codes()) {
         if (reversed.count(code)) continue;
         EXPECT_GE(f.top(code), 3) << "code " << code;
-        int widest = wide.find(char(code)) != std::string::npos || code < 32 ? 4 : 2;
+        bool is_wide = code < 32 || wide_upper.count(code) || (code < 128 && wide.find(char(code)) != std::string::npos);
+        int widest = is_wide ? 4 : 2;
         EXPECT_LE(f.right(code), widest) << "code " << code;
     }
     for (char c : capitals + digits) EXPECT_EQ(f.bottom(c), 7) << c;
@@ -135,7 +205,7 @@ TEST(FourDotFont, LettersFitTheSmallPitchAndStayDistinct) {
 // one row higher, so words keep their shape.
 TEST(TwoDotFont, MarksShowTheShapeOfWords) {
     Font f = load("qxfont2.dvc");
-    for (int code = 1; code < 128; ++code) {
+    for (int code = 1; code < 256; ++code) {
         if (f.blank(code)) continue;
         EXPECT_GE(f.top(code), 6) << "code " << code;
         EXPECT_LE(f.right(code), 2) << "code " << code;
@@ -147,7 +217,7 @@ TEST(TwoDotFont, MarksShowTheShapeOfWords) {
 TEST(OneDotFont, EveryCharacterWithInkIsOneDotOnTheBaseline) {
     Font f = load("qxfont1.dvc");
     Font full = load("qxfont8.dvc");
-    for (int code = 0; code < 128; ++code) {
+    for (int code = 0; code < 256; ++code) {
         if (full.blank(code)) {
             EXPECT_TRUE(f.blank(code)) << "code " << code;
             continue;

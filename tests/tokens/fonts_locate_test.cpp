@@ -33,8 +33,9 @@ std::string screen_chars() {
     return text;
 }
 
-// A font file whose every byte is the given value.
-std::string font_of(uint8_t value, size_t size = 1024) { return std::string(size, char(value)); }
+// A font file whose every byte is the given value; by default one of the
+// lower half only, as the fonts were first made.
+std::string font_of(uint8_t value, size_t size = lower_half_font_bytes) { return std::string(size, char(value)); }
 
 // Each test runs in directories of its own: a current directory, two PATH
 // directories A and B, and a stand-in for the program's own data directory.
@@ -242,10 +243,27 @@ TEST_F(LoadedFonts, AShortFileReplacesOnlyTheGlyphsItHolds) {
     EXPECT_EQ(font.glyphs[1023], 8);
 }
 
+// A font of all 256 characters brings its upper half; one of the lower half
+// only leaves the upper half blank, also after a font that had one, on the
+// chart and in graphics text alike.
+TEST_F(LoadedFonts, AFontOfTheLowerHalfOnlyLeavesTheUpperHalfBlank) {
+    struct { size_t size; uint8_t upper; } cases[] = {
+        {font_table_bytes, 9}, {lower_half_font_bytes, 0}, {font_table_bytes, 9}, {100, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes");
+        put_font(b, "qxfont8.dvc", font_of(9, c.size));
+        load_font(1.0);
+        EXPECT_EQ(font.glyphs[0], 9);
+        EXPECT_EQ(font.glyphs[lower_half_font_bytes], c.upper);
+        EXPECT_EQ(font.glyphs[font_table_bytes - 1], c.upper);
+        EXPECT_EQ(vpc.bios_font[font_table_bytes - 1], c.upper);
+    }
+}
+
 TEST_F(LoadedFonts, GlyphRowsThatLookLikeLineEndsOrAnEndOfTextLoadAsTheyAre) {
     // A row ...##.#. is the byte of Ctrl-Z, rows ....##.# and ....#.#. a CR LF:
     // the glyph table is bytes, not text.
-    std::string glyphs = font_of(0x44);
+    std::string glyphs = font_of(0x44, font_table_bytes);
     glyphs[100] = '\x1a';
     glyphs[200] = '\r';
     glyphs[201] = '\n';

@@ -78,6 +78,47 @@ TEST(QxtoolRender, SmallChartMatchesItsGoldenPictures) {
     }
 }
 
+// Every character of the upper half but the no-break space has a glyph in
+// each of the four fonts: a chart of them holds more ink than the same
+// chart with no-break spaces in their places, whichever font draws it.
+TEST(QxtoolRender, UpperHalfCharactersShowInkInEveryFont) {
+    constexpr int first_upper = 128, no_break_space = 255, per_statement = 16;
+    std::string letters, blanks;
+    for (int code = first_upper; code < no_break_space; ++code) {
+        if ((code - first_upper) % per_statement == 0) {
+            letters += "\"\n\"";
+            blanks += "\"\n\"";
+        }
+        letters += char(code);
+        blanks += char(no_break_space);
+    }
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/letters.qx", "title \"t" + letters + "\"\n"));
+    ASSERT_TRUE(write_file(dir + "/blanks.qx", "title \"t" + blanks + "\"\n"));
+    // At least a dot a character; at ratio 8, where characters stand little
+    // more than a dot apart and their dots may fall on lines, some ink.
+    struct Case {
+        const char* ratio;
+        int64_t least;
+    };
+    const int64_t characters = no_break_space - first_upper;
+    for (const Case& c : {Case{"1", characters}, Case{"2", characters}, Case{"4", characters}, Case{"8", 1}}) {
+        const char* ratio = c.ratio;
+        SCOPED_TRACE(std::string("ratio ") + ratio);
+        Bitmap pics[2];
+        const char* names[] = {"letters", "blanks"};
+        for (int i = 0; i < 2; ++i) {
+            std::string name = names[i];
+            RunResult r = run_qxtool(dir, {"render", name + ".qx", name + ".png", ratio});
+            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_TRUE(read_bitmap(dir + "/" + name + ".png", pics[i]));
+        }
+        ASSERT_EQ(pics[0].width, pics[1].width);
+        ASSERT_EQ(pics[0].height, pics[1].height);
+        EXPECT_GE(pics[0].dark_count() - pics[1].dark_count(), c.least);
+    }
+}
+
 TEST(QxtoolRender, PictureIsTheChartExtentAtTheRatio) {
     std::string dir = make_temp_dir();
     ASSERT_TRUE(write_file(dir + "/a.qx", small_design));

@@ -15,7 +15,8 @@ constexpr char32_t braille_blank = 0x2800;
 constexpr uint8_t braille_dot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
 
 constexpr int glyph_size = 8;
-constexpr int first_glyph = 1, first_printable = '!', last_glyph = 126;
+constexpr int first_glyph = 1, first_printable = '!', last_lower_glyph = 126;   // not the house, 127
+constexpr int first_upper_glyph = 128, last_upper_glyph = 254;                   // 255 is a blank
 constexpr char weak_marks[] = "-_|.,'`:;~^\"=+";
 constexpr int max_blanks = 2;   // more blanks than this part two texts
 constexpr int neighbour_reach = 3 * glyph_size;   // how far a letter may be from a weak mark
@@ -37,18 +38,34 @@ uint64_t glyph_key(const uint8_t* rows) {
 
 using GlyphTable = std::unordered_map<uint64_t, char32_t>;
 
-void add_font(GlyphTable& table, const uint8_t* font) {
-    if (!font) return;
-    for (int ch = first_glyph; ch <= last_glyph; ++ch) {
+void add_glyphs(GlyphTable& table, const uint8_t* font, int first, int last) {
+    for (int ch = first; ch <= last; ++ch) {
         uint64_t key = glyph_key(font + ch * glyph_size);
         if (key != 0) table.emplace(key, cp437_to_unicode[ch]);
     }
 }
 
-// Marks that a piece of a line could form as well as a letter can, and the
-// PC's symbols of the control range.
+// The lower half goes in first, so that an upper glyph drawn like a lower
+// one is read as the lower.
+void add_font(GlyphTable& table, const uint8_t* font) {
+    if (!font) return;
+    add_glyphs(table, font, first_glyph, last_lower_glyph);
+    add_glyphs(table, font, first_upper_glyph, last_upper_glyph);
+}
+
+// The letters of the upper half: accented Latin letters, the sharp s, and Greek.
+bool is_upper_letter(char32_t ch) {
+    constexpr char32_t times = 0xD7, divide = 0xF7, micro = 0xB5;
+    bool latin = ch >= 0xC0 && ch <= 0x24F && ch != times && ch != divide;
+    bool greek = ch >= 0x391 && ch <= 0x3C9;
+    return latin || greek || ch == micro;
+}
+
+// Marks that a piece of a line could form as well as a letter can, the
+// PC's symbols of the control range, and the symbols, shades and box
+// pieces of the upper half.
 bool is_weak(char32_t ch) {
-    if (ch >= 0x80) return true;
+    if (ch >= 0x80) return !is_upper_letter(ch);
     return ch < char32_t(first_printable) || std::strchr(weak_marks, int(ch)) != nullptr;
 }
 

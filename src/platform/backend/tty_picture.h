@@ -98,10 +98,11 @@ struct FoundGlyph {
     char32_t ch = U' ';
 };
 
-// Characters of the font (128 glyphs of 8 bytes each; null for none) drawn
+// Characters of the font (256 glyphs of 8 bytes each; null for none) drawn
 // in the picture, found as exact 8 x 8 matches, as Unicode. Marks that could
-// as well be bits of lines ("-", "|", "." ...) and the symbols of the
-// control range count only next to a letter.
+// as well be bits of lines ("-", "|", "." ...), the symbols of the control
+// range and the upper half's symbols and box pieces count only next to a
+// letter.
 std::vector<FoundGlyph> find_text(const Picture& p, const uint8_t* font);
 
 // The mosaic of a graphics screen with its text shown as letters: found
