@@ -11,7 +11,7 @@ glyph row 7. Each pixel becomes S x (S * T) pixels of the PNG; --tall 2
 gives the proportions of the colour adapter's screen. TEXT is Unicode;
 its letters beyond ASCII are drawn with the code page 437 glyphs that the
 program's own table (src/platform/cp437.h) gives them, and characters below
-128 stand for their own code, so "\x0f" is the sun.
+128 stand for their own code, so "\\x0f" is the sun.
 """
 import argparse
 import os
@@ -29,7 +29,7 @@ SAMPLE = [
     ":;<=>?@[\\]^_`{|}~  typing quickly, jumpy gqy",
     "\x0f  <ESC> Main Menu  \x0f  <F1> Help  \x0f \x11\x1e\x1f\x10 \x12 \x1d",
     "Gr\u00f6\u00dfe pr\u00fcfen: \u00dcbergr\u00f6\u00dfe, \u00c4rger, \u00d6l, \u00e4hnlich",
-    "Ga\u00e7on, d\u00e9j\u00e0 \u00e9t\u00e9, na\u00efve, \u00eele, \u00c9cole, \u00c7a, se\u00f1or, \u00c5se, \u00c6gir",
+    "Gar\u00e7on, d\u00e9j\u00e0 \u00e9t\u00e9, na\u00efve, \u00eele, \u00c9cole, \u00c7a, se\u00f1or, \u00c5se, \u00c6gir",
     "\u03b1 \u2264 \u03c0\u00b7r\u00b2, \u03a3 x \u2265 0, \u00b1\u00bd \u00bc 20\u00b0, \u221ax \u2248 \u221e, \u00bfqu\u00e9?",
     "\u250c\u2500\u252c\u2500\u2510 \u2554\u2550\u2566\u2550\u2557 \u2552\u2564\u2555 \u2553\u2565\u2556 \u2591\u2592\u2593\u2588\u2584\u258c\u2590\u2580",
     "\u251c\u2500\u253c\u2500\u2524 \u2560\u2550\u256c\u2550\u2563 \u255e\u256a\u2561 \u255f\u256b\u2562",

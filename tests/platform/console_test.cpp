@@ -199,14 +199,19 @@ TEST_F(Console, BlinkingFrameBlinksAndEndsInNormalVideo) {
 }
 
 TEST_F(Console, TextInColourGraphicsIsDrawnFromTheBiosFont) {
-    for (int r = 0; r < 8; ++r) vpc.bios_font['A' * 8 + r] = uint8_t(0x81 + r);
+    const uint8_t a_umlaut = 0x84;   // the upper half has its glyphs too
+    for (int r = 0; r < 8; ++r) {
+        vpc.bios_font['A' * 8 + r] = uint8_t(0x81 + r);
+        vpc.bios_font[a_umlaut * 8 + r] = uint8_t(0x18 + r);
+    }
     graphics_mode();
-    cursor_pos(3, 2);  // cell column 2, row 1: pixel rows 8..15, byte 2
-    con_puts("A");
+    cursor_pos(3, 2);  // cell column 2, row 1: pixel rows 8..15, bytes 2 and 3
+    con_puts("A\x84");
     for (int r = 0; r < 8; ++r) {
         int y = 8 + r;
         int offset = (y & 1) * 0x2000 + (y / 2) * 80 + 2;
         EXPECT_EQ(vpc.cga[offset], 0x81 + r) << r;
+        EXPECT_EQ(vpc.cga[offset + 1], 0x18 + r) << r;
     }
     EXPECT_EQ(vpc.cells[1][2].ch, ' ');  // the text cells are not the picture
 }

@@ -374,7 +374,7 @@ TEST(TtyMosaic, EveryLitPixelLeavesADot) {
     for (int r = 2; r < 25; ++r) EXPECT_EQ(m[size_t(r)], std::u32string(80, U' ')) << "row " << r;
 }
 
-// A font with three glyphs: 'A', 'B' and '-'.
+// A font with five glyphs: 'A', 'B', '-', A with diaeresis and a box line.
 struct TinyFont {
     static constexpr uint8_t a_umlaut = 0x8E, box_horizontal = 0xC4;
     uint8_t glyphs[256 * 8] = {};

@@ -36,27 +36,32 @@ bool mono_card_pixel(int x, int y) {
 }
 
 TEST_F(Video, MonoCardGlyphReplacesExactlyItsEightPixels) {
-    use_mono();
-    graphics_mode();
-    for (int r = 0; r < 8; ++r) font['H' * 8 + r] = r % 2 ? 0xA5 : 0x0F;
-    video_use_font(font, false);
-    // Everything around the glyph is ink, so both kept and cleared pixels show.
-    for (int y = 9; y <= 18; ++y)
-        for (int b = 0; b < 3; ++b) vpc.mono_card[(y % 4) * 0x2000 + (y / 4) * 90 + b] = 0xFF;
-    gfx_goto(3, 17);
-    gfx_puts("H");
-    for (int r = 0; r < 8; ++r) {
-        int y = 17 - 7 + r;
-        uint8_t bits = font['H' * 8 + r];
-        for (int x = 0; x < 3; ++x) EXPECT_TRUE(mono_card_pixel(x, y)) << x << "," << y;
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(mono_card_pixel(3 + i, y), bool(bits & (0x80 >> i))) << i << "," << y;
-        for (int x = 11; x < 24; ++x) EXPECT_TRUE(mono_card_pixel(x, y)) << x << "," << y;
+    // A letter of each half of the font.
+    for (uint8_t ch : {uint8_t('H'), uint8_t(0x99)}) {
+        SCOPED_TRACE(int(ch));
+        use_mono();
+        graphics_mode();
+        for (int r = 0; r < 8; ++r) font[ch * 8 + r] = r % 2 ? 0xA5 : 0x0F;
+        video_use_font(font, false);
+        // Everything around the glyph is ink, so both kept and cleared pixels show.
+        for (int y = 9; y <= 18; ++y)
+            for (int b = 0; b < 3; ++b) vpc.mono_card[(y % 4) * 0x2000 + (y / 4) * 90 + b] = 0xFF;
+        gfx_goto(3, 17);
+        const char text[] = {char(ch), '\0'};
+        gfx_puts(text);
+        for (int r = 0; r < 8; ++r) {
+            int y = 17 - 7 + r;
+            uint8_t bits = font[ch * 8 + r];
+            for (int x = 0; x < 3; ++x) EXPECT_TRUE(mono_card_pixel(x, y)) << x << "," << y;
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(mono_card_pixel(3 + i, y), bool(bits & (0x80 >> i))) << i << "," << y;
+            for (int x = 11; x < 24; ++x) EXPECT_TRUE(mono_card_pixel(x, y)) << x << "," << y;
+        }
+        for (int x = 0; x < 24; ++x) {
+            EXPECT_TRUE(mono_card_pixel(x, 9));   // rows above and below the glyph untouched
+            EXPECT_TRUE(mono_card_pixel(x, 18));
+        }
+        EXPECT_EQ(video.gfx_x, 11);
     }
-    for (int x = 0; x < 24; ++x) {
-        EXPECT_TRUE(mono_card_pixel(x, 9));   // rows above and below the glyph untouched
-        EXPECT_TRUE(mono_card_pixel(x, 18));
-    }
-    EXPECT_EQ(video.gfx_x, 11);
 }
 
 TEST_F(Video, MonoCardTextShowsDoubledPercentOnceAndBlanksTabs) {
