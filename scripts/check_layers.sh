@@ -7,7 +7,7 @@
 #   2 frontend
 #   3 prettify, tokens
 #   4 construct
-#   5 output
+#   5 output, export
 #   6 shell
 #   7 tools and main.cpp
 set -euo pipefail
@@ -20,7 +20,7 @@ floor_of() {
     frontend) echo 2 ;;
     prettify | tokens) echo 3 ;;
     construct) echo 4 ;;
-    output) echo 5 ;;
+    output | export) echo 5 ;;
     shell) echo 6 ;;
     tools | .) echo 7 ;;
     *) echo "" ;;

@@ -1,6 +1,7 @@
 // Writing one-bit and grey pictures as PNG files; the only place that knows libpng.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,3 +11,18 @@ bool write_png_bitmap(const std::string& path, int width, int height, const std:
 
 // Reads such a file back (for tests): nonzero where the pixel is dark.
 bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels);
+
+// A grey picture made a band of rows at a time and written whole (see
+// wholefile.h), with its density recorded, so that a document tool shows it
+// at its true size. fill(first_row, rows, grey) fills rows x width bytes,
+// 0 black to 255 white; false from it stops the writing.
+struct PngBands {
+    int width = 0;
+    int height = 0;
+    int dots_per_inch = 0;
+    int band_rows = 0;
+    std::function<bool(int first_row, int rows, uint8_t* grey)> fill = {};
+};
+// false, with the reason in failure, when the file could not be written;
+// the name then keeps what it had.
+bool write_png_grey_bands(const std::string& path, const PngBands& picture, std::string& failure);

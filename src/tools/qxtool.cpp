@@ -36,6 +36,7 @@ constexpr Subcommand subcommands[] = {
     {"ratios", "ratios FILE", 1, 1, qx_ratios},
     {"render", "render FILE OUT.png [RATIO]", 2, 3, qx_render},
     {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, qx_prn2png},
+    {"export", "export FILE OUT [--dpi N] [--pixel-font]", 2, 5, qx_export},
 };
 
 void list_subcommands(std::FILE* to) {

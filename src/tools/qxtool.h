@@ -20,3 +20,4 @@ int qx_listing(const std::vector<std::string>& args);   // listtext, dumptext
 int qx_ratios(const std::vector<std::string>& args);
 int qx_render(const std::vector<std::string>& args);
 int qx_prn2png(const std::vector<std::string>& args);
+int qx_export(const std::vector<std::string>& args);

@@ -1,0 +1,410 @@
+// Drawing the traced chart with cairo. User space is chart dots; each
+// surface scales them to its own unit. Ink areas of one pattern are filled
+// as one path with the nonzero rule, so that where areas meet no seam shows
+// in a viewer that smooths edges; patterned areas are filled with the
+// pen's 8 x 8 pattern repeated from the chart's origin, as the bit buffer
+// anchors it. Texts are real text: each character in its cell, in a
+// monospace face scaled to the cell, so that it can be searched and copied.
+#include "export/vector.h"
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include "platform/cp437.h"
+#include "platform/png.h"
+#include "platform/wholefile.h"
+#include "state/options.h"
+#include "tokens/fonts.h"
+#include "version.h"
+
+namespace {
+
+// The face for chart text, found through fontconfig: a monospace face that
+// has every character of code page 437.
+constexpr const char* text_face_family = "DejaVu Sans Mono";
+constexpr double points_per_inch = 72.0;
+// Memory for one band of a PNG picture.
+constexpr size_t png_band_bytes = size_t(8) << 20;
+
+struct SurfaceCloser {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextCloser {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct PatternCloser {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+struct FontFaceCloser {
+    void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
+};
+struct ScaledFontCloser {
+    void operator()(cairo_scaled_font_t* f) const { cairo_scaled_font_destroy(f); }
+};
+struct FontOptionsCloser {
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextCloser>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternCloser>;
+using FontFacePtr = std::unique_ptr<cairo_font_face_t, FontFaceCloser>;
+using ScaledFontPtr = std::unique_ptr<cairo_scaled_font_t, ScaledFontCloser>;
+using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, FontOptionsCloser>;
+
+using Pattern = std::array<uint8_t, 8>;
+
+// How chart text is drawn: the face, and its scale to the cell.
+struct TextStyle {
+    FontFacePtr face = {};
+    FontOptionsPtr options = {};
+    double scale_x = 1;      // font matrix, in dots
+    double scale_y = 1;
+    double baseline = 0;     // the baseline below the cell's top, in dots
+};
+
+FontOptionsPtr exact_font_options(bool smooth) {
+    FontOptionsPtr o(cairo_font_options_create());
+    // Glyphs go exactly where their cells are, never snapped to a pixel.
+    cairo_font_options_set_hint_metrics(o.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(o.get(), smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    return o;
+}
+
+// The highest ink of the letters in the text above the baseline, or the
+// lowest below it, at size 1.
+double ink_reach(cairo_scaled_font_t* font, const char* letters, bool above) {
+    double reach = 0;
+    for (const char* c = letters; *c; ++c) {
+        // One character a time: a letter and its UTF-8 continuation bytes.
+        std::string one(1, *c);
+        while ((c[1] & 0xC0) == 0x80) one += *++c;
+        cairo_text_extents_t e;
+        cairo_scaled_font_text_extents(font, one.c_str(), &e);
+        reach = std::max(reach, above ? -e.y_bearing : e.y_bearing + e.height);
+    }
+    return reach;
+}
+
+// The face scaled so that a character advances one cell across and the
+// letters reach from the cell's top to its bottom.
+TextStyle text_style(bool smooth) {
+    TextStyle style;
+    style.face.reset(cairo_toy_font_face_create(text_face_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
+    style.options = exact_font_options(smooth);
+    cairo_matrix_t unit, identity;
+    cairo_matrix_init_identity(&unit);
+    cairo_matrix_init_identity(&identity);
+    ScaledFontPtr font(cairo_scaled_font_create(style.face.get(), &unit, &identity, style.options.get()));
+    cairo_text_extents_t m;
+    cairo_scaled_font_text_extents(font.get(), "M", &m);
+    // The accents of small letters stay in the cell too; those of capitals,
+    // which no 8-dot cell has room for, are cut at its top.
+    double above = ink_reach(font.get(), "Hbdfhkl\xc3\xa9", true);
+    double below = ink_reach(font.get(), "gjpqy", false);
+    if (m.x_advance <= 0 || above + below <= 0) {
+        // No face at all: cairo's own stand-in, at a plain size.
+        m.x_advance = 0.6;
+        above = 0.75;
+        below = 0.25;
+    }
+    style.scale_x = text_cell_width / m.x_advance;
+    style.scale_y = text_cell_height / (above + below);
+    style.baseline = above * style.scale_y;
+    return style;
+}
+
+void add_area(cairo_t* cr, const InkArea& a) {
+    if (a.corner_count < 3) return;
+    cairo_move_to(cr, a.corners[0].x, a.corners[0].y);
+    for (size_t i = 1; i < a.corner_count; ++i) cairo_line_to(cr, a.corners[i].x, a.corners[i].y);
+    cairo_close_path(cr);
+}
+
+// The ink squares of one glyph of the chart font, a run of a row at a time.
+void add_glyph_squares(cairo_t* cr, uint8_t ch, int32_t left, int32_t top) {
+    // Codes the font has no glyph for are drawn blank, as the renderer draws them.
+    if (size_t(ch) >= sizeof font.glyphs / 8) return;
+    const uint8_t* glyph = font.glyphs + size_t(ch) * 8;
+    for (int32_t row = 0; row < 8; ++row) {
+        uint8_t bits = glyph[row];
+        for (int32_t c = 0; c < 8;) {
+            if (!(bits & (0x80 >> c))) {
+                ++c;
+                continue;
+            }
+            int32_t run = c;
+            while (run < 8 && (bits & (0x80 >> run))) ++run;
+            cairo_rectangle(cr, left + c, top + row, run - c, 1);
+            c = run;
+        }
+    }
+}
+
+// The renderer skips the characters whose cells start left of the chart.
+bool cell_drawn(int32_t left) { return left >= 0; }
+
+void add_pixel_text(cairo_t* cr, const ChartDrawing& d) {
+    for (const TextRun& run : d.texts)
+        for (size_t i = 0; i < run.text.size(); ++i) {
+            int32_t left = run.h + int32_t(i) * text_cell_width;
+            if (cell_drawn(left))
+                add_glyph_squares(cr, uint8_t(run.text[i]), left, run.v - text_cell_ascent);
+        }
+}
+
+// The pen's pattern as a source: an 8 x 8 tile of ink squares, repeated.
+PatternPtr pattern_source(const Pattern& pattern) {
+    cairo_rectangle_t tile = {0, 0, 8, 8};
+    SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &tile));
+    ContextPtr cr(cairo_create(recording.get()));
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+    for (int32_t row = 0; row < 8; ++row)
+        for (int32_t c = 0; c < 8; ++c)
+            if (pattern[size_t(row)] & (0x80 >> c)) cairo_rectangle(cr.get(), c, row, 1, 1);
+    cairo_fill(cr.get());
+    cr.reset();
+    PatternPtr source(cairo_pattern_create_for_surface(recording.get()));
+    cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(source.get(), CAIRO_FILTER_NEAREST);
+    return source;
+}
+
+bool is_rectangle(const InkArea& a) {
+    return a.corner_count == 4 && a.corners[0].y == a.corners[1].y && a.corners[1].x == a.corners[2].x &&
+           a.corners[2].y == a.corners[3].y && a.corners[3].x == a.corners[0].x;
+}
+
+void fill_with(cairo_t* cr, const Pattern& pattern) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    if (pattern == solid_ink) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_fill(cr);
+        return;
+    }
+    PatternPtr source = pattern_source(pattern);
+    cairo_set_source(cr, source.get());
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+}
+
+// The rectangles of a pattern are filled apart from its sloped areas: a path
+// of rectangles only is filled exactly along the dots, where cairo's
+// unsmoothed filling of a mixed path can close a one-dot gap between two
+// rectangles.
+void draw_areas(cairo_t* cr, const ChartDrawing& d, bool pixel_font) {
+    struct Group {
+        std::vector<const InkArea*> rectangles = {};
+        std::vector<const InkArea*> sloped = {};
+    };
+    std::map<Pattern, Group> by_pattern;
+    by_pattern[solid_ink];   // the glyph squares go with the solid ink
+    for (const InkArea& a : d.areas) {
+        Group& g = by_pattern[a.pattern];
+        (is_rectangle(a) ? g.rectangles : g.sloped).push_back(&a);
+    }
+    for (const auto& [pattern, group] : by_pattern) {
+        cairo_new_path(cr);
+        for (const InkArea* a : group.rectangles) add_area(cr, *a);
+        if (pattern == solid_ink && pixel_font) add_pixel_text(cr, d);
+        fill_with(cr, pattern);
+        if (group.sloped.empty()) continue;
+        for (const InkArea* a : group.sloped) add_area(cr, *a);
+        fill_with(cr, pattern);
+    }
+}
+
+void draw_run(cairo_t* cr, cairo_scaled_font_t* font, const TextStyle& style, const TextRun& run) {
+    std::string utf8;
+    std::vector<int32_t> cells;   // the cell of each character drawn
+    for (size_t i = 0; i < run.text.size(); ++i) {
+        int32_t left = run.h + int32_t(i) * text_cell_width;
+        if (!cell_drawn(left)) continue;
+        uint8_t ch = uint8_t(run.text[i]);
+        append_cp437(utf8, ch);
+        cells.push_back(left);
+    }
+    if (cells.empty()) return;
+    double baseline = run.v - text_cell_ascent + style.baseline;
+    cairo_glyph_t* glyphs = nullptr;
+    int glyph_count = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int cluster_count = 0;
+    cairo_text_cluster_flags_t flags = {};
+    if (cairo_scaled_font_text_to_glyphs(font, 0, baseline, utf8.data(), int(utf8.size()), &glyphs, &glyph_count,
+                                         &clusters, &cluster_count, &flags) != CAIRO_STATUS_SUCCESS)
+        return;
+    // Each character's glyphs move to its cell, keeping their place in it.
+    int g = 0;
+    for (int c = 0; c < cluster_count && size_t(c) < cells.size(); ++c) {
+        double origin = g < glyph_count ? glyphs[g].x : 0;
+        for (int k = 0; k < clusters[c].num_glyphs && g < glyph_count; ++k, ++g)
+            glyphs[g].x = cells[size_t(c)] + (glyphs[g].x - origin);
+    }
+    // Nothing of a letter leaves its run's cells: no ink where the chart font has none to give.
+    cairo_save(cr);
+    cairo_rectangle(cr, cells.front(), run.v - text_cell_ascent, cells.back() + text_cell_width - cells.front(),
+                    text_cell_height);
+    cairo_clip(cr);
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs, glyph_count, clusters, cluster_count, flags);
+    cairo_restore(cr);
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+}
+
+void draw_texts(cairo_t* cr, const ChartDrawing& d, const TextStyle& style) {
+    cairo_set_font_face(cr, style.face.get());
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, style.scale_x, style.scale_y);
+    cairo_set_font_matrix(cr, &m);
+    cairo_set_font_options(cr, style.options.get());
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    for (const TextRun& run : d.texts) draw_run(cr, font, style, run);
+}
+
+// The whole chart onto a context whose user space is chart dots.
+void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth) {
+    cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    draw_areas(cr, d, pixel_font);
+    if (pixel_font) return;
+    TextStyle style = text_style(smooth);
+    draw_texts(cr, d, style);
+}
+
+cairo_status_t write_to_whole_file(void* closure, const unsigned char* data, unsigned int length) {
+    auto* file = static_cast<WholeFile*>(closure);
+    return whole_file_write(*file, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+std::string cairo_failure(cairo_status_t status) { return cairo_status_to_string(status); }
+
+// A document surface (SVG or PDF) drawn and written whole.
+int16_t export_document(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
+                        std::string& failure) {
+    DotSize dot = chart_dot_size();
+    double inches_across = d.width / dot.across_per_inch, inches_down = d.height / dot.down_per_inch;
+    WholeFile file;
+    if (!whole_file_open(file, path)) {
+        failure = whole_file_failure(file);
+        return 0;
+    }
+    SurfacePtr surface;
+    double unit = 1;   // surface units per inch
+    if (request.format == ExportFormat::pdf) {
+        unit = points_per_inch;
+        surface.reset(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, inches_across * unit,
+                                                          inches_down * unit));
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, request.title.c_str());
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
+                                       (std::string("Tessary ") + tessary_version).c_str());
+    } else {
+        // The document's unit is the inch, so its size is named in inches.
+        surface.reset(cairo_svg_surface_create_for_stream(write_to_whole_file, &file, inches_across, inches_down));
+        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_IN);
+    }
+    ContextPtr cr(cairo_create(surface.get()));
+    cairo_scale(cr.get(), unit / dot.across_per_inch, unit / dot.down_per_inch);
+    draw_chart(cr.get(), d, request.pixel_font, true);
+    cairo_status_t drawn = cairo_status(cr.get());
+    cr.reset();
+    cairo_surface_finish(surface.get());
+    cairo_status_t finished = cairo_surface_status(surface.get());
+    surface.reset();
+    if (file.error) {
+        failure = whole_file_failure(file);
+        return 0;
+    }
+    if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
+        failure = cairo_failure(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
+        return 0;
+    }
+    if (!whole_file_commit(file)) {
+        failure = whole_file_failure(file);
+        return 0;
+    }
+    return 1;
+}
+
+// One band of a picture: the chart drawn into an alpha image, ink as dark grey.
+bool draw_band(const ChartDrawing& d, const ExportRequest& request, double per_dot_x, double per_dot_y,
+               int width, int first_row, int rows, uint8_t* grey) {
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, rows));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    ContextPtr cr(cairo_create(surface.get()));
+    cairo_translate(cr.get(), 0, -first_row);
+    cairo_scale(cr.get(), per_dot_x, per_dot_y);
+    draw_chart(cr.get(), d, request.pixel_font, true);
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+    cr.reset();
+    cairo_surface_flush(surface.get());
+    const uint8_t* alpha = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < width; ++x)
+            grey[size_t(r) * size_t(width) + size_t(x)] = uint8_t(255 - alpha[size_t(r) * size_t(stride) + size_t(x)]);
+    return true;
+}
+
+constexpr int cairo_largest_side = 32767;
+
+int16_t export_picture(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
+                       std::string& failure) {
+    DotSize dot = chart_dot_size();
+    double per_dot_x = request.png_dpi / dot.across_per_inch, per_dot_y = request.png_dpi / dot.down_per_inch;
+    double across = double(d.width) * per_dot_x, down = double(d.height) * per_dot_y;
+    PngBands picture;
+    picture.width = std::max(1, int(std::lround(across)));
+    if (across > cairo_largest_side || down > double(INT32_MAX)) {
+        failure = "the picture would be " + std::to_string(std::lround(across)) +
+                  " pixels wide, more than " + std::to_string(cairo_largest_side) + "; ask for fewer with --dpi";
+        return 0;
+    }
+    picture.height = std::max(1, int(std::lround(down)));
+    picture.dots_per_inch = request.png_dpi;
+    picture.band_rows = int(std::clamp<size_t>(png_band_bytes / size_t(picture.width), 1, cairo_largest_side));
+    picture.fill = [&](int first_row, int rows, uint8_t* grey) {
+        return draw_band(d, request, per_dot_x, per_dot_y, picture.width, first_row, rows, grey);
+    };
+    return write_png_grey_bands(path, picture, failure) ? 1 : 0;
+}
+
+}  // namespace
+
+DotSize chart_dot_size() {
+    int sideways = options.print_sideways ? 1 : 0;
+    // The chart's width and length options: dots across and down the chart.
+    return {double(dots_per_inch[4][sideways]), double(dots_per_inch[5][sideways])};
+}
+
+int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, const ExportRequest& request,
+                       std::string& failure) {
+    failure.clear();
+    if (drawing.width <= 0 || drawing.height <= 0) {
+        failure = "the chart is empty";
+        return 0;
+    }
+    if (request.format == ExportFormat::png) return export_picture(drawing, path, request, failure);
+    return export_document(drawing, path, request, failure);
+}
+
+bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8_t>& pixels) {
+    pixels.clear();
+    if (drawing.width <= 0 || drawing.height <= 0) return true;
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, drawing.width, drawing.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    ContextPtr cr(cairo_create(surface.get()));
+    draw_chart(cr.get(), drawing, pixel_font, false);
+    cr.reset();
+    cairo_surface_flush(surface.get());
+    const uint8_t* alpha = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    pixels.assign(size_t(drawing.width) * size_t(drawing.height), 0);
+    for (int32_t r = 0; r < drawing.height; ++r)
+        for (int32_t x = 0; x < drawing.width; ++x)
+            pixels[size_t(r) * size_t(drawing.width) + size_t(x)] = alpha[size_t(r) * size_t(stride) + size_t(x)] >= 128;
+    return true;
+}
