@@ -2,6 +2,7 @@
 # Draws the pictures the README shows, with qxtool render:
 #   docs/chart.png            the opening example, with the built-in options
 #   docs/constructs/NAME.png  one small chart for each docs/constructs/NAME.qx
+#   docs/loops.svg            examples/loops.qx as vector graphics (qxtool export)
 # Usage: scripts/readme_picture.sh [BUILD_DIR]   (default: build, built first
 # when qxtool is missing there).
 set -euo pipefail
@@ -106,3 +107,8 @@ small_options > "$work/small/qx.dfl"
 for design in "$top"/docs/constructs/*.qx; do
   render "$design" "${design%.qx}.png" "$work/small"
 done
+
+# The chart of "Charts in documents", as the vector graphics a document takes.
+mkdir -p "$work/plain"
+(cd "$work/plain" && "$qxtool" export "$top/examples/loops.qx" "$top/docs/loops.svg")
+echo "drew docs/loops.svg"
