@@ -9,6 +9,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -372,6 +373,14 @@ int16_t export_picture(const ChartDrawing& d, const std::string& path, const Exp
     return write_png_grey_bands(path, picture, failure) ? 1 : 0;
 }
 
+// cairo and fontconfig keep the faces they found until the process ends;
+// they are given back once a drawing is done, so that nothing of them is
+// left behind (and a leak check sees only the program's own memory).
+void release_faces() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 }  // namespace
 
 DotSize chart_dot_size() {
@@ -387,8 +396,10 @@ int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, con
         failure = "the chart is empty";
         return 0;
     }
-    if (request.format == ExportFormat::png) return export_picture(drawing, path, request, failure);
-    return export_document(drawing, path, request, failure);
+    int16_t done = request.format == ExportFormat::png ? export_picture(drawing, path, request, failure)
+                                                         : export_document(drawing, path, request, failure);
+    release_faces();
+    return done;
 }
 
 bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8_t>& pixels) {
@@ -406,5 +417,7 @@ bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8
     for (int32_t r = 0; r < drawing.height; ++r)
         for (int32_t x = 0; x < drawing.width; ++x)
             pixels[size_t(r) * size_t(drawing.width) + size_t(x)] = alpha[size_t(r) * size_t(stride) + size_t(x)] >= 128;
+    surface.reset();
+    release_faces();
     return true;
 }

@@ -196,6 +196,11 @@ void printchart() {
         return;
     }
 
+    // The virtual printer is loaded with the paper the pages are cut for.
+    int sideways = options.print_sideways ? 1 : 0;
+    printer_load_paper(double(frame.across) / dots_per_inch[0][sideways],
+                       double(frame.along) / dots_per_inch[1][sideways]);
+
     const ChartExtent chart = chart_extent();
     int32_t w = options.print_sideways ? chart.height : chart.width;
     int32_t h = options.print_sideways ? chart.width : chart.height;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int units_per_inch = 216;                 // paper positions in 1/216 inch
-constexpr int sheet_units = 11 * units_per_inch;    // one sheet of the form
+constexpr int sheet_units = 11 * units_per_inch;    // one sheet of the printer's own form
 constexpr int pin_count = 8;
 constexpr int pin_pitch = 3;                        // 1/72 inch
 constexpr int sixth_inch = units_per_inch / 6;
@@ -38,6 +38,8 @@ struct Decoder {
     const std::vector<uint8_t>& stream;
     const uint8_t* glyphs;
     const std::function<bool(const EscpPage&)>& page_done;
+    int form_units = sheet_units;        // the length of a sheet of the form loaded
+    int form_rows = escp_sheet_height;   // the same in pixel rows
     size_t at = 0;                       // next byte of the stream
     std::unique_ptr<Sheet> sheet = std::make_unique<Sheet>();
     std::unique_ptr<Sheet> following = {};  // the next sheet, once a band reaches into it
@@ -56,16 +58,16 @@ int pixel_row(int units) { return units * escp_page_dpi / units_per_inch; }
 
 void ink_dot(Decoder& d, int x, int width, int units) {
     Sheet* target = d.sheet.get();
-    if (units >= sheet_units) {
+    if (units >= d.form_units) {
         if (!d.following) d.following = std::make_unique<Sheet>();
         target = d.following.get();
-        units -= sheet_units;
+        units -= d.form_units;
     }
-    if (units < 0 || units >= sheet_units) return;
+    if (units < 0 || units >= d.form_units) return;
     int x0 = std::max(x, 0), x1 = std::min(x + width, escp_carriage_width);
     if (x1 <= x0) return;
-    if (target->ink.empty()) target->ink.assign(size_t(escp_carriage_width) * escp_sheet_height, 0);
-    int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), escp_sheet_height);
+    if (target->ink.empty()) target->ink.assign(size_t(escp_carriage_width) * size_t(d.form_rows), 0);
+    int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), d.form_rows);
     for (int y = y0; y < y1; ++y)
         std::fill_n(target->ink.begin() + ptrdiff_t(y) * escp_carriage_width + x0, x1 - x0, uint8_t(1));
     target->marked = true;
@@ -83,8 +85,8 @@ void hand_over(Decoder& d, const Sheet& s) {
         // Form feeds can eject many empty sheets; they all look alike.
         if (d.blank.pixels.empty()) {
             d.blank.width = escp_sheet_width;
-            d.blank.height = escp_sheet_height;
-            d.blank.pixels.assign(size_t(escp_sheet_width) * escp_sheet_height, 0);
+            d.blank.height = d.form_rows;
+            d.blank.pixels.assign(size_t(escp_sheet_width) * size_t(d.form_rows), 0);
         }
         d.blank.number = d.pages;
         if (!d.page_done(d.blank)) d.stopped = true;
@@ -93,7 +95,7 @@ void hand_over(Decoder& d, const Sheet& s) {
     EscpPage page;
     page.number = d.pages;
     page.width = s.right_edge > escp_sheet_width ? escp_carriage_width : escp_sheet_width;
-    page.height = escp_sheet_height;
+    page.height = d.form_rows;
     page.pixels.resize(size_t(page.width) * size_t(page.height));
     for (int y = 0; y < page.height; ++y)
         std::copy_n(s.ink.begin() + ptrdiff_t(y) * escp_carriage_width, page.width,
@@ -110,8 +112,8 @@ void eject(Decoder& d, bool by_line_feed) {
 
 void feed(Decoder& d, int units) {
     d.head_y += units;
-    while (d.head_y >= sheet_units && !d.stopped) {
-        d.head_y -= sheet_units;
+    while (d.head_y >= d.form_units && !d.stopped) {
+        d.head_y -= d.form_units;
         eject(d, true);
     }
 }
@@ -204,7 +206,18 @@ void control_or_character(Decoder& d, uint8_t byte) {
 
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
                  const std::function<bool(const EscpPage&)>& page_done) {
+    return escp_decode(stream, glyphs, EscpPaper{}, page_done);
+}
+
+int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
+                 const std::function<bool(const EscpPage&)>& page_done) {
     Decoder d{stream, glyphs, page_done};
+    // The form is as long as the paper, in whole dot rows of the pins.
+    if (paper.length_inches > 0) {
+        int units = int(paper.length_inches * units_per_inch + 0.5);
+        d.form_units = std::clamp(units, pin_pitch, sheet_units);
+        d.form_rows = pixel_row(d.form_units);
+    }
     while (d.at < stream.size() && !d.stopped) {
         uint8_t byte = stream[d.at++];
         if (byte == escp::esc) escape_sequence(d);
@@ -218,9 +231,14 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
 
 bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
                             const uint8_t* glyphs, int& pages, std::string& failure) {
+    return escp_write_page_files(stream, prefix, glyphs, EscpPaper{}, pages, failure);
+}
+
+bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
+                            const uint8_t* glyphs, const EscpPaper& paper, int& pages, std::string& failure) {
     pages = 0;
     failure.clear();
-    int decoded = escp_decode(stream, glyphs, [&](const EscpPage& page) {
+    int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
         std::string name = prefix + "-" + std::to_string(page.number) + ".png";
         if (!write_png_bitmap(name, page.width, page.height, page.pixels)) {
             failure = "cannot write the page picture " + name;
@@ -236,9 +254,21 @@ bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string
 }
 
 int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix) {
+    return escp_write_pages(stream, prefix, EscpPaper{});
+}
+
+int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper) {
     int pages = 0;
     std::string failure;
-    if (!escp_write_page_files(stream, prefix, vpc.bios_font, pages, failure))
+    if (!escp_write_page_files(stream, prefix, vpc.bios_font, paper, pages, failure))
+        report_to_user("tessary: virtual printer: " + failure);
+    return pages;
+}
+
+int escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper) {
+    int pages = 0;
+    std::string failure;
+    if (!escp_write_pdf_file(stream, path, vpc.bios_font, paper, pages, failure))
         report_to_user("tessary: virtual printer: " + failure);
     return pages;
 }

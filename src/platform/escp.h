@@ -43,19 +43,42 @@ struct EscpPage {
     std::vector<uint8_t> pixels = {}; // width x height, nonzero ink
 };
 
+// The paper the printer is loaded with, as the options give it; a form as
+// long as the paper (at most escp_sheet_height). 0 is the printer's own:
+// 8.5 x 11-inch sheets.
+struct EscpPaper {
+    double width_inches = 0;
+    double length_inches = 0;
+};
+
 // Decodes the stream and hands over each finished page in order; stops early
 // when page_done returns false. glyphs: 128 glyphs of 8 rows (bit 7 leftmost)
 // for plain text. Result: the number of pages handed over, or -1 when
 // decoding stopped at escp_most_pages.
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
                  const std::function<bool(const EscpPage&)>& page_done);
+// The same on a form as long as the paper.
+int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
+                 const std::function<bool(const EscpPage&)>& page_done);
 
 // Writes PREFIX-1.png, PREFIX-2.png, ...; returns the number of pages written.
 // Text is drawn with the full-size chart font the program has loaded. A page
 // that cannot be written, or a runaway stream, is reported to the user.
 int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix);
+int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper);
+// PATH.pdf, reported the same way.
+int escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper);
 // The same with the text glyphs given, and a failure returned instead of
 // reported: false (with the reason in failure) when a page could not be
 // written or the stream ran past escp_most_pages.
 bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
                             const uint8_t* glyphs, int& pages, std::string& failure);
+bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
+                            const uint8_t* glyphs, const EscpPaper& paper, int& pages, std::string& failure);
+
+// One PDF file of all pages, written whole: each page the paper's size (as
+// wide as the carriage where ink reaches beyond the paper), the printed dots
+// on it as a one-bit image at escp_page_dpi. Failures as above; a runaway
+// stream writes no file.
+bool escp_write_pdf_file(const std::vector<uint8_t>& stream, const std::string& path, const uint8_t* glyphs,
+                         const EscpPaper& paper, int& pages, std::string& failure);

@@ -26,8 +26,9 @@ struct PrinterSink {
 
 PrinterSink sink;
 
-bool ends_with_png(const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+bool ends_with(const std::string& name, const char* tail) {
+    size_t n = std::strlen(tail);
+    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
 }
 
 }  // namespace
@@ -37,10 +38,11 @@ void printer_open() {
     printer = PrinterState{};
     sink = PrinterSink{};
     printer.path = settings.printer.empty() ? default_printer_file : settings.printer;
-    if (ends_with_png(printer.path)) {
+    if (ends_with(printer.path, ".png") || ends_with(printer.path, ".pdf")) {
         // The pages are written at the end, perhaps from another directory.
         if (printer.path[0] != '/') printer.path = dos_getcwd() + "/" + printer.path;
         printer.png = true;
+        printer.pdf = ends_with(printer.path, ".pdf");
         printer.open = true;
         return;
     }
@@ -87,9 +89,12 @@ void printer_flush() {
 void printer_close() {
     if (!printer.open) return;
     printer_flush();
-    if (printer.png) {
+    EscpPaper paper{printer.paper_width_inches, printer.paper_length_inches};
+    if (printer.pdf) {
+        escp_write_pdf(sink.collected, printer.path, paper);
+    } else if (printer.png) {
         std::string prefix = printer.path.substr(0, printer.path.size() - 4);
-        escp_write_pages(sink.collected, prefix);
+        escp_write_pages(sink.collected, prefix, paper);
     } else if (sink.fp) {
         std::fclose(sink.fp);
     }
@@ -98,6 +103,11 @@ void printer_close() {
 }
 
 bool printer_is_open() { return printer.open; }
+
+void printer_load_paper(double width_inches, double length_inches) {
+    printer.paper_width_inches = width_inches;
+    printer.paper_length_inches = length_inches;
+}
 
 void reset(PrinterState& p) {
     if (&p == &printer) printer_close();

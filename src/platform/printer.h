@@ -1,7 +1,8 @@
 // The printer port: the byte stream that was LPT1. TESSARY_PRINTER names a
 // device or file written byte for byte (opened once, truncated); a name ending
 // in ".png" selects the virtual printer, which decodes the stream as an
-// ESC/P printer would and writes every page as NAME-1.png, NAME-2.png, ...
+// ESC/P printer would and writes every page as NAME-1.png, NAME-2.png, ...;
+// a name ending in ".pdf" has it write all pages as one PDF file, NAME.pdf.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,9 @@ struct PrinterState {
     std::string path = {};        // where the stream goes
     bool to_stderr = false;       // qxtool: batch messages go to standard error
     bool png = false;             // the virtual printer
+    bool pdf = false;             // the virtual printer writes one PDF file
+    double paper_width_inches = 0;    // the paper it is loaded with; 0: its own sheets
+    double paper_length_inches = 0;
 };
 
 extern PrinterState printer;
@@ -26,6 +30,10 @@ void printer_printf(const char* format, ...) __attribute__((format(printf, 1, 2)
 void printer_flush();
 void printer_close();                     // flushes; the virtual printer writes its pages
 bool printer_is_open();
+// The paper the program prints on, for the virtual printer: its form is as
+// long as the paper and its PDF pages are the paper's size. The paper of
+// the last print counts for the whole stream.
+void printer_load_paper(double width_inches, double length_inches);
 // The printer's "ready" status: the sink is open and can still be written.
 bool printer_writable();
 // The same as the BIOS printer service reports it: 1 ready, 0 not.

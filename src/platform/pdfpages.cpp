@@ -1,0 +1,146 @@
+// The virtual printer's pages as one PDF file: each page the paper's size,
+// the printed dots on it as a one-bit image at the printer's resolution
+// (a stencil the PDF keeps losslessly), so that a PDF printer prints the
+// same dots with the same page breaks.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include "platform/escp.h"
+#include "platform/wholefile.h"
+
+namespace {
+
+constexpr double points_per_inch = 72.0;
+
+struct SurfaceCloser {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextCloser {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct PatternCloser {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextCloser>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternCloser>;
+
+cairo_status_t write_to_whole_file(void* closure, const unsigned char* data, unsigned int length) {
+    auto* file = static_cast<WholeFile*>(closure);
+    return whole_file_write(*file, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The rightmost inked column, plus one.
+int inked_width(const EscpPage& page) {
+    int right = 0;
+    for (int y = 0; y < page.height; ++y) {
+        const uint8_t* row = page.pixels.data() + size_t(y) * size_t(page.width);
+        for (int x = page.width - 1; x >= right; --x)
+            if (row[x]) {
+                right = x + 1;
+                break;
+            }
+    }
+    return right;
+}
+
+// The paper's size in points; without a paper, the sheet the page came on.
+// Ink beyond the paper's width widens the page to the carriage, so that
+// nothing printed is lost.
+void page_size(const EscpPage& page, const EscpPaper& paper, double& width, double& height) {
+    width = double(page.width) / escp_page_dpi * points_per_inch;
+    height = double(page.height) / escp_page_dpi * points_per_inch;
+    if (paper.width_inches > 0) {
+        width = paper.width_inches * points_per_inch;
+        if (inked_width(page) > int(paper.width_inches * escp_page_dpi))
+            width = double(escp_carriage_width) / escp_page_dpi * points_per_inch;
+    }
+    if (paper.length_inches > 0) height = paper.length_inches * points_per_inch;
+    // cairo keeps a page's extent in whole points and cuts the image there:
+    // a paper of 969.6 points is given 970, so its last dot stays on it.
+    width = std::ceil(width - 1e-6);
+    height = std::ceil(height - 1e-6);
+}
+
+// The page's dots as a one-bit alpha image: ink opaque.
+SurfacePtr page_image(const EscpPage& page) {
+    SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_A1, page.width, page.height));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return image;
+    cairo_surface_flush(image.get());
+    uint8_t* data = cairo_image_surface_get_data(image.get());
+    int stride = cairo_image_surface_get_stride(image.get());
+    for (int y = 0; y < page.height; ++y) {
+        auto* words = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        const uint8_t* row = page.pixels.data() + size_t(y) * size_t(page.width);
+        for (int x = 0; x < page.width; ++x) {
+            if (!row[x]) continue;
+            // One-bit pixels are packed into 32-bit words, the first pixel in
+            // the lowest bit on a little-endian machine, the highest otherwise.
+            int bit = std::endian::native == std::endian::little ? x % 32 : 31 - x % 32;
+            words[x / 32] |= uint32_t(1) << bit;
+        }
+    }
+    cairo_surface_mark_dirty(image.get());
+    return image;
+}
+
+bool draw_page(cairo_surface_t* pdf, const EscpPage& page, const EscpPaper& paper) {
+    double width = 0, height = 0;
+    page_size(page, paper, width, height);
+    cairo_pdf_surface_set_size(pdf, width, height);
+    SurfacePtr image = page_image(page);
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return false;
+    ContextPtr cr(cairo_create(pdf));
+    double scale = points_per_inch / escp_page_dpi;
+    cairo_scale(cr.get(), scale, scale);
+    PatternPtr mask(cairo_pattern_create_for_surface(image.get()));
+    cairo_pattern_set_filter(mask.get(), CAIRO_FILTER_NEAREST);
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    cairo_mask(cr.get(), mask.get());
+    cairo_show_page(cr.get());
+    return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool escp_write_pdf_file(const std::vector<uint8_t>& stream, const std::string& path, const uint8_t* glyphs,
+                         const EscpPaper& paper, int& pages, std::string& failure) {
+    pages = 0;
+    failure.clear();
+    WholeFile file;
+    if (!whole_file_open(file, path)) {
+        failure = "cannot write " + path + ": " + whole_file_failure(file);
+        return false;
+    }
+    SurfacePtr pdf(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, escp_sheet_width,
+                                                       escp_sheet_height));
+    cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, path.c_str());
+    bool drawn = true;
+    int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
+        drawn = draw_page(pdf.get(), page, paper);
+        if (drawn) ++pages;
+        return drawn;
+    });
+    cairo_surface_finish(pdf.get());
+    bool finished = cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS;
+    pdf.reset();
+    if (decoded < 0)
+        failure = "more than " + std::to_string(escp_most_pages) +
+                  " pages; the rest of the printer stream was not drawn";
+    else if (file.error)
+        failure = "cannot write " + path + ": " + whole_file_failure(file);
+    else if (!drawn || !finished)
+        failure = "cannot make the pages of " + path;
+    if (!failure.empty()) return false;
+    // Nothing was printed: no file, as no page picture is written either.
+    if (pages == 0) return true;
+    if (!whole_file_commit(file)) {
+        failure = "cannot write " + path + ": " + whole_file_failure(file);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,134 @@
+// The virtual printer's PDF: a batch print into NAME.pdf has as many pages
+// as the same print into PNG pages, each page the paper's size with the
+// same dots, normally, sideways and on short paper.
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "support/support.h"
+
+namespace {
+
+std::string defaults_file(const std::vector<int16_t>& values) {
+    std::string bytes;
+    for (int16_t v : values) {
+        bytes += char(uint16_t(v) & 0xFF);
+        bytes += char(uint16_t(v) >> 8);
+    }
+    return bytes;
+}
+
+RunResult print_into(const std::string& dir, const std::string& printer) {
+    RunOptions o;
+    o.dir = dir;
+    o.args = {"design.qx"};
+    o.keys = "\n";
+    o.screen_log = false;
+    o.env = {{"TESSARY_PRINTER", dir + "/" + printer}};
+    return run_tessary(o);
+}
+
+RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+    RunOptions o;
+    o.dir = dir;
+    o.program = program;
+    o.args = args;
+    o.screen_log = false;
+    return run_tessary(o);
+}
+
+struct PdfPage {
+    double width = 0, height = 0;   // points
+};
+
+std::vector<PdfPage> pdf_pages(const std::string& dir, const std::string& pdf) {
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"-f", "1", "-l", "9999", pdf});
+    std::vector<PdfPage> pages;
+    std::istringstream in(info.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        int n = 0;
+        PdfPage p;
+        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &n, &p.width, &p.height) == 3) pages.push_back(p);
+    }
+    return pages;
+}
+
+// Dots the two pictures do not share, paper beyond either counted as blank.
+int64_t dots_apart(const Bitmap& a, const Bitmap& b) {
+    int64_t n = 0;
+    for (int y = 0; y < std::max(a.height, b.height); ++y)
+        for (int x = 0; x < std::max(a.width, b.width); ++x) {
+            bool ia = x < a.width && y < a.height && a.pixel(x, y);
+            bool ib = x < b.width && y < b.height && b.pixel(x, y);
+            if (ia != ib) ++n;
+        }
+    return n;
+}
+
+TEST(PdfPrinter, PagesAreThePngPrintersPagesOnTheOptionsPaper) {
+    struct Case {
+        const char* what;
+        std::vector<int16_t> options;
+        double width_in, length_in;
+        size_t least_pages;
+    };
+    const Case cases[] = {
+        {"normal", {1016, 792, 0, 0, 629, 900, 2, 0, 1}, 1016 / 120.0, 11.0, 2},
+        {"sideways", {808, 792, 0, 0, 900, 182, 2, 1, 0}, 808 / 60.0, 11.0, 2},
+        {"short paper", {1016, 500, 0, 0, 629, 600, 2, 0, 0}, 1016 / 120.0, 500 / 72.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/design.qx", read_file(source_dir() + "/examples/orders.qx"));
+        write_file(dir + "/qx.dfl", defaults_file(c.options));
+        ASSERT_EQ(print_into(dir, "pages.png").status, 0);
+        RunResult r = print_into(dir, "chart.pdf");
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<PdfPage> pages = pdf_pages(dir, "chart.pdf");
+        ASSERT_GE(pages.size(), c.least_pages);
+        EXPECT_FALSE(file_exists(dir + "/pages-" + std::to_string(pages.size() + 1) + ".png"));
+        ASSERT_EQ(run_program(dir, "/usr/bin/pdftocairo",
+                              {"-png", "-gray", "-r", "120", "-antialias", "none", "chart.pdf", dir + "/pdf"})
+                      .status,
+                  0);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            // The paper's size, to the next whole point.
+            EXPECT_NEAR(pages[i].width / 72, c.width_in, 1 / 72.0);
+            EXPECT_NEAR(pages[i].height / 72, c.length_in, 1 / 72.0);
+            std::string number = std::to_string(i + 1);
+            Bitmap png, pdf;
+            ASSERT_TRUE(read_bitmap(dir + "/pages-" + number + ".png", png));
+            std::string raster = dir + "/pdf-" + number + ".png";
+            if (!file_exists(raster)) raster = dir + "/pdf-0" + number + ".png";
+            ASSERT_TRUE(read_bitmap(raster, pdf)) << raster;
+            EXPECT_GT(png.dark_count(), 0);
+            EXPECT_EQ(dots_apart(png, pdf), 0);
+        }
+    }
+}
+
+TEST(PdfPrinter, ARunThatPrintsNothingWritesNoFile) {
+    std::string dir = make_temp_dir();
+    RunOptions o;
+    o.dir = dir;
+    o.keys = "\ne";
+    o.screen_log = false;
+    o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}};
+    RunResult r = run_tessary(o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(file_exists(dir + "/chart.pdf"));
+}
+
+TEST(PdfPrinter, APdfThatCannotBeWrittenIsReported) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/design.qx", "\"one statement\"\n");
+    RunResult r = print_into(dir, "missing/chart.pdf");
+    EXPECT_NE(r.out.find("cannot write"), std::string::npos) << r.out << r.err;
+}
+
+}  // namespace
