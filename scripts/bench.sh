@@ -16,7 +16,7 @@ build="${BENCH_BUILD_DIR:-$root/build-bench}"
 reps="${BENCH_REPETITIONS:-5}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-if ! ninja -C "$build" bench_render bench_pipeline bench_process bench_design >"$build/bench-build.log" 2>&1; then
+if ! ninja -C "$build" bench_render bench_pipeline bench_process bench_export bench_design >"$build/bench-build.log" 2>&1; then
   echo "bench: the benchmarks did not build (is libbenchmark-dev installed?); see $build/bench-build.log" >&2
   exit 1
 fi
@@ -50,6 +50,11 @@ rows=(
   "bench_process|BM_BatchPrintOnePage|16|MiB|whole process: batch print of a one-page chart, peak memory"
   "bench_process|BM_BatchPrintLargest|-|ms|whole process: batch print of the largest chart, wall time"
   "bench_process|BM_BatchPrintLargest|-|MiB|whole process: batch print of the largest chart, peak memory"
+  "bench_export|BM_LargestRender|-|ms|qxtool render of the largest design, whole process"
+  "bench_export|BM_LargestExportSvg|1000|ms|qxtool export of the largest design to SVG, whole process"
+  "bench_export|BM_LargestExportPdf|1000|ms|qxtool export of the largest design to PDF, whole process"
+  "bench_export|BM_LargestExportPdfPixelFont|-|ms|qxtool export of the largest design to PDF, --pixel-font"
+  "bench_export|BM_LargestExportPng|-|ms|qxtool export of the largest design to PNG at 120 dpi"
 )
 
 # Runs one benchmark alone (each run gets a CSV header of its own, so that

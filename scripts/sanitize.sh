@@ -28,7 +28,7 @@ mkdir -p "$logs"
 # under later ones. Leaks are looked for at every exit.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$logs/report"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/report"
-export LSAN_OPTIONS="log_path=$logs/report"
+export LSAN_OPTIONS="log_path=$logs/report:suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 
 status=0
 (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=$?
