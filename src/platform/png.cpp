@@ -1,25 +1,77 @@
-// PNG pictures through libpng's simplified interface: written as 8-bit grey
-// (black ink on white paper), read back from whatever format a file has.
+// PNG pictures: written as one-bit grey (black ink on white paper) through
+// libpng's row interface, read back through its simplified interface from
+// whatever format a file has.
 #include "platform/png.h"
 #include <png.h>
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include "platform/wholefile.h"
+
+namespace {
+
+// Every pixel is black or white, so the picture goes out at one bit a pixel.
+// Level 1 without row filters is the fastest by far on charts and printed
+// pages; higher levels and filters make files up to half as large at two to
+// seven times the time (the benchmarks' results list what was tried).
+constexpr int compression_level = 1;
+constexpr int row_filters = PNG_FILTER_NONE;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// libpng reports a failure by a long jump back here, so nothing in this
+// function may need a destructor run between the setjmp and the end.
+bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const MonoRowSource& row,
+                uint8_t* row_bits) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, compression_level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, row_filters);
+    png_write_info(png, info);
+    // Ink is a 1 bit in our rows; in a grey PNG 0 is black.
+    png_set_invert_mono(png);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        row(int32_t(y), row_bits);
+        png_write_row(png, row_bits);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool write_png_mono(const std::string& path, int32_t width, int32_t height, const MonoRowSource& row) {
+    if (width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) return false;
+    bool written = write_rows(file.get(), png_uint_32(width), png_uint_32(height), row, row_bits.data());
+    bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+    return written && flushed && std::fclose(file.release()) == 0;
+}
 
 bool write_png_bitmap(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels) {
     if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return false;
-    std::vector<uint8_t> grey(size_t(width) * size_t(height));
-    for (size_t i = 0; i < grey.size(); ++i) grey[i] = pixels[i] ? 0 : 255;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_GRAY;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, grey.data(), width, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    return write_png_mono(path, width, height, [&](int32_t y, uint8_t* out) {
+        const uint8_t* from = pixels.data() + size_t(y) * size_t(width);
+        std::fill(out, out + (size_t(width) + 7) / 8, uint8_t(0));
+        for (int32_t x = 0; x < width; ++x)
+            if (from[x]) out[x >> 3] = uint8_t(out[x >> 3] | (0x80 >> (x & 7)));
+    });
 }
 
 bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels) {

@@ -1,15 +1,24 @@
-// Writing one-bit and grey pictures as PNG files; the only place that knows libpng.
+// Writing one-bit pictures as PNG files and reading pictures back; the only
+// place that knows libpng.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-// pixels: width x height bytes, 0 paper (white) and nonzero ink (black).
-// Result true when the file was written.
+// Fills out with picture row y packed eight pixels to a byte, the leftmost
+// in bit 7, 1 for ink; bits past the picture's width are ignored.
+using MonoRowSource = std::function<void(int32_t y, uint8_t* out)>;
+
+// Writes a width x height picture of black ink on white paper as a one-bit
+// grey PNG, a row at a time. Result true when the whole file was written.
+bool write_png_mono(const std::string& path, int32_t width, int32_t height, const MonoRowSource& row);
+
+// The same from width x height bytes, 0 paper and nonzero ink.
 bool write_png_bitmap(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels);
 
-// Reads such a file back (for tests): nonzero where the pixel is dark.
+// Reads a picture of any format back (for tests): nonzero where the pixel is dark.
 bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels);
 
 // A grey picture made a band of rows at a time and written whole (see

@@ -31,16 +31,13 @@ bool parse_ratio(const std::string& text, double& ratio) {
     return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(ratio) && ratio >= 1.0;
 }
 
+// The chart as one-bit rows, packed as the bit buffer packs them.
 struct Picture {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> pixels = {};  // width x height, nonzero ink
+    size_t row_bytes = 0;
+    std::vector<uint8_t> bits = {};  // height rows of row_bytes, bit 7 leftmost, 1 ink
 };
-
-bool buffer_pixel(int32_t c, int32_t r) {
-    const uint8_t* row = bb.rows[r].get();
-    return row && (row[c >> 3] & (0x80 >> (c & 7)));
-}
 
 // Renders the piece with its top-left corner at (left, top) and copies it in.
 void render_piece(Picture& pic, int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -51,10 +48,20 @@ void render_piece(Picture& pic, int32_t left, int32_t top, int32_t width, int32_
     bb.vid_x = int16_t(buffer_left);
     bb.vid_y = int16_t(buffer_top);
     fillbbuff();
-    int32_t dx = left - buffer_left, dy = top - buffer_top;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            if (buffer_pixel(dx + x, dy + y)) pic.pixels[size_t(top + y) * size_t(pic.width) + size_t(left + x)] = 1;
+    // Pieces start on whole bytes of the picture and of the buffer, so rows
+    // are copied a byte at a time; the buffer row past a short last piece
+    // holds ink of the margin, which stays outside the picture.
+    const size_t dx_bytes = size_t(left - buffer_left) / 8, dy = size_t(top - buffer_top);
+    const size_t first_byte = size_t(left) / 8, bytes = (size_t(width) + 7) / 8;
+    const int32_t spare_bits = int32_t(bytes * 8) - width;
+    const uint8_t last_mask = uint8_t(0xFF << spare_bits);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = bb.rows[dy + size_t(y)].get();
+        if (!from) continue;
+        uint8_t* to = pic.bits.data() + size_t(top + y) * pic.row_bytes + first_byte;
+        std::copy(from + dx_bytes, from + dx_bytes + bytes, to);
+        to[bytes - 1] = uint8_t(to[bytes - 1] & last_mask);
+    }
 }
 
 void render_whole_chart(Picture& pic) {
@@ -110,10 +117,15 @@ int qx_render(const std::vector<std::string>& args) {
     Picture pic;
     pic.width = extent_at(red.chart_w, ratio);
     pic.height = extent_at(red.chart_h, ratio);
-    pic.pixels.assign(size_t(pic.width) * size_t(pic.height), 0);
+    pic.row_bytes = (size_t(pic.width) + 7) / 8;
+    pic.bits.assign(pic.row_bytes * size_t(pic.height), 0);
     render_whole_chart(pic);
     free_bbuff();
-    if (!write_png_bitmap(args[2], pic.width, pic.height, pic.pixels)) {
+    auto row = [&pic](int32_t y, uint8_t* out) {
+        const uint8_t* from = pic.bits.data() + size_t(y) * pic.row_bytes;
+        std::copy(from, from + pic.row_bytes, out);
+    };
+    if (!write_png_mono(args[2], pic.width, pic.height, row)) {
         std::fprintf(stderr, "qxtool render: cannot write %s\n", args[2].c_str());
         return 1;
     }
