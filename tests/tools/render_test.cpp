@@ -136,6 +136,11 @@ TEST(QxtoolRender, PictureIsTheChartExtentAtTheRatio) {
         EXPECT_EQ(got.width, c.width) << c.ratio;
         EXPECT_EQ(got.height, c.height) << c.ratio;
         EXPECT_GT(got.dark_count(), 0);
+        // Every pixel is ink or paper: the file holds one bit a pixel of grey.
+        std::string png = read_file(dir + "/out.png");
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(int(png[24]), 1) << "bit depth, ratio " << c.ratio;
+        EXPECT_EQ(int(png[25]), 0) << "colour type grey, ratio " << c.ratio;
     }
 }
 
