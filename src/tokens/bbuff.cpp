@@ -256,10 +256,37 @@ void copy_pattern(uint8_t (&to)[8], const Token& t) {
     std::memcpy(to, t.bytes + token_at::pattern, sizeof to);
 }
 
+// The rectangle a drawing record inks with the pen as it stands; false for
+// the records that only set the pen.
+bool ink_box(const Token& t, Rect& box) {
+    switch (token_kind(t)) {
+    case kind_lineto: {
+        int16_t h = token_word(t, token_at::h), v = token_word(t, token_at::v);
+        box = Rect{std::min(pen.v, v), std::min(pen.h, h), std::max(pen.v, int16_t(v + pen.height)),
+                   std::max(pen.h, int16_t(h + pen.width))};
+        return true;
+    }
+    case kind_drawtext: {
+        int32_t w = text_width(token_word(t, token_at::count));
+        box = Rect{int16_t(pen.v - font.ascent), pen.h, int16_t(pen.v + font.cell_height - font.ascent),
+                   int16_t(pen.h + w)};
+        return true;
+    }
+    case kind_framerect:
+        box = Rect{token_word(t, token_at::top), token_word(t, token_at::left), token_word(t, token_at::bottom),
+                   token_word(t, token_at::right)};
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_known_kind(const Token& t) { return token_kind(t) >= kind_moveto && token_kind(t) <= kind_penstate; }
+
 void render_lineto(const Token& t) {
     int16_t h = token_word(t, token_at::h), v = token_word(t, token_at::v);
-    Rect box{std::min(pen.v, v), std::min(pen.h, h), std::max(pen.v, int16_t(v + pen.height)),
-             std::max(pen.h, int16_t(h + pen.width))};
+    Rect box;
+    ink_box(t, box);
     if (rects_meet(box, bb.bbuffrect)) {
         bb_lineto(h, v);
         bb2screen(bb.xoff, bb.yoff);
@@ -270,11 +297,10 @@ void render_lineto(const Token& t) {
 
 void render_drawtext(const Token& t) {
     int16_t count = token_word(t, token_at::count);
-    int32_t w = text_width(count);
-    Rect box{int16_t(pen.v - font.ascent), pen.h, int16_t(pen.v + font.cell_height - font.ascent),
-             int16_t(pen.h + w)};
+    Rect box;
+    ink_box(t, box);
     if (!rects_meet(box, bb.bbuffrect)) {
-        pen.h = int16_t(pen.h + w);
+        pen.h = int16_t(pen.h + text_width(count));
         return;
     }
     if (!xoff_in_range(bb.xoff) || !yoff_in_range(bb.yoff))
@@ -296,8 +322,8 @@ void render_token(const Token& t) {
         render_drawtext(t);
         break;
     case kind_framerect: {
-        Rect r{token_word(t, token_at::top), token_word(t, token_at::left), token_word(t, token_at::bottom),
-               token_word(t, token_at::right)};
+        Rect r;
+        ink_box(t, r);
         if (rects_meet(r, bb.bbuffrect)) {
             bb_framerect(r);
             bb2screen(bb.xoff, bb.yoff);
@@ -322,11 +348,47 @@ void render_token(const Token& t) {
     }
 }
 
+bool same_pen(const Pen& a, const Pen& b) {
+    return a.h == b.h && a.v == b.v && a.width == b.width && a.height == b.height &&
+           std::memcmp(a.pattern, b.pattern, sizeof a.pattern) == 0;
+}
+
+// Only at full size does the pen leave a text at the same place whether the
+// text was drawn or passed over (a character's advance is then a whole
+// number of dots), so only there can a pass skip records and still draw
+// every other one from the pen the file leaves it.
+bool index_can_serve() { return red.cur_red_index == 0; }
+
+bool index_fits(const TokenIndex& index, const DosFile& tokens, int32_t length) {
+    return index.valid && index.stream == &tokens && index.records_written == token_writes.records &&
+           index.length == length && same_pen(index.pen_at_start, pen);
+}
+
+void start_index(TokenIndex& index, const DosFile& tokens, int32_t length) {
+    index.valid = false;
+    index.stream = &tokens;
+    index.records_written = token_writes.records;
+    index.length = length;
+    index.pen_at_start = pen;
+    index.records_end = 0;
+    index.records.clear();
+    index.passes_served = 0;
+}
+
+void learn_record(TokenIndex& index, const Token& t, int32_t end) {
+    Rect box;
+    if (ink_box(t, box)) index.records.push_back(IndexedRecord{t, pen, box, end, false});
+    else if (!is_known_kind(t)) index.records.push_back(IndexedRecord{t, pen, box, end, true});
+}
+
 // The whole file, a block of records at a time. The progress shown after a
 // record is its end's place in the file; a fragment shorter than a record
-// at the end is not drawn.
+// at the end is not drawn. At full size the pass learns the file's index.
 void read_and_render(DosFile& tokens, int32_t length) {
     static_assert(sizeof(Token) == token_bytes, "records lie back to back in a block");
+    TokenIndex& index = bb.index;
+    const bool learning = index_can_serve();
+    if (learning) start_index(index, tokens, length);
     Token block[records_per_read];
     int32_t position = 0;
     for (;;) {
@@ -334,10 +396,30 @@ void read_and_render(DosFile& tokens, int32_t length) {
         for (size_t i = 0; i < records; ++i) {
             position += int32_t(token_bytes);
             show_progress(position, length);
+            if (learning) learn_record(index, block[i], position);
             render_token(block[i]);
         }
-        if (records < records_per_read) return;
+        if (records < records_per_read) break;
     }
+    if (!learning) return;
+    index.pen_at_end = pen;
+    index.records_end = position;
+    index.valid = true;
+}
+
+// The same pass from the index: each record that meets the buffer is drawn
+// from the pen the records before it leave, and the pen ends where the file
+// leaves it.
+void render_from_index(TokenIndex& index, int32_t length) {
+    ++index.passes_served;
+    for (const IndexedRecord& r : index.records) {
+        if (!r.always && !rects_meet(r.box, bb.bbuffrect)) continue;
+        pen = r.pen_before;
+        show_progress(r.end, length);
+        render_token(r.token);
+    }
+    pen = index.pen_at_end;
+    show_progress(index.records_end, length);
 }
 
 // The window copy, run after every drawn element: a fixed-size copy per
@@ -428,7 +510,10 @@ void fillbbuff() {
     gfx_goto(progress_text_x, int16_t(app.view_height + status_line_1));
     gfx_puts(progress_text);
     bb.shown_percent = -1;
-    if (tokens && dos_seek(*tokens, 0) == 0) read_and_render(*tokens, length);
+    if (tokens && index_can_serve() && index_fits(bb.index, *tokens, length))
+        render_from_index(bb.index, length);
+    else if (tokens && dos_seek(*tokens, 0) == 0)
+        read_and_render(*tokens, length);
     font.char_advance = full_size_advance;
     load_font(1.0);
 }

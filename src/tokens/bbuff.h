@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include "platform/graphics_memory.h"
 #include "tokens/tokenfile.h"
 
@@ -19,6 +20,33 @@ constexpr size_t width = 10, height = 12;                    // pensize, penstat
 // What the token readers write to the printer stream for a record of no known kind.
 constexpr const char* bad_token_note = "bad token in file !!! \n ";
 
+// A drawing record of the token file with what a pass needs to draw it
+// alone: the pen as the records before it leave it, the rectangle it inks,
+// and the end of the record in the file (for the progress figure).
+struct IndexedRecord {
+    Token token = {};
+    Pen pen_before = {};
+    Rect box = {};
+    int32_t end = 0;
+    bool always = false;             // a record of no known kind: every pass reports it
+};
+
+// The drawing records of one full-size token file, learnt in one pass so
+// that later passes visit only the records that meet their rectangle.
+// Valid for the stream, the records written so far and the pen a pass
+// starts with that it was learnt from.
+struct TokenIndex {
+    bool valid = false;
+    const DosFile* stream = nullptr;
+    uint64_t records_written = 0;
+    int32_t length = 0;
+    Pen pen_at_start = {};
+    Pen pen_at_end = {};
+    int32_t records_end = 0;         // the end of the last whole record
+    std::vector<IndexedRecord> records = {};
+    int32_t passes_served = 0;       // passes drawn from it since it was learnt
+};
+
 struct RendererState {
     std::unique_ptr<uint8_t[]> rows[bb_row_slots] = {};  // each row its own allocation
     int16_t bb_rows = 0;
@@ -31,6 +59,7 @@ struct RendererState {
     int16_t xoff = 0;                // the window's place in the buffer
     int16_t yoff = 0;
     int32_t shown_percent = -1;      // the number the progress line shows during a pass
+    TokenIndex index = {};
     uint16_t cga_row_offset[cga_height] = {};                      // i x 40
     uint16_t mono_card_row_offset[mono_card_rows_per_bank] = {};   // i x 90
     uint16_t mono_card_segment[mono_card_banks] = {mono_card_bank_segment(0), mono_card_bank_segment(1),

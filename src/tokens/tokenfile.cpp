@@ -12,6 +12,10 @@ Pen pen;
 
 void reset(Pen& p) { p = Pen{}; }
 
+TokenWrites token_writes;
+
+void reset(TokenWrites& w) { w = TokenWrites{}; }
+
 namespace {
 
 constexpr size_t at_kind = 0;
@@ -120,7 +124,10 @@ void get_pen_state(PenState& s) {
 
 bool read_token(DosFile& f, Token& t) { return dos_read(f, t.bytes, token_bytes) == token_bytes; }
 
-bool write_token(DosFile& f, const Token& t) { return dos_write(f, t.bytes, token_bytes) == token_bytes; }
+bool write_token(DosFile& f, const Token& t) {
+    ++token_writes.records;
+    return dos_write(f, t.bytes, token_bytes) == token_bytes;
+}
 
 int16_t copy_token(const std::string& source, const std::string& destination) {
     DosFilePtr from = dos_open(source, "rb");

@@ -42,6 +42,15 @@ struct Pen {
 extern Pen pen;
 void reset(Pen& p);
 
+// Counts every record written to any token file, so that what was learnt
+// from a file's records (the renderer's index) can tell it is out of date.
+struct TokenWrites {
+    uint64_t records = 0;
+};
+
+extern TokenWrites token_writes;
+void reset(TokenWrites& w);
+
 // The scratch names of the working file and its full-size master.
 constexpr const char* token_file_name = "\\qx.tok";
 constexpr const char* token_copy_name = "\\qx.tmp";

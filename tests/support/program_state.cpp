@@ -28,6 +28,7 @@ void reset_program_state() {
     reset(pretty);
     reset(layout);
     reset(pen);
+    reset(token_writes);
     reset(font);
     reset(bb);
     reset(red);
