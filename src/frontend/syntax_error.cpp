@@ -122,25 +122,35 @@ int32_t display_start(int32_t pos) {
     return rows >= rows_before ? i + 2 : i;
 }
 
+// The marked cell: the character at pos, where a space or a zero byte (which
+// would show as blank) is the small square so that the cell can be seen;
+// at the end there is nothing to mark, and a blank cell stands for it.
+uint8_t marked_character(int32_t pos) {
+    if (error_at_end(pos)) return ' ';
+    uint8_t c = text_char_at(pos);
+    return c == ' ' || c == 0 ? visible_space : c;
+}
+
+// The design's text is shown as stored and never obeyed: a control byte
+// (ESC, form feed, backspace ...) is its glyph in one cell, as the rows
+// were counted, and only line breaks and tabs move the cursor.
 void show_text_around(int32_t pos) {
     clear_screen();
     cursor_pos(1, 1);
     int32_t col = 0, rows = 0;
     for (int32_t i = display_start(pos); i < pos && i < text_count(); ++i) {
         uint8_t c = text_char_at(i);
-        con_putc(c);
+        con_put_stored(c);
         count_cell(c, col, rows);
     }
     save_cursor();
     blink_reverse_video();
-    uint8_t marked = text_char_at(pos);
-    // At the end there is nothing to mark: a blank cell stands for it.
-    con_putc(error_at_end(pos) ? ' ' : marked == ' ' ? visible_space : marked);
+    con_put_stored(marked_character(pos));
     normal_video();
     int32_t i = pos + 1;
     if (text_char_at(i) == line_feed) rows += 1;
     while (rows < rows_shown && i < text_count()) {
-        con_putc(text_char_at(i));
+        con_put_stored(text_char_at(i));
         ++i;
         count_cell(text_char_at(i), col, rows);
     }

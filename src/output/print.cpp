@@ -149,7 +149,7 @@ void show_page_status(int page, int32_t total) {
     char counter[96];
     std::snprintf(counter, sizeof counter, "Type any key to pause print. \x0f  Page %4d of %4d  \x0f  File:  ", page,
                   int(total));
-    show_status(page_status_x, 2, counter + app.input_name);
+    show_status(page_status_x, 2, counter + name_for_status());
 }
 
 // The buffer reaches a few dots beyond both sides of the page, so that the

@@ -1,6 +1,7 @@
 // Status lines: graphics text at the baselines under the chart window.
 #include "output/status.h"
 #include <cstdio>
+#include "platform/names.h"
 #include "platform/video.h"
 #include "platform/vpc.h"
 #include "state/appstate.h"
@@ -31,10 +32,19 @@ void show_status(int16_t x, int line, const std::string& text) {
     gfx_puts(text.substr(0, room_from(x)).c_str());
 }
 
+std::string name_for_status() {
+    std::string shown;
+    for (char c : name_on_screen(app.input_name)) {
+        shown += c;
+        if (c == '%') shown += c;   // graphics text shows "%%" as one "%"
+    }
+    return shown;
+}
+
 void show_status_with_name(int16_t x, int line, const char* format) {
     std::string text(format);
     size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, app.input_name);
+    if (at != std::string::npos) text.replace(at, 2, name_for_status());
     show_status(x, line, text);
 }
 

@@ -11,6 +11,10 @@ constexpr int16_t status_line_2 = 15;
 // scroll the whole graphics screen up (a long file name); the monochrome
 // screen shows every character up to its edge.
 void show_status(int16_t x, int line, const std::string& text);
+// The input file's name as the status lines show it: as the menus show it,
+// each character a glyph (a control byte is "?"), ready for graphics text,
+// which would read "%%" as one "%".
+std::string name_for_status();
 // The same with one %s replaced by the input file's name.
 void show_status_with_name(int16_t x, int line, const char* format);
 // n blanks from pixel x on a status line.

@@ -2,7 +2,8 @@
 // knows the sequences the program writes (clear, cursor position, the four
 // attributes, save and restore cursor), the cursor moves and line erase of
 // the PC's ANSI driver, and the control characters BS, CR, LF, TAB and FF.
-// Every other sequence is swallowed whole; nothing is passed on.
+// Every other sequence is swallowed whole; nothing is passed on. Beside it,
+// the glyph writers put characters in cells without reading them at all.
 #include "platform/console.h"
 #include <cstdarg>
 #include <cstring>
@@ -243,6 +244,24 @@ void con_printf(const char* format, ...) {
     std::string out = format_text(format, args);
     va_end(args);
     if (!out.empty()) con_write(out.data(), out.size());
+}
+
+void con_put_glyph(uint8_t ch) {
+    put_cell(ch);
+    mark_dirty();
+}
+
+void con_put_glyphs(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) put_cell(uint8_t(bytes[i]));
+    mark_dirty();
+}
+
+void con_put_stored(uint8_t ch) {
+    if (ch == '\n' || ch == '\t')
+        put_control_or_glyph(ch);
+    else
+        put_cell(ch);
+    mark_dirty();
 }
 
 void clear_screen() { con_puts("\x1b[2J"); }

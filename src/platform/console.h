@@ -12,6 +12,17 @@ void con_putc(int ch);
 void con_puts(const char* text);                       // no newline added
 void con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Characters shown as they are: each byte is its code-page glyph in one cell
+// at the cursor, with the current attribute, and nothing in it is read as a
+// control character or the start of an escape sequence. Text that comes
+// from a file, a file name or the keyboard goes out this way, so that it can
+// never move the cursor, clear the screen or change an attribute.
+void con_put_glyph(uint8_t ch);
+void con_put_glyphs(const char* bytes, size_t n);
+// One character of a text shown as it is stored (a design, a help file): a
+// line break and a tab keep their meaning, every other byte is its glyph.
+void con_put_stored(uint8_t ch);
+
 // The console text primitives; positions are (column, row) from 1.
 void clear_screen();                    // ESC [2J
 void cursor_pos(int16_t col, int16_t row);  // ESC [row;colH

@@ -24,7 +24,7 @@ void show_entry_again(int16_t col, int16_t row, const char* entry, int n) {
     cursor_pos(col, row);
     for (int i = 0; i < value_field; ++i) con_putc(' ');
     cursor_pos(col, row);
-    con_write(entry, size_t(n));
+    con_put_glyphs(entry, size_t(n));
 }
 }  // namespace
 
@@ -57,8 +57,10 @@ void edit_line(char* buffer) {
             --n;
             erase_last_on_screen();
         } else if (c != 0 && c != ch_backspace && c != ch_ctrl_u) {
+            // Esc and Tab are stored like letters, and echoed like them: one
+            // cell each, so that Backspace takes back exactly one.
             buffer[n++] = char(c);
-            con_putc(c);
+            con_put_glyph(c);
         } else if (c == 0 && scan == scan_f1 && line_edit.help) {
             line_edit.help();
             show_entry_again(start_col, start_row, buffer, n);

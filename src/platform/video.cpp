@@ -124,16 +124,20 @@ void gfx_goto(int16_t x, int16_t y) {
     cursor_pos(int16_t(x / 8 + 1), int16_t(y / 8 + 1));
 }
 
+// Graphics text interprets nothing: on the colour adapter the characters are
+// put at the cursor as glyphs (a file name holding ESC [2J must not clear
+// the chart), on the monochrome card their glyphs are drawn; on both a tab
+// or a line break is one blank cell.
 void gfx_puts(const char* text) {
     std::string shown = undouble_percents(text);
+    for (char& c : shown)
+        if (c == '\t' || c == '\n') c = ' ';
     if (!vpc.monochrome) {
-        con_write(shown.data(), shown.size());
+        con_put_glyphs(shown.data(), shown.size());
         return;
     }
     for (char c : shown) {
-        uint8_t ch = uint8_t(c);
-        if (ch == '\t' || ch == '\n') ch = ' ';
-        mono_card_draw_glyph(video.gfx_x, video.gfx_y, ch);
+        mono_card_draw_glyph(video.gfx_x, video.gfx_y, uint8_t(c));
         video.gfx_x = int16_t(video.gfx_x + 8);
     }
     mark_dirty();

@@ -22,7 +22,8 @@ void text_mode();       // clears the text screen, restores the saved vector
 
 // Graphics text: the position is the baseline of the text in pixels.
 void gfx_goto(int16_t x, int16_t y);
-// "%%" is shown as one "%"; nothing else is interpreted.
+// "%%" is shown as one "%"; nothing else is interpreted: every other byte
+// is its glyph, a tab or a line break a blank.
 void gfx_puts(const char* text);
 
 void save_text_screen(int16_t page);

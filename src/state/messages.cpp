@@ -128,7 +128,8 @@ int16_t show_help(const std::string& directory, const std::string& name) {
     DosFilePtr file = dos_open(path_in(directory, name), "r");
     if (!file) return 0;
     cursor_pos(1, 1);
-    for (int c = dos_getc(*file); c != EOF; c = dos_getc(*file)) con_putc(c);
+    // Shown as stored: whatever the file holds, it cannot clear or move the screen.
+    for (int c = dos_getc(*file); c != EOF; c = dos_getc(*file)) con_put_stored(uint8_t(c));
     dos_close(file);
     if (!app.batch_mode) read_key();
     return 1;

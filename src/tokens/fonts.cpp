@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/console.h"
 #include "platform/dosfile.h"
+#include "platform/names.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "state/appstate.h"
@@ -57,10 +58,12 @@ std::string path_in(const std::string& dir, const char* name) {
 
 // Says so on the screen and, since the screen is gone once the program has
 // ended, once more on the terminal after the end.
-[[noreturn]] void end_unable_to_locate(const std::string& what) {
-    std::string text = "unable to locate " + what;
-    con_puts(text.c_str());
-    report_to_user(text);
+// The path is shown as the menus show names: a directory of PATH may hold
+// any byte.
+[[noreturn]] void end_unable_to_locate(const std::string& what, const char* after = "") {
+    const std::string lead = "unable to locate ";
+    con_puts((lead + name_on_screen(what) + after).c_str());
+    report_to_user(lead + what + after);
     end_program(1);
 }
 
@@ -130,7 +133,7 @@ void load_font(double ratio) {
     // Read as bytes: in text mode a glyph row equal to Ctrl-Z would end the
     // table there and a pair of rows equal to CR LF would lose a byte.
     DosFilePtr file = dos_open(path, "rb");
-    if (!file) end_unable_to_locate(path + "\n");
+    if (!file) end_unable_to_locate(path, "\n");
     size_t got = dos_read(*file, font.glyphs, glyph_table_size);
     dos_close(file);
     // A file that ends within the lower half is a font of the 128 lower

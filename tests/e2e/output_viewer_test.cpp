@@ -86,6 +86,26 @@ TEST(OutputViewer, MonochromeStatusLineShowsTheFileNameUpToTheScreensEdge) {
     EXPECT_EQ(screen_text_from(screens[0], 59 * 8, 340, 31), "File:  " + name.substr(0, 24));
 }
 
+// A design whose name holds ESC [2J: the chart window stays whole on both
+// adapters, and the name is shown as the files menu shows it.
+TEST(OutputViewer, AFileNameWithAnEscapeSequenceIsShownNotObeyed) {
+    for (const char* adapter : {"colour", "mono"}) {
+        SCOPED_TRACE(adapter);
+        std::string dir = fresh_dir();
+        const std::string name = "a\x1b[2Jb.qx";
+        ASSERT_TRUE(write_file(dir + "/" + name, read_file(source_dir() + "/examples/ledger.qx")));
+        ASSERT_TRUE(write_defaults(dir, 1500, 2400));
+        Bitmap chart = rendered_chart(dir, name);
+        RunResult r = run_tessary({.dir = dir, .keys = "\ns\nc<Esc>e", .env = {{"TESSARY_ADAPTER", adapter}}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<Bitmap> screens = graphics_screens(r);
+        ASSERT_EQ(screens.size(), 1u);
+        bool mono = std::string(adapter) == "mono";
+        EXPECT_TRUE(window_shows(screens[0], chart, 0, 0, mono ? 712 : 632, mono ? 332 : 184));
+        EXPECT_EQ(screen_text_from(screens[0], 59 * 8, mono ? 340 : 192, 18), "File:  a?[2Jb.qx  ");
+    }
+}
+
 TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {
     LedgerRun run;
     RunResult r = run.view("<C-End><Esc>");

@@ -51,6 +51,32 @@ TEST_F(ErrorScreen, AMarkedSpaceShowsAsASquare) {
     EXPECT_EQ(vpc.cells[0][3].attr, attr_blink | attr_reverse);
 }
 
+// The design is shown, never obeyed: an escape sequence, a form feed (white
+// space in the design language), a backspace or a vertical tab is its glyph
+// in one cell, so the rows above the error stay and the mark stays on its
+// character.
+TEST_F(ErrorScreen, ControlBytesOfTheDesignAreGlyphsInTheirOwnCells) {
+    parse("\"a\x1b[2Jb\" \f\n\"c\bd\" whlie \"x\" do endwhile\n\"\x0b" "e\x07\"\n");
+    EXPECT_EQ(screen_row_text(1), "\"a\x1b[2Jb\" \x0c");
+    EXPECT_EQ(screen_row_text(2), "\"c\x08" "d\" whlie \"x\" do endwhile");
+    EXPECT_EQ(screen_row_attrs(2), std::string(8, '.') + "B" + std::string(71, '.'));
+    EXPECT_EQ(screen_row_text(3), "\"\x0b" "e\x07\"");
+    EXPECT_EQ(screen_row_text(24), "The keyword \"while\" is misspelled.");
+    EXPECT_EQ(screen_row_text(25), "Check blinking character above.       <CR> to exit");
+    EXPECT_EQ(vpc.cursor_row, 1);
+    EXPECT_EQ(vpc.cursor_col, 8);
+}
+
+// A zero byte ends a quoted text in error 4 where it stands; the marked cell
+// shows the square, and the rest of the line keeps its columns.
+TEST_F(ErrorScreen, AMarkedZeroByteShowsAsASquareInItsCell) {
+    parse(std::string("title \"ab\0cd\" begin \"x\" end\n", 28));
+    EXPECT_EQ(screen_row_text(1), "title \"ab\xfe" "cd\" begin \"x\" end");
+    EXPECT_EQ(screen_row_attrs(1), std::string(9, '.') + "B" + std::string(70, '.'));
+    EXPECT_EQ(screen_row_text(24), "Text enclosed in double quotes was expected.");
+    EXPECT_EQ(screen_row_text(25), "Check blinking character above.       <CR> to exit");
+}
+
 TEST_F(ErrorScreen, AnErrorAtTheEndMarksABlankCell) {
     parse("\"a\"\n\"never closed");
     EXPECT_EQ(screen_row_text(2), "\"never closed");

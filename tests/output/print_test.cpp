@@ -84,6 +84,17 @@ TEST_F(Printing, ChartOfExactlyOnePageIsOnePageOfBandsAndOneFormFeed) {
     EXPECT_EQ(status_line_2(4, status.size()), status);
 }
 
+// The page line shows the name as the menus do; an escape sequence in it
+// leaves the line (and the screen) as they were.
+TEST_F(Printing, PageStatusShowsAFileNameWithoutObeyingIt) {
+    chart_of(1016, 792);
+    chart_tokens({framerect(0, 0, 791, 1015)});
+    app.input_name = "a\x1b[2Jb%%.qx";
+    print();
+    const std::string status = "Type any key to pause print. \x0f  Page    1 of    1  \x0f  File:  a?[2Jb%%.qx";
+    EXPECT_EQ(status_line_2(4, status.size() + 1), status + " ");
+}
+
 TEST_F(Printing, PagesOfOneStripFollowWithoutFormFeedAndTheStripEndsWithOne) {
     chart_of(1016, 1188);
     // A line on the first row of the second page.

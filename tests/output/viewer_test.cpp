@@ -373,6 +373,20 @@ TEST_F(Viewing, LongFileNameIsCutAtTheLineEndInsteadOfScrollingTheScreen) {
     EXPECT_EQ(line_2(long_one, 79, 1), " ");
 }
 
+// A name is shown, never obeyed: ESC [2J in it must not wipe the chart, and
+// its percent signs are its own.
+TEST_F(Viewing, FileNameWithAnEscapeSequenceIsShownAndNotObeyed) {
+    view();
+    const Moment plain_name = after(0);
+    TearDown();
+    SetUp();
+    design("a\x1b[2Jb%%.qx", read_file(source_dir() + "/examples/ledger.qx"));
+    view();
+    const Moment& odd_one = after(0);
+    EXPECT_TRUE(std::equal(plain_name.cga.begin(), plain_name.cga.begin() + 92 * 80, odd_one.cga.begin()));
+    EXPECT_EQ(line_2(odd_one, 59, 19), "File:  a?[2Jb%%.qx ");
+}
+
 TEST(FitCross, TogglingInvertsTheTwoArmsButTheCrossingAndTogglingAgainRestores) {
     reset_program_state();
     ASSERT_EQ(alloc_bbuff(), 1);

@@ -174,6 +174,52 @@ TEST_F(Console, OtherControlBytesShowAsGlyphs) {
     EXPECT_EQ(vpc.cells[0][1].ch, 0x1F);
 }
 
+// Text from a file or a name: every byte one cell with its glyph, nothing
+// read as a control or an escape; a stored text keeps only its line breaks
+// and tabs.
+TEST_F(Console, GlyphWritersPutEveryByteInACellOfItsOwn) {
+    struct Case {
+        void (*put)(const std::string&);
+        const char* input;
+        const char* row1;
+        const char* row2;
+    };
+    auto glyphs = [](const std::string& s) { con_put_glyphs(s.data(), s.size()); };
+    auto stored = [](const std::string& s) {
+        for (char c : s) con_put_stored(uint8_t(c));
+    };
+    const Case cases[] = {
+        {glyphs, "a\x1b[2Jb", "a\x1b[2Jb", ""},
+        {glyphs, "old\fnew\b\r\x07", "old\fnew\b\r\x07", ""},
+        {glyphs, "a\tb\nc", "a\tb\nc", ""},
+        {stored, "a\x1b[7mb\f\x0b\b", "a\x1b[7mb\f\x0b\b", ""},
+        {stored, "a\tb\nc", "a       b", "c"},
+    };
+    for (const Case& c : cases) {
+        reset(vpc);
+        con_puts("\x1b[5m");
+        c.put(c.input);
+        EXPECT_EQ(row_text(1), c.row1) << c.input;
+        EXPECT_EQ(row_text(2), c.row2) << c.input;
+        EXPECT_EQ(vpc.cur_attr, attr_blink) << c.input;
+    }
+    reset(vpc);
+    const std::string zero(1, '\0');
+    glyphs("a" + zero + "b");
+    EXPECT_EQ(vpc.cells[0][1].ch, 0);
+    EXPECT_EQ(vpc.cells[0][2].ch, 'b');
+    EXPECT_EQ(vpc.cursor_col, 3);
+}
+
+// A glyph starts no sequence: the bytes written after it are read afresh.
+TEST_F(Console, AGlyphEscapeLeavesTheInterpreterAlone) {
+    con_put_glyph(27);
+    con_puts("[7mx\x1b[7my");
+    EXPECT_EQ(row_text(1), "\x1b[7mxy");
+    EXPECT_EQ(vpc.cells[0][4].attr, attr_normal);
+    EXPECT_EQ(vpc.cells[0][5].attr, attr_reverse);
+}
+
 TEST_F(Console, DrawFrameLeavesGraphicsAndDrawsTheBox) {
     graphics_mode();
     ASSERT_EQ(vpc.mode, VideoMode::cga_graphics);

@@ -47,6 +47,22 @@ TEST_F(LineEdit, BackspaceRemovesTheLastCharacter) {
     EXPECT_EQ(field(), "abd");
 }
 
+// Esc and Tab are stored like letters and echoed like them, each its glyph
+// in one cell: typing ESC [2J cannot clear the dialog, and Backspace takes
+// back exactly the cell of the last key.
+TEST_F(LineEdit, EscAndTabAreEchoedAsOneGlyphEach) {
+    cursor_pos(1, 1);
+    con_puts("dialog");
+    cursor_pos(20, 10);
+    type("\x1b[2J\tx");
+    kbd_push(backspace);
+    kbd_push(enter);
+    EXPECT_EQ(edit(), "\x1b[2J\t");
+    EXPECT_EQ(field(), "\x1b[2J\t");
+    EXPECT_EQ(vpc.cursor_col, 19 + 5);
+    EXPECT_EQ(vpc.cells[0][0].ch, 'd');
+}
+
 TEST_F(LineEdit, CtrlUErasesTheWholeEntry) {
     type("abc");
     kbd_push(ctrl_u);

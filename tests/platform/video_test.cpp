@@ -122,6 +122,33 @@ TEST_F(Video, ColourGraphicsTextMovesTheCursorByCharacterCells) {
     EXPECT_EQ(*cga_at(0xB800, uint16_t((6 * 8 / 2) * 80 + 12)), 0xFF);
 }
 
+// Graphics text is shown, never obeyed: on either adapter a name holding
+// ESC [2J is six glyphs on its line, and the rest of the picture stays.
+TEST_F(Video, GraphicsTextInterpretsNoControlByte) {
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "monochrome" : "colour");
+        reset(vpc);
+        vpc.monochrome = mono;
+        for (int r = 0; r < 8; ++r) font[27 * 8 + r] = 0x3C;
+        video_use_font(font, true);
+        graphics_mode();
+        uint8_t* memory = mono ? vpc.mono_card : vpc.cga;
+        const size_t size = mono ? mono_card_bytes : cga_bytes;
+        std::fill(memory, memory + size, 0xA5);
+        const std::vector<uint8_t> before(memory, memory + size);
+        gfx_goto(80, 199 - 8);   // the row before the last, cell column 10
+        gfx_puts("a\x1b[2Jb\f\b");
+        size_t changed = 0;
+        for (size_t i = 0; i < size; ++i) changed += memory[i] != before[i];
+        EXPECT_EQ(changed, 8u * 8u) << "eight cells of eight rows, nothing else";
+        int y = 199 - 8 - 7 + 2;   // a row of the glyphs: the ESC glyph is drawn
+        const uint8_t* row = mono ? vpc.mono_card + (y & 3) * 0x2000 + (y >> 2) * 90
+                                  : vpc.cga + (y & 1) * 0x2000 + (y >> 1) * 80;
+        EXPECT_EQ(row[11], 0x3C);
+        EXPECT_EQ(vpc.cursor_row, mono ? 0 : 23);
+    }
+}
+
 TEST_F(Video, MonoCardModeSwitchesWriteThePortsInOrder) {
     use_mono();
     graphics_mode();

@@ -129,6 +129,16 @@ TEST_F(SpineTest, HelpInBatchModeDoesNotWait) {
     EXPECT_EQ(snapshot().row(1).substr(0, 9), "Mask help");
 }
 
+// A help file is shown as stored: an escape sequence or a form feed in it
+// is a glyph in its cell, and cannot clear what was shown before it.
+TEST_F(SpineTest, HelpShowsControlBytesOfItsFileAsGlyphs) {
+    ASSERT_TRUE(write_file(dir + "/qxmask.hlp", "first\n\x1b[2J\f\bsecond\tend\n"));
+    app.batch_mode = true;
+    EXPECT_EQ(show_help("", "qxmask.hlp"), 1);
+    EXPECT_EQ(snapshot().row(1).substr(0, 6), "first ");
+    EXPECT_EQ(snapshot().row(2).substr(0, 20), "\x1b[2J\f\bsecond    end ");
+}
+
 TEST_F(SpineTest, HelpOnTheMainMenuRedrawsIt) {
     app.data_dir = another_dir() + "/";   // a trailing separator is no second one
     ASSERT_TRUE(write_file(app.data_dir + "qxmain.hlp", "Main help\n"));

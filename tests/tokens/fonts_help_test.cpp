@@ -69,7 +69,7 @@ TEST(HelpScreens, ShowLineForLineOnOneScreen) {
         clear_screen();
         cursor_pos(1, 1);
         std::string text = help_text(h.file);
-        for (char c : text) con_putc(uint8_t(c));
+        for (char c : text) con_put_stored(uint8_t(c));
         std::vector<std::string> lines = lines_of(text);
         for (size_t i = 0; i < lines.size(); ++i) {
             std::string line = lines[i];
