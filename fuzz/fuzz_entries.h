@@ -58,10 +58,7 @@ constexpr FuzzEntry fuzz_entries[] = {
 
 // Set by the fuzz targets, never by the replay. Under the fuzzer a run
 // keeps to inputs that take milliseconds (a session's hard copy of the
-// largest chart on the smallest paper would print for minutes), and it may
-// step around a fault already found whose input waits in
-// tests/fuzz_inputs/<target>/pending/ for its fix, so that fuzzing can find
-// others meanwhile.
+// largest chart on the smallest paper would print for minutes).
 extern bool fuzz_under_libfuzzer;
 
 // The entry of that name, or null.

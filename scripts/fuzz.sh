@@ -7,7 +7,8 @@
 # SECONDS is the time for each target (default 60); without TARGETs every
 # target runs: parse prettify chart console keyscript printer ttykeys session.
 # JOBS targets run at once (default 2). The corpora grow in build-fuzz/corpus/<target>/, seeded
-# from examples/*.qx and from the inputs kept in tests/fuzz_inputs/<target>/.
+# from the inputs kept in tests/fuzz_inputs/<target>/ and, for the targets
+# that read designs, from examples/*.qx.
 # An input that ends a target with a fault is left in
 # build-fuzz/artifacts/<target>/; keep it in tests/fuzz_inputs/<target>/ so
 # that the normal test run replays it. The script fails when any target
@@ -39,7 +40,8 @@ built_in_defaults() {
     done
 }
 
-# A few inputs each target starts from, besides those kept in the tests.
+# Each target starts from the inputs kept for it in tests/fuzz_inputs/<target>/
+# (which the normal test run replays), the design targets from the examples too.
 seed() {
     local name=$1 dir=$2 f i=0
     mkdir -p "$dir"
@@ -50,31 +52,10 @@ seed() {
             for f in "$top"/examples/*.qx; do
                 { built_in_defaults; cat "$f"; } >"$dir/$(basename "$f").chart"
             done ;;
-        console)
-            printf '\x00\x1b[2J\x1b[5;10Hhello\x1b[7mrev\x1b[0m\x1b[s\tx\x1b[u\r\n\f' >"$dir/text"
-            printf '\x02\x1b[1;1HGraphics\x1b[5;7mtext\x1b[K\b\b\n' >"$dir/cga"
-            printf '\x03\x1b[12;40H\x1b[?25l\x1b[=7hherc\ttab' >"$dir/herc" ;;
-        keyscript)
-            printf 'abc<Enter><Esc><F1><Up><wait:250><<x\r\n<PrtSc><C-Left><nothing>' >"$dir/keys"
-            printf '<wait:99999999999999999999><Tab><BS><C-U>\n\n' >"$dir/waits" ;;
-        printer)
-            printf '\x1b3\x18\x1bL\x05\x00\xff\x81\x81\x81\xff\n\x1bK\x02\x00\xaa\x55\n\x0c' >"$dir/bands"
-            printf 'Syntax error on file a.qx line 3 .\n\tx\bY\r\x0c\x1b@\x1b2' >"$dir/text" ;;
-        ttykeys)
-            printf '\x1b[A\x1bOB\x1b[1;5C\x1b[5~\x1b\xfe\x19x\x7f\r\x09' >"$dir/sequences"
-            printf '\xff\x02\xff\x08\xfd\x00\x00\xe9\xc3\xa9\x1b[' >"$dir/codes" ;;
-        session)
-            # Bytes pick keys (see fuzz_entries.cpp): select, draw, move,
-            # reduce, hard copy, options, prettify, exit and keep options.
-            printf '\x00\x1c\x02\x1c\x04\x22\x20\x0b\x0c\x1d\x05\x06\x20\x1c\x17\x1c\x1d\x03\x08\x09' >"$dir/journey"
-            printf '\x01\x1c\x04\x1c\x1d\x00\x1c\x1d\x01\x1c\x1d\x06\x1e\x1d\x1d\x08\x09' >"$dir/mono"
-            { printf '\x02'; built_in_defaults; printf '\x1c\x02\x1c\x04\x22\x0b\x1d\x06\x20\x20\x20\x20\x20\x20\x1c\x1d\x08\x09'; } >"$dir/defaults" ;;
     esac
-    if [ -d "$top/tests/fuzz_inputs/$name" ]; then
-        for f in "$top/tests/fuzz_inputs/$name"/*; do
-            [ -f "$f" ] && cp "$f" "$dir/kept-$((i++))-$(basename "$f")"
-        done
-    fi
+    for f in "$top/tests/fuzz_inputs/$name"/*; do
+        [ -f "$f" ] && cp "$f" "$dir/kept-$((i++))-$(basename "$f")"
+    done
     return 0
 }
 

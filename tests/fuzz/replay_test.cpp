@@ -1,6 +1,8 @@
-// Every input a fuzz target once failed on is kept under
-// tests/fuzz_inputs/<target>/ and replayed here through the target's own
-// entry point, so that a fault that was fixed stays fixed.
+// Every fuzz target has inputs kept under tests/fuzz_inputs/<target>/: the
+// ones each fuzz run starts from, and every input a target once failed on.
+// They are replayed here through the target's own entry point, so that a
+// fault that was fixed stays fixed, and a target with nothing kept fails
+// instead of passing over an empty folder.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
@@ -16,11 +18,9 @@ namespace fs = std::filesystem;
 
 fs::path kept_inputs_dir() { return fs::path(TESSARY_SOURCE_DIR) / "tests" / "fuzz_inputs"; }
 
-// A fault found in code still being written is kept in <target>/pending/
-// until it is fixed; then its input moves up beside the others.
-std::vector<fs::path> kept_inputs(const std::string& target, const char* subfolder = "") {
+std::vector<fs::path> kept_inputs(const std::string& target) {
     std::vector<fs::path> files;
-    fs::path dir = kept_inputs_dir() / target / subfolder;
+    fs::path dir = kept_inputs_dir() / target;
     if (!fs::is_directory(dir)) return files;
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
         if (e.is_regular_file()) files.push_back(e.path());
@@ -40,17 +40,10 @@ protected:
 
 TEST_P(KeptInputs, RunCleanThroughTheirTarget) {
     const FuzzEntry& entry = GetParam();
-    for (const fs::path& file : kept_inputs(entry.name)) {
-        SCOPED_TRACE(file.string());
-        std::vector<uint8_t> data = bytes_of(file);
-        EXPECT_EQ(entry.run(data.data(), data.size()), "");
-    }
-}
-
-// Run with --gtest_also_run_disabled_tests to see which are fixed by now.
-TEST_P(KeptInputs, DISABLED_PendingOnesRunClean) {
-    const FuzzEntry& entry = GetParam();
-    for (const fs::path& file : kept_inputs(entry.name, "pending")) {
+    const std::vector<fs::path> files = kept_inputs(entry.name);
+    ASSERT_FALSE(files.empty()) << "nothing kept in " << (kept_inputs_dir() / entry.name)
+                                << ": a replay of no input cannot fail";
+    for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         std::vector<uint8_t> data = bytes_of(file);
         EXPECT_EQ(entry.run(data.data(), data.size()), "");
@@ -60,12 +53,16 @@ TEST_P(KeptInputs, DISABLED_PendingOnesRunClean) {
 INSTANTIATE_TEST_SUITE_P(EveryTarget, KeptInputs, ::testing::ValuesIn(fuzz_entries),
                          [](const ::testing::TestParamInfo<FuzzEntry>& entry_info) { return std::string(entry_info.param.name); });
 
-// An input kept under a name no target has would never be replayed.
-TEST(KeptInputFolders, EachNamesATarget) {
-    if (!fs::is_directory(kept_inputs_dir())) return;
+// An input kept under a name no target has, or in a folder below a
+// target's, would never be replayed.
+TEST(KeptInputFolders, EachNamesATargetAndHoldsOnlyInputs) {
+    ASSERT_TRUE(fs::is_directory(kept_inputs_dir()));
     for (const fs::directory_entry& e : fs::directory_iterator(kept_inputs_dir())) {
+        EXPECT_TRUE(e.is_directory()) << e.path();
         if (!e.is_directory()) continue;
         EXPECT_NE(find_fuzz_entry(e.path().filename().string()), nullptr) << e.path();
+        for (const fs::directory_entry& input : fs::directory_iterator(e.path()))
+            EXPECT_TRUE(input.is_regular_file()) << input.path();
     }
 }
 
