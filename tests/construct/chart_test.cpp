@@ -40,22 +40,6 @@ struct Driver : ConstructTest {
 
     static std::string quoted_word(size_t n) { return "\"" + std::string(n, 'w') + "\""; }
 
-    // The text screen as one string per row.
-    static std::vector<std::string> screen() {
-        std::vector<std::string> rows;
-        for (const auto& row : vpc.cells) {
-            std::string s;
-            for (const TextCell& c : row) s += char(c.ch);
-            rows.push_back(s);
-        }
-        return rows;
-    }
-    static bool on_screen(const std::string& text) {
-        for (const std::string& row : screen())
-            if (row.find(text) != std::string::npos) return true;
-        return false;
-    }
-
     static std::vector<uint8_t> bytes_of(const std::string& name) {
         std::ifstream in(dos_path(name), std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -84,9 +68,9 @@ TEST_F(Driver, WidthQuestionShowsBothSizesInInchesAndAcceptingRaisesTheWidth) {
     design(quoted_word(69));
     kbd_push(enter_key);
     ASSERT_EQ(build_chart(), 1);
-    EXPECT_TRUE(on_screen("Chart  width is now  5.24 inches."));
-    EXPECT_TRUE(on_screen("Drawing it requires  5.83 inches."));
-    EXPECT_TRUE(on_screen("     Do you want it expanded?"));
+    EXPECT_TRUE(screen_contains(snapshot(), "Chart  width is now  5.24 inches."));
+    EXPECT_TRUE(screen_contains(snapshot(), "Drawing it requires  5.83 inches."));
+    EXPECT_TRUE(screen_contains(snapshot(), "     Do you want it expanded?"));
     EXPECT_EQ(options.chart_width, 700);
     EXPECT_TRUE(app.options_changed);
 }
@@ -107,7 +91,7 @@ TEST_F(Driver, OneDotMoreAsksTheWidthQuestion) {
     design(quoted_word(69));
     kbd_push(esc_key);
     EXPECT_EQ(build_chart(), 0);
-    EXPECT_TRUE(on_screen("Chart  width is now  5.83 inches."));
+    EXPECT_TRUE(screen_contains(snapshot(), "Chart  width is now  5.83 inches."));
 }
 
 TEST_F(Driver, CancellingTheWidthQuestionDrawsNothingAndKeepsTheSizes) {
@@ -130,8 +114,8 @@ TEST_F(Driver, LengthQuestionSidewaysAndCancellingItKeepsTheRaisedWidth) {
     kbd_push(enter_key);
     kbd_push(esc_key);
     EXPECT_EQ(build_chart(), 0);
-    EXPECT_TRUE(on_screen("Chart length is now  3.03 inches."));
-    EXPECT_TRUE(on_screen("Drawing it requires  3.33 inches."));  // 11 x 18 + 2 = 200 dots
+    EXPECT_TRUE(screen_contains(snapshot(), "Chart length is now  3.03 inches."));
+    EXPECT_TRUE(screen_contains(snapshot(), "Drawing it requires  3.33 inches."));  // 11 x 18 + 2 = 200 dots
     EXPECT_EQ(options.chart_width, 702);
     EXPECT_EQ(options.chart_length, 182);
     EXPECT_FALSE(tree.root);
@@ -181,7 +165,7 @@ TEST_F(Driver, SizesBeyondSixteenBitsAreRefusedAndNothingIsDrawn) {
         kbd_push(enter_key);  // dismisses the refusal
         kbd_push(enter_key);
         EXPECT_EQ(build_chart(), 0);
-        EXPECT_TRUE(on_screen("Chart too large to draw (over 32767 dots)"));
+        EXPECT_TRUE(screen_contains(snapshot(), "Chart too large to draw (over 32767 dots)"));
         EXPECT_FALSE(tree.root);
         EXPECT_TRUE(bytes_of(token_file_name).empty());
         flush_keys();
@@ -221,7 +205,7 @@ TEST_F(Driver, EnlargementQuestionTakesAnyNonZeroSidewaysFlagAsSideways) {
     design(quoted_word(69));
     kbd_push(esc_key);
     EXPECT_EQ(build_chart(), 0);
-    EXPECT_TRUE(on_screen("Chart  width is now  8.74 inches."));  // 629 dots at 72 to the inch
+    EXPECT_TRUE(screen_contains(snapshot(), "Chart  width is now  8.74 inches."));  // 629 dots at 72 to the inch
 }
 
 TEST_F(Driver, SyntaxErrorGivesUpWithTheTreeFreed) {
@@ -245,7 +229,7 @@ TEST_F(Driver, TokenFileThatCannotBeCreatedIsReported) {
     std::filesystem::create_directory(dos_path(token_file_name));
     kbd_push(enter_key);
     EXPECT_EQ(build_chart(), 0);
-    EXPECT_TRUE(on_screen("open failure on \\qx.tok"));
+    EXPECT_TRUE(screen_contains(snapshot(), "open failure on \\qx.tok"));
     std::filesystem::remove(dos_path(token_file_name));
 }
 

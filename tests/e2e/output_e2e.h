@@ -55,27 +55,10 @@ inline std::vector<Bitmap> graphics_screens(const RunResult& r) {
     return out;
 }
 
-// Text of a screen picture read back by the full-size chart font, which the
-// graphics screen draws its text with ('?' where no glyph fits): n
-// characters from pixel x, their top row at pixel y.
+// Text of a screen picture as every picture is read back: n cells from
+// pixel x (a multiple of 8), their top row at pixel y.
 inline std::string screen_text_from(const Bitmap& screen, int x, int y, size_t n) {
-    static const std::string glyphs = read_file(test_data_dir() + "/qxfont8.dvc");
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        char found = '?';
-        for (int k = 0; k < 128 && found == '?' && glyphs.size() >= 1024; ++k) {
-            int code = (k + 32) % 128;   // printable first, so a blank reads as ' '
-            bool same = true;
-            for (int r = 0; r < 8 && same; ++r)
-                for (int c = 0; c < 8 && same; ++c) {
-                    bool glyph_ink = (uint8_t(glyphs[size_t(code * 8 + r)]) >> (7 - c)) & 1;
-                    same = glyph_ink == ink(screen, x + int(i) * 8 + c, y + r);
-                }
-            if (same) found = char(code);
-        }
-        out += found;
-    }
-    return out;
+    return screen_cells(picture_text(screen, y, 1), x / 8 + 1, 1, n);
 }
 
 // The same for the colour screen's text cells (column and row from 0).

@@ -66,10 +66,10 @@ TEST(OutputViewer, MonochromeAdapterShowsTheLargerWindowWithItsStatusLines) {
     EXPECT_TRUE(window_shows(screens[1], chart, 0, 332, 712, 332));
     // Line 2 has its baseline at 332 + 15; the horizontal marker sits on line 1.
     const std::string line_2 =
-        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
-    EXPECT_EQ(screen_text_from(screens[0], 0, 340, line_2.size()), line_2);
-    EXPECT_EQ(screen_text_from(screens[0], 0, 332, 1), "\x1d");
-    EXPECT_EQ(screen_text_from(screens[0], 712, 0, 1), "\x12");
+        " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
+    EXPECT_EQ(screen_text_from(screens[0], 0, 340, cell_count(line_2)), line_2);
+    EXPECT_EQ(screen_text_from(screens[0], 0, 332, 1), "\u2194");
+    EXPECT_EQ(screen_text_from(screens[0], 712, 0, 1), "\u2195");
 }
 
 TEST(OutputViewer, MonochromeStatusLineShowsTheFileNameUpToTheScreensEdge) {
@@ -113,16 +113,16 @@ TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {
     std::vector<Bitmap> screens = graphics_screens(r);
     ASSERT_EQ(screens.size(), 2u);
     const std::string line_2 =
-        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
-    for (const Bitmap& s : screens) EXPECT_EQ(screen_text_at(s, 0, 24, line_2.size()), line_2);
+        " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
+    for (const Bitmap& s : screens) EXPECT_EQ(screen_text_at(s, 0, 24, cell_count(line_2)), line_2);
     // Line 1 is clear of the progress text but for the horizontal marker.
-    EXPECT_EQ(screen_text_at(screens[0], 0, 23, 79), "\x1d" + std::string(78, ' '));
-    EXPECT_EQ(screen_text_at(screens[1], 0, 23, 79), std::string(78, ' ') + "\x1d");
+    EXPECT_EQ(screen_text_at(screens[0], 0, 23, 79), "\u2194" + std::string(78, ' '));
+    EXPECT_EQ(screen_text_at(screens[1], 0, 23, 79), std::string(78, ' ') + "\u2194");
     // The vertical marker in the column right of the window: top, then bottom.
-    EXPECT_EQ(screen_text_at(screens[0], 79, 0, 1), "\x12");
+    EXPECT_EQ(screen_text_at(screens[0], 79, 0, 1), "\u2195");
     EXPECT_EQ(screen_text_at(screens[0], 79, 22, 1), " ");
     EXPECT_EQ(screen_text_at(screens[1], 79, 0, 1), " ");
-    EXPECT_EQ(screen_text_at(screens[1], 79, 22, 1), "\x12");
+    EXPECT_EQ(screen_text_at(screens[1], 79, 22, 1), "\u2195");
 }
 
 TEST(OutputViewer, FitViewCrossMovesWithTheArrowKeys) {
@@ -132,8 +132,8 @@ TEST(OutputViewer, FitViewCrossMovesWithTheArrowKeys) {
     std::vector<Bitmap> screens = graphics_screens(r);
     ASSERT_EQ(screens.size(), 3u);
     const std::string fit_line =
-        "\x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f   <N>   <E>   \x0f  <F1> Help  \x0f File:  ledger.qx";
-    EXPECT_EQ(screen_text_at(screens[1], 1, 24, fit_line.size()), fit_line);
+        "\u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c   <N>   <E>   \u263c  <F1> Help  \u263c File:  ledger.qx";
+    EXPECT_EQ(screen_text_at(screens[1], 1, 24, cell_count(fit_line)), fit_line);
     // The cross marks the window's centre (316, 92) at the fit ratio 13.05:
     // (24, 7), arms of 39 and 11 pixels each way; Right moves it to (32, 7).
     // Between the two screens exactly the pixels flipped by one cross and

@@ -76,8 +76,8 @@ TEST(SpineActions, APrinterThatIsNotReadyIsReportedAndWaitsEvenInBatch) {
                                .env = {{"TESSARY_PRINTER", dir + "/no/such/dir/p.prn"}}});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 2u);
-    EXPECT_EQ(cells_at(r.screens[1], 23, 10, 5), "ALERT");
-    EXPECT_EQ(cells_at(r.screens[1], 23, 12, 21), "Please check printer!");
+    EXPECT_EQ(screen_cells(r.screens[1], 23, 10, 5), "ALERT");
+    EXPECT_EQ(screen_cells(r.screens[1], 23, 12, 21), "Please check printer!");
 }
 
 // A design in a directory the run may read but not write: the prettified
@@ -102,8 +102,8 @@ TEST(SpineActions, APrettifiedTextThatCannotBeWrittenBackIsReported) {
         GTEST_SKIP() << "no read-only directory can be made here: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 2u);
-    EXPECT_EQ(cells_at(r.screens[1], 23, 10, 5), "ALERT");
-    EXPECT_EQ(cells_at(r.screens[1], 23, 12, 32), "open failure updating input file");
+    EXPECT_EQ(screen_cells(r.screens[1], 23, 10, 5), "ALERT");
+    EXPECT_EQ(screen_cells(r.screens[1], 23, 12, 32), "open failure updating input file");
     EXPECT_EQ(read_file(dir + "/ro/a.qx"), untidy_crlf);
 }
 
@@ -113,7 +113,7 @@ TEST(SpineActions, PrettifyWithoutAFileSaysSoAndReturnsToTheMenu) {
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 5u);
     // The loader's own report comes first, then the main program's.
-    EXPECT_EQ(cells_at(r.screens[3], 23, 12, 25), "input text not available!");
+    EXPECT_EQ(screen_cells(r.screens[3], 23, 12, 25), "input text not available!");
     EXPECT_TRUE(is_main_menu(r.screens[4]));
     EXPECT_EQ(highlighted_row(r.screens[4]), 14);
 }
@@ -133,7 +133,7 @@ TEST(SpineActions, ChangingDirectoryForgetsTheInputFile) {
     EXPECT_EQ(screen_row(selected, 7), "               Input file:   a.qx");
     const Screen& moved = r.screens.back();
     EXPECT_TRUE(is_main_menu(moved));
-    EXPECT_EQ(cells_at(moved, 15, 5, 20 + real_dir(sub).size()), "Current directory:  " + real_dir(sub));
+    EXPECT_EQ(screen_cells(moved, 15, 5, 20 + real_dir(sub).size()), "Current directory:  " + real_dir(sub));
     EXPECT_EQ(screen_row(moved, 7), "");
 }
 
@@ -151,7 +151,7 @@ TEST(SpineActions, AnEnlargedChartIsOfferedForSavingOnlyInteractively) {
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter>s<Enter>h<Enter>e<Enter>"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(r.screens.empty());
-    EXPECT_EQ(cells_at(r.screens.back(), 17, 10, 43), "update permanent defaults from new options?");
+    EXPECT_EQ(screen_cells(r.screens.back(), 17, 10, 43), "update permanent defaults from new options?");
     std::vector<int> saved = defaults_in(dir);
     ASSERT_EQ(saved.size(), 9u);
     EXPECT_GT(saved[5], 182);

@@ -26,20 +26,6 @@ inline std::string real_dir(const std::string& dir) {
     return ::realpath(dir.c_str(), buf) ? std::string(buf) : dir;
 }
 
-// n cells of row r from column c (both from 1), in UTF-8.
-inline std::string cells_at(const Screen& s, int c, int r, size_t n) {
-    if (r < 1 || size_t(r) > s.rows.size()) return std::string();
-    const std::string& row = s.rows[size_t(r - 1)];
-    size_t cell = 0, i = 0, start = std::string::npos;
-    for (; i < row.size(); ++i) {
-        if ((uint8_t(row[i]) & 0xC0) == 0x80) continue;
-        if (cell == size_t(c - 1)) start = i;
-        if (cell == size_t(c - 1) + n) break;
-        ++cell;
-    }
-    return start == std::string::npos ? std::string() : row.substr(start, i - start);
-}
-
 // The main menu of a run in dir, with no input file selected.
 inline std::vector<std::string> main_menu_rows(const std::string& dir) {
     std::vector<std::string> rows(25, std::string(80, ' '));

@@ -66,8 +66,8 @@ TEST(SpineMenu, AMissingHelpFileIsAnAlert) {
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter><F1><Enter>e"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.screens.size(), 4u);
-    EXPECT_EQ(cells_at(r.screens[2], 23, 10, 5), "ALERT");
-    EXPECT_EQ(cells_at(r.screens[2], 23, 12, 18), "missing qxmain.hlp");
+    EXPECT_EQ(screen_cells(r.screens[2], 23, 10, 5), "ALERT");
+    EXPECT_EQ(screen_cells(r.screens[2], 23, 12, 18), "missing qxmain.hlp");
     EXPECT_TRUE(is_main_menu(r.screens[3]));
 }
 
@@ -81,8 +81,8 @@ TEST(SpineMenu, LeavingWithChangedOptionsAsksBeforeSaving) {
     EXPECT_EQ(kept.status, 0) << kept.err;
     ASSERT_FALSE(kept.screens.empty());
     const Screen& question = kept.screens.back();
-    EXPECT_EQ(cells_at(question, 17, 8, 7), "CAUTION");
-    EXPECT_EQ(cells_at(question, 17, 10, 43), "update permanent defaults from new options?");
+    EXPECT_EQ(screen_cells(question, 17, 8, 7), "CAUTION");
+    EXPECT_EQ(screen_cells(question, 17, 10, 43), "update permanent defaults from new options?");
     std::vector<int> saved = defaults_in(kept.dir);
     ASSERT_EQ(saved.size(), 9u);
     EXPECT_EQ(saved[7], 1);
@@ -114,10 +114,10 @@ TEST(SpineMenu, SavedOptionsGoToTheDirectoryCurrentAtTheExit) {
             std::vector<int> saved = defaults_in(dir + "/sub");
             ASSERT_EQ(saved.size(), 9u);
             EXPECT_EQ(saved[7], 1);
-            EXPECT_EQ(cells_at(r.screens.back(), 17, 8, 7), "CAUTION");
+            EXPECT_EQ(screen_cells(r.screens.back(), 17, 8, 7), "CAUTION");
         } else {
-            EXPECT_EQ(cells_at(r.screens.back(), 23, 10, 5), "ALERT");
-            EXPECT_EQ(cells_at(r.screens.back(), 23, 12, 20), "qx.dfl update failed");
+            EXPECT_EQ(screen_cells(r.screens.back(), 23, 10, 5), "ALERT");
+            EXPECT_EQ(screen_cells(r.screens.back(), 23, 12, 20), "qx.dfl update failed");
         }
     }
 }

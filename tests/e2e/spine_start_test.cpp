@@ -44,7 +44,7 @@ TEST(SpineStart, AStoredDefaultsFileOverridesAndStaysAsItWas) {
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter>o<Esc>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_GE(r.screens.size(), 3u);
-    EXPECT_EQ(cells_at(r.screens[2], 44, 15, 6), "  8.00");
+    EXPECT_EQ(screen_cells(r.screens[2], 44, 15, 6), "  8.00");
     EXPECT_EQ(read_file(dir + "/qx.dfl"), stored);
 }
 
@@ -62,8 +62,8 @@ TEST(SpineStart, DefaultsThatCannotBeCreatedEndTheRun) {
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter>"});
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.screens.size(), 1u);
-    EXPECT_EQ(cells_at(r.screens[0], 23, 10, 5), "ALERT");
-    EXPECT_EQ(cells_at(r.screens[0], 23, 12, 24), "qx.dfl creation failure!");
+    EXPECT_EQ(screen_cells(r.screens[0], 23, 10, 5), "ALERT");
+    EXPECT_EQ(screen_cells(r.screens[0], 23, 12, 24), "qx.dfl creation failure!");
     // It ended before the about screen.
     EXPECT_FALSE(screen_contains(r.screens[0], "Copyright"));
 }

@@ -31,14 +31,14 @@ struct ErrorScreen : FrontEnd {
 
 TEST_F(ErrorScreen, MarksTheCharacterAndExplainsBelow) {
     parse("\"a\"\nwhlie \"x\" do endwhile\n");
-    EXPECT_EQ(screen_row_text(1), "\"a\"");
-    EXPECT_EQ(screen_row_text(2), "whlie \"x\" do endwhile");
-    EXPECT_EQ(screen_row_attrs(2), ".." "B" + std::string(77, '.'));
-    EXPECT_EQ(screen_row_text(3), "");
-    EXPECT_EQ(screen_row_text(24), "The keyword \"while\" is misspelled.");
-    EXPECT_EQ(screen_row_attrs(24).substr(0, 35), std::string(34, 'r') + ".");
-    EXPECT_EQ(screen_row_text(25), "Check blinking character above.       <CR> to exit");
-    EXPECT_EQ(screen_row_attrs(25).substr(0, 51), "rrrrrr" "BBBBBBBB" + std::string(36, 'r') + ".");
+    EXPECT_EQ(screen_row(snapshot(), 1), "\"a\"");
+    EXPECT_EQ(screen_row(snapshot(), 2), "whlie \"x\" do endwhile");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 2, 80), ".." "B" + std::string(77, '.'));
+    EXPECT_EQ(screen_row(snapshot(), 3), "");
+    EXPECT_EQ(screen_row(snapshot(), 24), "The keyword \"while\" is misspelled.");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 24, 35), std::string(34, 'r') + ".");
+    EXPECT_EQ(screen_row(snapshot(), 25), "Check blinking character above.       <CR> to exit");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 25, 51), "rrrrrr" "BBBBBBBB" + std::string(36, 'r') + ".");
     // The cursor rests on the marked character.
     EXPECT_EQ(vpc.cursor_row, 1);
     EXPECT_EQ(vpc.cursor_col, 2);
@@ -47,8 +47,8 @@ TEST_F(ErrorScreen, MarksTheCharacterAndExplainsBelow) {
 
 TEST_F(ErrorScreen, AMarkedSpaceShowsAsASquare) {
     parse("got o \"x\"");
-    EXPECT_EQ(screen_row_text(1), "got\xfeo \"x\"");
-    EXPECT_EQ(vpc.cells[0][3].attr, attr_blink | attr_reverse);
+    EXPECT_EQ(screen_row(snapshot(), 1), "got\u25a0o \"x\"");
+    EXPECT_EQ(screen_attrs(snapshot(), 4, 1, 1), "B");
 }
 
 // The design is shown, never obeyed: an escape sequence, a form feed (white
@@ -57,12 +57,12 @@ TEST_F(ErrorScreen, AMarkedSpaceShowsAsASquare) {
 // character.
 TEST_F(ErrorScreen, ControlBytesOfTheDesignAreGlyphsInTheirOwnCells) {
     parse("\"a\x1b[2Jb\" \f\n\"c\bd\" whlie \"x\" do endwhile\n\"\x0b" "e\x07\"\n");
-    EXPECT_EQ(screen_row_text(1), "\"a\x1b[2Jb\" \x0c");
-    EXPECT_EQ(screen_row_text(2), "\"c\x08" "d\" whlie \"x\" do endwhile");
-    EXPECT_EQ(screen_row_attrs(2), std::string(8, '.') + "B" + std::string(71, '.'));
-    EXPECT_EQ(screen_row_text(3), "\"\x0b" "e\x07\"");
-    EXPECT_EQ(screen_row_text(24), "The keyword \"while\" is misspelled.");
-    EXPECT_EQ(screen_row_text(25), "Check blinking character above.       <CR> to exit");
+    EXPECT_EQ(screen_row(snapshot(), 1), "\"a\u2190[2Jb\" \u2640");
+    EXPECT_EQ(screen_row(snapshot(), 2), "\"c\u25d8d\" whlie \"x\" do endwhile");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 2, 80), std::string(8, '.') + "B" + std::string(71, '.'));
+    EXPECT_EQ(screen_row(snapshot(), 3), "\"\u2642e\u2022\"");
+    EXPECT_EQ(screen_row(snapshot(), 24), "The keyword \"while\" is misspelled.");
+    EXPECT_EQ(screen_row(snapshot(), 25), "Check blinking character above.       <CR> to exit");
     EXPECT_EQ(vpc.cursor_row, 1);
     EXPECT_EQ(vpc.cursor_col, 8);
 }
@@ -71,32 +71,32 @@ TEST_F(ErrorScreen, ControlBytesOfTheDesignAreGlyphsInTheirOwnCells) {
 // shows the square, and the rest of the line keeps its columns.
 TEST_F(ErrorScreen, AMarkedZeroByteShowsAsASquareInItsCell) {
     parse(std::string("title \"ab\0cd\" begin \"x\" end\n", 28));
-    EXPECT_EQ(screen_row_text(1), "title \"ab\xfe" "cd\" begin \"x\" end");
-    EXPECT_EQ(screen_row_attrs(1), std::string(9, '.') + "B" + std::string(70, '.'));
-    EXPECT_EQ(screen_row_text(24), "Text enclosed in double quotes was expected.");
-    EXPECT_EQ(screen_row_text(25), "Check blinking character above.       <CR> to exit");
+    EXPECT_EQ(screen_row(snapshot(), 1), "title \"ab\u25a0cd\" begin \"x\" end");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 1, 80), std::string(9, '.') + "B" + std::string(70, '.'));
+    EXPECT_EQ(screen_row(snapshot(), 24), "Text enclosed in double quotes was expected.");
+    EXPECT_EQ(screen_row(snapshot(), 25), "Check blinking character above.       <CR> to exit");
 }
 
 TEST_F(ErrorScreen, AnErrorAtTheEndMarksABlankCell) {
     parse("\"a\"\n\"never closed");
-    EXPECT_EQ(screen_row_text(2), "\"never closed");
-    EXPECT_EQ(vpc.cells[1][13].ch, ' ');
-    EXPECT_EQ(vpc.cells[1][13].attr, attr_blink | attr_reverse);
-    EXPECT_EQ(screen_row_text(24), "Text enclosed in double quotes was expected.");
-    EXPECT_EQ(screen_row_text(25), "Above error detected at end of input. <CR> to exit");
-    EXPECT_EQ(screen_row_attrs(25).substr(0, 51), std::string(24, 'r') + "BBB" + std::string(23, 'r') + ".");
+    EXPECT_EQ(screen_row(snapshot(), 2), "\"never closed");
+    EXPECT_EQ(screen_cells(snapshot(), 14, 2, 1), " ");
+    EXPECT_EQ(screen_attrs(snapshot(), 14, 2, 1), "B");
+    EXPECT_EQ(screen_row(snapshot(), 24), "Text enclosed in double quotes was expected.");
+    EXPECT_EQ(screen_row(snapshot(), 25), "Above error detected at end of input. <CR> to exit");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 25, 51), std::string(24, 'r') + "BBB" + std::string(23, 'r') + ".");
 }
 
 TEST_F(ErrorScreen, LaterErrorsShowElevenLinesBeforeAndFillTwentyTwoRows) {
     std::string design = numbered_lines(34) + "x\n" + numbered_lines(60).substr(numbered_lines(35).size());
     parse(design);
-    EXPECT_EQ(screen_row_text(1), "\"l24\"");
-    EXPECT_EQ(screen_row_text(11), "\"l34\"");
-    EXPECT_EQ(screen_row_text(12), "x");
-    EXPECT_EQ(vpc.cells[11][0].attr, attr_blink | attr_reverse);
-    EXPECT_EQ(screen_row_text(22), "\"l45\"");
-    EXPECT_EQ(screen_row_text(23), "");
-    EXPECT_EQ(screen_row_text(24), "This is not a recognizable statement.");
+    EXPECT_EQ(screen_row(snapshot(), 1), "\"l24\"");
+    EXPECT_EQ(screen_row(snapshot(), 11), "\"l34\"");
+    EXPECT_EQ(screen_row(snapshot(), 12), "x");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 12, 1), "B");
+    EXPECT_EQ(screen_row(snapshot(), 22), "\"l45\"");
+    EXPECT_EQ(screen_row(snapshot(), 23), "");
+    EXPECT_EQ(screen_row(snapshot(), 24), "This is not a recognizable statement.");
 }
 
 TEST_F(ErrorScreen, ALongLineCountsAsSeveralRows) {
@@ -106,20 +106,20 @@ TEST_F(ErrorScreen, ALongLineCountsAsSeveralRows) {
         design += i == 25 ? "\"" + std::string(98, 'w') + "\"\n" : "\"l" + std::to_string(i) + "\"\n";
     design += "x\n\"after\"\n";
     parse(design);
-    EXPECT_EQ(screen_row_text(1), "\"l20\"");
-    EXPECT_EQ(screen_row_text(6), "\"" + std::string(79, 'w'));
-    EXPECT_EQ(screen_row_text(7), std::string(19, 'w') + "\"");
-    EXPECT_EQ(screen_row_text(11), "\"l29\"");
-    EXPECT_EQ(screen_row_text(12), "x");
-    EXPECT_EQ(screen_row_text(13), "\"after\"");
+    EXPECT_EQ(screen_row(snapshot(), 1), "\"l20\"");
+    EXPECT_EQ(screen_row(snapshot(), 6), "\"" + std::string(79, 'w'));
+    EXPECT_EQ(screen_row(snapshot(), 7), std::string(19, 'w') + "\"");
+    EXPECT_EQ(screen_row(snapshot(), 11), "\"l29\"");
+    EXPECT_EQ(screen_row(snapshot(), 12), "x");
+    EXPECT_EQ(screen_row(snapshot(), 13), "\"after\"");
 }
 
 TEST_F(ErrorScreen, AnErrorNearTheStartShowsTheTextFromItsFirstCharacter) {
     parse("\"one\"\n\"two\"\n  \"three\" x \"four\"\n\"five\"");
-    EXPECT_EQ(screen_row_text(1), "\"one\"");
-    EXPECT_EQ(screen_row_text(3), "  \"three\" x \"four\"");
-    EXPECT_EQ(vpc.cells[2][10].attr, attr_blink | attr_reverse);
-    EXPECT_EQ(screen_row_text(4), "\"five\"");
+    EXPECT_EQ(screen_row(snapshot(), 1), "\"one\"");
+    EXPECT_EQ(screen_row(snapshot(), 3), "  \"three\" x \"four\"");
+    EXPECT_EQ(screen_attrs(snapshot(), 11, 3, 1), "B");
+    EXPECT_EQ(screen_row(snapshot(), 4), "\"five\"");
 }
 
 }  // namespace

@@ -49,21 +49,6 @@ struct FrontEnd : ::testing::Test {
     std::string text_now() const {
         return std::string(reinterpret_cast<const char*>(input.buffer.data()), size_t(input.input_length));
     }
-
-    // The characters of a screen row (1-based), trailing blanks removed.
-    static std::string screen_row_text(int row) {
-        std::string s;
-        for (const TextCell& c : vpc.cells[row - 1]) s += char(c.ch);
-        return s.substr(0, s.find_last_not_of(' ') + 1);
-    }
-
-    // The attributes of a screen row: '.' normal, 'r' reverse, 'b' blink, 'B' both.
-    static std::string screen_row_attrs(int row) {
-        std::string s;
-        for (const TextCell& c : vpc.cells[row - 1])
-            s += c.attr == attr_normal ? '.' : c.attr == attr_reverse ? 'r' : c.attr == attr_blink ? 'b' : 'B';
-        return s;
-    }
 };
 
 // A design with '@' marking where the error is expected, and that position.

@@ -135,8 +135,8 @@ TEST_F(Load, InteractiveFailuresAreAlerts) {
         kbd_push(Key{27, 1});  // any key closes an alert
         load_input();
         EXPECT_TRUE(vpc.keys.empty());
-        EXPECT_EQ(screen_row_text(10).substr(22, 5), "ALERT");
-        EXPECT_EQ(screen_row_text(12).substr(22, std::string(c.alert).size()), c.alert);
+        EXPECT_EQ(screen_cells(snapshot(), 23, 10, 5), "ALERT");
+        EXPECT_EQ(screen_cells(snapshot(), 23, 12, std::string(c.alert).size()), c.alert);
         EXPECT_TRUE(app.input_name.empty());
         EXPECT_EQ(printed(), "");
         TearDown();

@@ -109,8 +109,8 @@ TEST_F(OutOfMemory, AnInteractiveLoadWithoutRoomShowsBothAlertsInTurn) {
         load_input();
     }
     ASSERT_EQ(typed->shots.size(), 2u);
-    EXPECT_TRUE(typed->shots[0].contains("out of memory, no room for file"));
-    EXPECT_TRUE(typed->shots[1].contains("open failure on selected file"));
+    EXPECT_TRUE(screen_contains(typed->shots[0], "out of memory, no room for file"));
+    EXPECT_TRUE(screen_contains(typed->shots[1], "open failure on selected file"));
     EXPECT_EQ(input.input_length, 0);
     EXPECT_TRUE(app.input_name.empty());
     EXPECT_EQ(printed(), "");

@@ -51,41 +51,16 @@ struct Moment {
     int16_t index = 0;                   // cur_red_index
     Rect rect = {};                      // bbuffrect
     std::vector<uint8_t> cga = {};       // the colour graphics memory
-    std::vector<std::string> text = {};  // the text screen's rows
+    Screen text = {};                    // the text screen
     bool tokens_are_master = false;      // "\qx.tok" holds the same records as "\qx.tmp"
-    bool text_has(const std::string& s) const {
-        for (const std::string& row : text)
-            if (row.find(s) != std::string::npos) return true;
-        return false;
-    }
     // Pixel (x, y) of the colour graphics screen.
     bool lit(int x, int y) const { return (cga[size_t((y & 1) * 0x2000 + (y >> 1) * 80 + x / 8)] >> (7 - x % 8)) & 1; }
 };
 
-// The eight bytes of text cell (column, row), both from 0, of colour graphics memory.
-inline std::vector<uint8_t> cga_cell(const uint8_t* cga, int col, int row) {
-    std::vector<uint8_t> out;
-    for (int r = 0; r < 8; ++r) {
-        int y = row * 8 + r;
-        out.push_back(cga[size_t((y & 1) * 0x2000 + (y >> 1) * 80 + col)]);
-    }
-    return out;
-}
-
-// Text written on the colour graphics screen, read back cell by cell by the
-// glyphs the BIOS draws with ('?' where no glyph matches).
+// Text written on the colour graphics screen (column and row from 0), read
+// back as every screen picture is.
 inline std::string cga_text(const uint8_t* cga, int col, int row, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        std::vector<uint8_t> cell = cga_cell(cga, col + int(i), row);
-        char found = '?';
-        for (int k = 0; k < 128 && found == '?'; ++k) {
-            int code = (k + 32) % 128;   // printable characters first, so a blank reads as ' '
-            if (std::memcmp(cell.data(), vpc.bios_font + code * 8, 8) == 0) found = char(code);
-        }
-        out += found;
-    }
-    return out;
+    return screen_cells(picture_text(cga_picture(cga), row * 8, 1), col + 1, 1, n);
 }
 
 struct ScriptedPc : Backend {
@@ -132,11 +107,7 @@ struct ScriptedPc : Backend {
         m.rect = bb.bbuffrect;
         m.cga.assign(vpc.cga, vpc.cga + cga_bytes);
         m.tokens_are_master = read_file(dos_path(token_file_name)) == read_file(dos_path(token_copy_name));
-        for (const auto& row : vpc.cells) {
-            std::string s;
-            for (const TextCell& c : row) s += char(c.ch);
-            m.text.push_back(s);
-        }
+        m.text = snapshot();
         return m;
     }
 };

@@ -80,8 +80,8 @@ TEST_F(Printing, ChartOfExactlyOnePageIsOnePageOfBandsAndOneFormFeed) {
     EXPECT_EQ(bands[50].data[500], 0x00);
     EXPECT_EQ(bands[98].data[500], 0x02);
     EXPECT_EQ(bands[98].data[0], 0xFE);
-    const std::string status = "Type any key to pause print. \x0f  Page    1 of    1  \x0f  File:  chart.qx";
-    EXPECT_EQ(status_line_2(4, status.size()), status);
+    const std::string status = "Type any key to pause print. \u263c  Page    1 of    1  \u263c  File:  chart.qx";
+    EXPECT_EQ(status_line_2(4, cell_count(status)), status);
 }
 
 // The page line shows the name as the menus do; an escape sequence in it
@@ -91,8 +91,8 @@ TEST_F(Printing, PageStatusShowsAFileNameWithoutObeyingIt) {
     chart_tokens({framerect(0, 0, 791, 1015)});
     app.input_name = "a\x1b[2Jb%%.qx";
     print();
-    const std::string status = "Type any key to pause print. \x0f  Page    1 of    1  \x0f  File:  a?[2Jb%%.qx";
-    EXPECT_EQ(status_line_2(4, status.size() + 1), status + " ");
+    const std::string status = "Type any key to pause print. \u263c  Page    1 of    1  \u263c  File:  a?[2Jb%%.qx";
+    EXPECT_EQ(status_line_2(4, cell_count(status) + 1), status + " ");
 }
 
 TEST_F(Printing, PagesOfOneStripFollowWithoutFormFeedAndTheStripEndsWithOne) {
@@ -212,8 +212,8 @@ TEST_F(Printing, KeyPausesAndEscStopsWithTheNoteAfterTheSpacingReset) {
     ASSERT_GE(stream.size(), tail.size());
     EXPECT_EQ(stream.substr(stream.size() - tail.size()), tail);
     ASSERT_EQ(pc->moments.size(), 1u);
-    EXPECT_TRUE(shown(0).text_has("Print paused ...  Continue Printout?"));
-    EXPECT_TRUE(shown(0).text_has("<ESC> to cancel     <CR> to accept"));
+    EXPECT_TRUE(screen_contains(shown(0).text, "Print paused ...  Continue Printout?"));
+    EXPECT_TRUE(screen_contains(shown(0).text, "<ESC> to cancel     <CR> to accept"));
     EXPECT_EQ(print_job.printing, 0);
     EXPECT_EQ(red.cur_red_index, 0);
 }
@@ -232,7 +232,7 @@ TEST_F(Printing, GoingOnAfterAPauseSendsWhatAnUninterruptedPrintSends) {
     std::string paused = print();
     EXPECT_EQ(paused, uninterrupted);
     ASSERT_EQ(pc->moments.size(), 1u);
-    EXPECT_TRUE(shown(0).text_has("Print paused ...  Continue Printout?"));
+    EXPECT_TRUE(screen_contains(shown(0).text, "Print paused ...  Continue Printout?"));
     EXPECT_EQ(vpc.mode, VideoMode::cga_graphics);
     EXPECT_EQ(print_job.printing, 1);
 }
@@ -267,7 +267,7 @@ TEST_F(Printing, PaperTooSmallToCutIntoPagesIsRefusedWithoutSendingAnything) {
     press(enter);
     EXPECT_EQ(print(), "");
     ASSERT_EQ(pc->moments.size(), 1u);
-    EXPECT_TRUE(shown(0).text_has("Paper size too small to print."));
+    EXPECT_TRUE(screen_contains(shown(0).text, "Paper size too small to print."));
 }
 
 TEST_F(Printing, PaperLargerThanThePrinterTakesIsCutAsTheOptionsMenuWouldClampIt) {

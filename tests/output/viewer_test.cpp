@@ -109,7 +109,7 @@ TEST_F(Viewing, BufferIsRenderedAgainAroundTheWindowOnlyWhenTheWindowLeavesIt) {
     // After a pass the progress line is gone and line 2 says full size.
     const Moment& rendered = after(4);
     EXPECT_EQ(cga_text(rendered.cga.data(), 6, 23, 50), std::string(50, ' '));
-    EXPECT_EQ(line_2(rendered, 6, 21), "\x0f  <ESC> Main Menu  \x0f");
+    EXPECT_EQ(line_2(rendered, 6, 21), "\u263c  <ESC> Main Menu  \u263c");
 }
 
 struct Timed {
@@ -189,14 +189,14 @@ TEST_F(Viewing, RatioKeysStepThroughTheTableToTheFitViewAndBack) {
     EXPECT_EQ(fit.rect.bottom, 184 + 288);
     EXPECT_EQ(fit.max_x, int16_t(1502 / red.reduction_ratio[3]));
     EXPECT_EQ(fit.max_y, int16_t(2401 / red.reduction_ratio[3]));
-    const std::string fit_line = "\x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f   <N>   <E>   \x0f  <F1> Help  \x0f File:  ledger.qx";
-    EXPECT_EQ(line_2(fit, 1, fit_line.size()), fit_line);
+    const std::string fit_line = "\u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c   <N>   <E>   \u263c  <F1> Help  \u263c File:  ledger.qx";
+    EXPECT_EQ(line_2(fit, 1, cell_count(fit_line)), fit_line);
     // At full size the key field and the arrows sit in line 2's gaps.
     const std::string full_line =
-        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
-    EXPECT_EQ(line_2(after(0), 0, full_line.size()), full_line);
-    EXPECT_EQ(line_2(after(7), 0, full_line.size()), full_line);   // e at index 1: back to full size
-    EXPECT_EQ(line_2(after(9), 0, full_line.size()), full_line);
+        " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
+    EXPECT_EQ(line_2(after(0), 0, cell_count(full_line)), full_line);
+    EXPECT_EQ(line_2(after(7), 0, cell_count(full_line)), full_line);   // e at index 1: back to full size
+    EXPECT_EQ(line_2(after(9), 0, cell_count(full_line)), full_line);
 }
 
 TEST_F(Viewing, ScrollingOutOfTheBufferAtAReducedRatioRendersTheReducedChartAgain) {
@@ -215,8 +215,8 @@ TEST_F(Viewing, ScrollingOutOfTheBufferAtAReducedRatioRendersTheReducedChartAgai
     EXPECT_EQ(scrolled.rect.bottom, 736 + 184 + 288);
     // A scroll pass writes the full-size line 2, markers in its gaps.
     const std::string line =
-        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
-    EXPECT_EQ(line_2(scrolled, 0, line.size()), line);
+        " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
+    EXPECT_EQ(line_2(scrolled, 0, cell_count(line)), line);
 }
 
 TEST_F(Viewing, LeavingTheFitViewCentresTheFullSizeWindowOnTheCross) {
@@ -240,7 +240,7 @@ TEST_F(Viewing, LeavingTheFitViewCentresTheFullSizeWindowOnTheCross) {
 TEST_F(Viewing, MarkersShowThePlaceOfTheWindowInTheChart) {
     press({ctrl_end, ctrl_home});
     view();
-    const std::string horizontal = "\x1d", vertical = "\x12", blank = " ";
+    const std::string horizontal = "\u2194", vertical = "\u2195", blank = " ";
     const Moment& start = after(0);
     EXPECT_EQ(cell_text(start, 0, 23), horizontal);
     EXPECT_EQ(cell_text(start, 79, 0), vertical);
@@ -284,7 +284,7 @@ TEST_F(Viewing, HelpShowsTheViewersHelpThenTheSameWindowAgain) {
     first_line = first_line.substr(0, first_line.find('\n'));
     while (!first_line.empty() && (first_line.back() == '\r' || first_line.back() == ' ')) first_line.pop_back();
     ASSERT_FALSE(first_line.empty());
-    EXPECT_EQ(help.text[0].substr(0, first_line.size()), first_line);
+    EXPECT_EQ(screen_row(help.text, 1), first_line);
 
     const Moment& before = after(1);
     const Moment& again = after(3);
@@ -295,8 +295,8 @@ TEST_F(Viewing, HelpShowsTheViewersHelpThenTheSameWindowAgain) {
     EXPECT_TRUE(std::equal(before.cga.begin() + 0x2000, before.cga.begin() + 0x2000 + 92 * 80,
                            again.cga.begin() + 0x2000));
     const std::string help_line =
-        " \x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  ledger.qx";
-    EXPECT_EQ(line_2(again, 0, help_line.size()), help_line);
+        " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
+    EXPECT_EQ(line_2(again, 0, cell_count(help_line)), help_line);
 }
 
 TEST_F(Viewing, MissingHelpFileIsReportedAndTheChartComesBack) {
@@ -307,8 +307,8 @@ TEST_F(Viewing, MissingHelpFileIsReportedAndTheChartComesBack) {
     press({f1, enter});
     view();
     ASSERT_EQ(pc->moments.size(), 3u);
-    EXPECT_TRUE(after(1).text_has("ALERT"));
-    EXPECT_TRUE(after(1).text_has("missing qxvideo.hlp"));
+    EXPECT_TRUE(screen_contains(after(1).text, "ALERT"));
+    EXPECT_TRUE(screen_contains(after(1).text, "missing qxvideo.hlp"));
     EXPECT_EQ(after(2).mode, VideoMode::cga_graphics);
 }
 
@@ -317,12 +317,12 @@ TEST_F(Viewing, PrintScreenGivesTheNoticeAndNoDump) {
     press(enter);
     view();
     ASSERT_EQ(pc->moments.size(), 3u);
-    EXPECT_TRUE(after(1).text_has("Unimplemented feature!"));
-    EXPECT_TRUE(after(1).text_has("Graphic screen dump not available."));
+    EXPECT_TRUE(screen_contains(after(1).text, "Unimplemented feature!"));
+    EXPECT_TRUE(screen_contains(after(1).text, "Graphic screen dump not available."));
     const Moment& again = after(2);
     EXPECT_EQ(again.mode, VideoMode::cga_graphics);
     EXPECT_FALSE(video.print_screen_flag);
-    EXPECT_EQ(cell_text(again, 0, 23), "\x1d");   // the markers are back
+    EXPECT_EQ(cell_text(again, 0, 23), "\u2194");   // the markers are back
     EXPECT_EQ(printed(), "");
 }
 
@@ -338,9 +338,7 @@ TEST_F(Viewing, EscFreesTheBufferAndReturnsToTheMainMenu) {
     EXPECT_EQ(vpc.mode, VideoMode::text);
     EXPECT_EQ(app.cur_screen, ScreenId::main_menu);
     EXPECT_FALSE(bb.rows[0]);
-    std::string top;
-    for (const TextCell& c : vpc.cells[1]) top += char(c.ch);
-    EXPECT_NE(top.find("Tessary Main Menu"), std::string::npos);
+    EXPECT_EQ(screen_cells(snapshot(), 30, 2, 17), "Tessary Main Menu");
 }
 
 TEST_F(Viewing, DesignThatCannotBeBuiltGoesBackToTheMainMenu) {
@@ -350,9 +348,7 @@ TEST_F(Viewing, DesignThatCannotBeBuiltGoesBackToTheMainMenu) {
     for (const Moment& m : pc->moments) EXPECT_EQ(m.mode, VideoMode::text);
     EXPECT_EQ(vpc.mode, VideoMode::text);
     EXPECT_FALSE(bb.rows[0]);
-    std::string top;
-    for (const TextCell& c : vpc.cells[1]) top += char(c.ch);
-    EXPECT_NE(top.find("Tessary Main Menu"), std::string::npos);
+    EXPECT_EQ(screen_cells(snapshot(), 30, 2, 17), "Tessary Main Menu");
 }
 
 TEST_F(Viewing, LongFileNameIsCutAtTheLineEndInsteadOfScrollingTheScreen) {
@@ -367,7 +363,7 @@ TEST_F(Viewing, LongFileNameIsCutAtTheLineEndInsteadOfScrollingTheScreen) {
     // A character in the last column would wrap and scroll the whole
     // graphics screen up by a text row.
     EXPECT_TRUE(std::equal(short_name.cga.begin(), short_name.cga.begin() + 92 * 80, long_one.cga.begin()));
-    EXPECT_EQ(cell_text(long_one, 79, 0), "\x12");
+    EXPECT_EQ(cell_text(long_one, 79, 0), "\u2195");
     // The name starts at column 66 and keeps the 13 characters up to column 78.
     EXPECT_EQ(line_2(long_one, 59, 20), "File:  " + long_name.substr(0, 13));
     EXPECT_EQ(line_2(long_one, 79, 1), " ");

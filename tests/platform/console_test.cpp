@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/video.h"
 #include "platform/vpc.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -14,25 +15,12 @@ struct Console : ::testing::Test {
     }
 };
 
-// The characters of one row (1-based like the program's positions), trailing blanks dropped.
-std::string row_text(int row) {
-    std::string s;
-    for (const TextCell& c : vpc.cells[row - 1]) s += char(c.ch);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
-
-std::string row_attrs(int row) {
-    std::string s;
-    for (const TextCell& c : vpc.cells[row - 1]) s += char('0' + c.attr);
-    return s;
-}
-
 void write(const std::string& s) { con_write(s.data(), s.size()); }
 
 TEST_F(Console, CursorPositionPutsRowFirstAndTextLandsThere) {
     cursor_pos(30, 2);
     con_puts("hi");
-    EXPECT_EQ(row_text(2), std::string(29, ' ') + "hi");
+    EXPECT_EQ(screen_row(snapshot(), 2), std::string(29, ' ') + "hi");
     EXPECT_EQ(vpc.cursor_col, 31);
     EXPECT_EQ(vpc.cursor_row, 1);
 }
@@ -65,7 +53,7 @@ TEST_F(Console, ClearScreenBlanksEverythingAndHomesTheCursor) {
     cursor_pos(5, 5);
     con_puts("text");
     clear_screen();
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(row_text(r), "");
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(screen_row(snapshot(), r), "");
     EXPECT_EQ(vpc.cursor_row, 0);
     EXPECT_EQ(vpc.cursor_col, 0);
 }
@@ -77,7 +65,7 @@ TEST_F(Console, SaveAndRestoreCursor) {
     con_puts("elsewhere");
     restore_cursor();
     con_puts("X");
-    EXPECT_EQ(row_text(3), std::string(9, ' ') + "X");
+    EXPECT_EQ(screen_row(snapshot(), 3), std::string(9, ' ') + "X");
 }
 
 TEST_F(Console, ControlCharacters) {
@@ -98,16 +86,16 @@ TEST_F(Console, ControlCharacters) {
     for (const Case& c : cases) {
         reset(vpc);
         con_puts(c.input);
-        EXPECT_EQ(row_text(1), c.row1) << c.input;
-        EXPECT_EQ(row_text(2), c.row2) << c.input;
+        EXPECT_EQ(screen_row(snapshot(), 1), c.row1) << c.input;
+        EXPECT_EQ(screen_row(snapshot(), 2), c.row2) << c.input;
     }
 }
 
 TEST_F(Console, WrapsAfterColumn80) {
     cursor_pos(79, 4);
     con_puts("abcd");
-    EXPECT_EQ(row_text(4), std::string(78, ' ') + "ab");
-    EXPECT_EQ(row_text(5), "cd");
+    EXPECT_EQ(screen_row(snapshot(), 4), std::string(78, ' ') + "ab");
+    EXPECT_EQ(screen_row(snapshot(), 5), "cd");
 }
 
 TEST_F(Console, ScrollsAfterTheLastRow) {
@@ -116,9 +104,9 @@ TEST_F(Console, ScrollsAfterTheLastRow) {
         con_printf("line %d", r);
     }
     con_puts("\nnew");
-    EXPECT_EQ(row_text(1), "line 2");
-    EXPECT_EQ(row_text(24), "line 25");
-    EXPECT_EQ(row_text(25), "new");
+    EXPECT_EQ(screen_row(snapshot(), 1), "line 2");
+    EXPECT_EQ(screen_row(snapshot(), 24), "line 25");
+    EXPECT_EQ(screen_row(snapshot(), 25), "new");
     EXPECT_EQ(vpc.cursor_row, 24);
 }
 
@@ -127,8 +115,8 @@ TEST_F(Console, WritingTheLastCellScrollsAtOnce) {
     con_puts("top");
     cursor_pos(80, 25);
     con_puts("Z");
-    EXPECT_EQ(row_text(24), std::string(79, ' ') + "Z");
-    EXPECT_EQ(row_text(1), "");
+    EXPECT_EQ(screen_row(snapshot(), 24), std::string(79, ' ') + "Z");
+    EXPECT_EQ(screen_row(snapshot(), 1), "");
 }
 
 TEST_F(Console, UnknownAndMalformedSequencesNeverLeak) {
@@ -148,7 +136,7 @@ TEST_F(Console, UnknownAndMalformedSequencesNeverLeak) {
     for (const Case& c : cases) {
         reset(vpc);
         con_puts(c.input);
-        EXPECT_EQ(row_text(1), c.shown) << c.input;
+        EXPECT_EQ(screen_row(snapshot(), 1), c.shown) << c.input;
         for (int r = 1; r <= 25; ++r)
             for (const TextCell& cell : vpc.cells[r - 1]) EXPECT_NE(cell.ch, 27) << c.input;
     }
@@ -157,14 +145,14 @@ TEST_F(Console, UnknownAndMalformedSequencesNeverLeak) {
 TEST_F(Console, LongParameterRunIsSwallowedWhole) {
     std::string s = "a\x1b[" + std::string(5000, '9') + ";" + std::string(5000, '1') + "Hb";
     write(s);
-    EXPECT_EQ(row_text(1), "ab");
+    EXPECT_EQ(screen_row(snapshot(), 1), "ab");
 }
 
 TEST_F(Console, SequenceSplitAcrossWritesStillWorks) {
     write("\x1b[");
     write("3;");
     write("5H*");
-    EXPECT_EQ(row_text(3), "    *");
+    EXPECT_EQ(screen_row(snapshot(), 3), "    *");
 }
 
 TEST_F(Console, OtherControlBytesShowAsGlyphs) {
@@ -189,18 +177,18 @@ TEST_F(Console, GlyphWritersPutEveryByteInACellOfItsOwn) {
         for (char c : s) con_put_stored(uint8_t(c));
     };
     const Case cases[] = {
-        {glyphs, "a\x1b[2Jb", "a\x1b[2Jb", ""},
-        {glyphs, "old\fnew\b\r\x07", "old\fnew\b\r\x07", ""},
-        {glyphs, "a\tb\nc", "a\tb\nc", ""},
-        {stored, "a\x1b[7mb\f\x0b\b", "a\x1b[7mb\f\x0b\b", ""},
+        {glyphs, "a\x1b[2Jb", "a\u2190[2Jb", ""},
+        {glyphs, "old\fnew\b\r\x07", "old\u2640new\u25d8\u266a\u2022", ""},
+        {glyphs, "a\tb\nc", "a\u25cbb\u25d9c", ""},
+        {stored, "a\x1b[7mb\f\x0b\b", "a\u2190[7mb\u2640\u2642\u25d8", ""},
         {stored, "a\tb\nc", "a       b", "c"},
     };
     for (const Case& c : cases) {
         reset(vpc);
         con_puts("\x1b[5m");
         c.put(c.input);
-        EXPECT_EQ(row_text(1), c.row1) << c.input;
-        EXPECT_EQ(row_text(2), c.row2) << c.input;
+        EXPECT_EQ(screen_row(snapshot(), 1), c.row1) << c.input;
+        EXPECT_EQ(screen_row(snapshot(), 2), c.row2) << c.input;
         EXPECT_EQ(vpc.cur_attr, attr_blink) << c.input;
     }
     reset(vpc);
@@ -215,7 +203,7 @@ TEST_F(Console, GlyphWritersPutEveryByteInACellOfItsOwn) {
 TEST_F(Console, AGlyphEscapeLeavesTheInterpreterAlone) {
     con_put_glyph(27);
     con_puts("[7mx\x1b[7my");
-    EXPECT_EQ(row_text(1), "\x1b[7mxy");
+    EXPECT_EQ(screen_row(snapshot(), 1), "\u2190[7mxy");
     EXPECT_EQ(vpc.cells[0][4].attr, attr_normal);
     EXPECT_EQ(vpc.cells[0][5].attr, attr_reverse);
 }
@@ -226,15 +214,17 @@ TEST_F(Console, DrawFrameLeavesGraphicsAndDrawsTheBox) {
     draw_frame(0);
     EXPECT_EQ(vpc.mode, VideoMode::text);
     EXPECT_FALSE(video.int5_hooked);
-    std::string top = std::string(14, ' ') + char(218) + std::string(48, char(196)) + char(191);
-    std::string side = std::string(14, ' ') + char(179) + std::string(48, ' ') + char(179);
-    std::string bottom = std::string(14, ' ') + char(192) + std::string(48, char(196)) + char(217);
-    EXPECT_EQ(row_text(6), top);
-    for (int r = 7; r <= 18; ++r) EXPECT_EQ(row_text(r), side) << r;
-    EXPECT_EQ(row_text(19), bottom);
-    EXPECT_EQ(row_text(5), "");
-    EXPECT_EQ(row_text(20), "");
-    EXPECT_EQ(row_attrs(6), std::string(80, '0'));
+    std::string line;
+    for (int i = 0; i < 48; ++i) line += "\u2500";
+    std::string top = std::string(14, ' ') + "\u250c" + line + "\u2510";
+    std::string side = std::string(14, ' ') + "\u2502" + std::string(48, ' ') + "\u2502";
+    std::string bottom = std::string(14, ' ') + "\u2514" + line + "\u2518";
+    EXPECT_EQ(screen_row(snapshot(), 6), top);
+    for (int r = 7; r <= 18; ++r) EXPECT_EQ(screen_row(snapshot(), r), side) << r;
+    EXPECT_EQ(screen_row(snapshot(), 19), bottom);
+    EXPECT_EQ(screen_row(snapshot(), 5), "");
+    EXPECT_EQ(screen_row(snapshot(), 20), "");
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 6, 80), std::string(80, '.'));
 }
 
 TEST_F(Console, BlinkingFrameBlinksAndEndsInNormalVideo) {

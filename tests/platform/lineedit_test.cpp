@@ -8,6 +8,7 @@
 #include "platform/lineedit.h"
 #include "platform/video.h"
 #include "platform/vpc.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ struct LineEdit : ::testing::Test {
     }
     // The entry field: row 10 from column 20, trailing blanks dropped.
     static std::string field() {
-        std::string s;
-        for (int c = 19; c < text_cols; ++c) s += char(vpc.cells[9][c].ch);
+        std::string s = screen_cells(snapshot(), 20, 10, 61);
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
     static void type(const std::string& s) {
@@ -58,7 +58,7 @@ TEST_F(LineEdit, EscAndTabAreEchoedAsOneGlyphEach) {
     kbd_push(backspace);
     kbd_push(enter);
     EXPECT_EQ(edit(), "\x1b[2J\t");
-    EXPECT_EQ(field(), "\x1b[2J\t");
+    EXPECT_EQ(field(), "\u2190[2J\u25cb");
     EXPECT_EQ(vpc.cursor_col, 19 + 5);
     EXPECT_EQ(vpc.cells[0][0].ch, 'd');
 }

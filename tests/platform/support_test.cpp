@@ -2,6 +2,9 @@
 // own directory and environment, and reading screen logs back.
 #include <gtest/gtest.h>
 #include <string>
+#include "platform/backend/headless.h"
+#include "platform/console.h"
+#include "platform/vpc.h"
 #include "support/support.h"
 
 namespace {
@@ -69,6 +72,27 @@ TEST(Support, ScreenLogParsesTextAndGraphicsScreens) {
     EXPECT_EQ(s[1].kind, Screen::Kind::graphics);
     EXPECT_EQ(s[1].number, 2);
     EXPECT_EQ(s[1].png, "/some/dir/screens.log-2.png");
+}
+
+// In-process tests read the virtual PC's screen as the log of a whole run
+// records it, and count columns in cells, whatever a cell's UTF-8 length.
+TEST(Support, SnapshotIsTheScreenAsTheLogRecordsIt) {
+    reset(vpc);
+    cursor_pos(3, 2);
+    con_puts("A\xc4" "B");
+    reverse_video();
+    con_puts("r");
+    Screen now = snapshot();
+    std::vector<Screen> logged = parse_screen_log(text_screen_entry(vpc, 1), "");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(now.rows, logged[0].rows);
+    EXPECT_EQ(now.attrs, logged[0].attrs);
+    EXPECT_EQ(screen_cells(now, 3, 2, 4), "A\u2500Br");
+    EXPECT_EQ(screen_cells(now, 5, 2, 2), "Br");
+    EXPECT_EQ(screen_attrs(now, 3, 2, 4), "...r");
+    EXPECT_EQ(cell_count("A\u2500Br"), 4u);
+    EXPECT_EQ(golden_text(now).substr(0, 10), "\n  A\u2500Br\n");
+    EXPECT_NE(golden_text(now).find("\n--- attributes\n\n.....r\n\n"), std::string::npos);
 }
 
 }  // namespace

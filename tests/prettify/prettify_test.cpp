@@ -171,11 +171,11 @@ TEST_F(Prettify, TheErrorScreenShowsTheTextAsEditedSoFar) {
     app.batch_mode = false;
     kbd_push(Key{13, 28});
     prettified("repeat \"a\" untill \"x\"");
-    EXPECT_EQ(screen_row_text(1), "repeat");
-    EXPECT_EQ(screen_row_text(2), "  \"a\"");
-    EXPECT_EQ(screen_row_text(3), "until l \"x\"");
-    EXPECT_EQ(vpc.cells[2][6].attr, attr_blink | attr_reverse);
-    EXPECT_EQ(screen_row_text(24), "Text enclosed in double quotes was expected.");
+    EXPECT_EQ(screen_row(snapshot(), 1), "repeat");
+    EXPECT_EQ(screen_row(snapshot(), 2), "  \"a\"");
+    EXPECT_EQ(screen_row(snapshot(), 3), "until l \"x\"");
+    EXPECT_EQ(screen_attrs(snapshot(), 7, 3, 1), "B");
+    EXPECT_EQ(screen_row(snapshot(), 24), "Text enclosed in double quotes was expected.");
 }
 
 // Designs of the largest size nested as deep as they can go: the indentation

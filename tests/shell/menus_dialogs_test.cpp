@@ -43,13 +43,13 @@ struct Dialogs : MenusTest {
 TEST_F(Dialogs, DirectoryDialogShowsTheCurrentDirectoryAndPrompt) {
     type("\r");
     change_directory_dialog();
-    const Shot& s = typed->shots.at(0);
+    const Screen& s = typed->shots.at(0);
     std::string shown = path_cut_to(dir, 39);
-    EXPECT_EQ(s.at(19, 8, 23 + int(shown.size())), "Current directory is:  " + shown);
-    EXPECT_EQ(s.at(19, 14, 22), "Enter new directory:  ");
-    EXPECT_EQ(s.at(19, 18, 30), "<CR> to accept   <F1> for help");
-    EXPECT_EQ(s.at(15, 6, 1), "\xda");     // the frame
-    EXPECT_EQ(s.at(64, 19, 1), "\xd9");
+    EXPECT_EQ(screen_cells(s, 19, 8, 23 + int(shown.size())), "Current directory is:  " + shown);
+    EXPECT_EQ(screen_cells(s, 19, 14, 22), "Enter new directory:  ");
+    EXPECT_EQ(screen_cells(s, 19, 18, 30), "<CR> to accept   <F1> for help");
+    EXPECT_EQ(screen_cells(s, 15, 6, 1), "\u250c");     // the frame
+    EXPECT_EQ(screen_cells(s, 64, 19, 1), "\u2518");
     EXPECT_EQ(app.cur_screen, ScreenId::directory_dialog);
 }
 
@@ -88,9 +88,9 @@ TEST_F(Dialogs, AFailedDirectoryIsNamedAndAskedForAgain) {
     type("\r");
     change_directory_dialog();
     ASSERT_EQ(typed->shots.size(), 8u);   // 7 keys of the first entry, 1 of the second
-    const Shot& again = typed->shots.back();
-    EXPECT_EQ(again.at(19, 11, 35), "Unable to locate directory:  nosuch");
-    EXPECT_EQ(again.at(39, 14, 20), std::string(20, ' '));
+    const Screen& again = typed->shots.back();
+    EXPECT_EQ(screen_cells(again, 19, 11, 35), "Unable to locate directory:  nosuch");
+    EXPECT_EQ(screen_cells(again, 39, 14, 20), std::string(20, ' '));
     EXPECT_EQ(vpc.cursor_col, 38);         // the new entry starts at column 39
 }
 
@@ -118,9 +118,9 @@ TEST_F(Dialogs, F1InTheMiddleOfADirectoryEntryComesBackToIt) {
         EXPECT_EQ(app.cur_dir, sub);
         EXPECT_TRUE(was_shown(c.shown));
         // Back in the dialog with the partial entry, the cursor behind it.
-        const Shot& back = typed->shots.at(4);
-        EXPECT_EQ(back.at(19, 14, 24), "Enter new directory:  su");
-        EXPECT_TRUE(back.contains("Current directory is:"));
+        const Screen& back = typed->shots.at(4);
+        EXPECT_EQ(screen_cells(back, 19, 14, 24), "Enter new directory:  su");
+        EXPECT_TRUE(screen_contains(back, "Current directory is:"));
         EXPECT_EQ(vpc.cursor_col, 19 + 22 + 3 - 1);   // behind the whole entry "sub"
         TearDown();
     }
@@ -160,12 +160,12 @@ TEST_F(Dialogs, MaskDialogShowsTheMaskAndComesBackFromHelp) {
     type("d\r");
     file_mask_dialog();
     EXPECT_EQ(app.file_mask, "*.d");
-    const Shot& first = typed->shots.at(0);
-    EXPECT_EQ(first.at(19, 8, 19), "File Mask is:  *.qx");
-    EXPECT_EQ(first.at(19, 14, 22), "Enter new File Mask:  ");
-    EXPECT_EQ(first.at(19, 18, 30), "<CR> to accept   <F1> for help");
+    const Screen& first = typed->shots.at(0);
+    EXPECT_EQ(screen_cells(first, 19, 8, 19), "File Mask is:  *.qx");
+    EXPECT_EQ(screen_cells(first, 19, 14, 22), "Enter new File Mask:  ");
+    EXPECT_EQ(screen_cells(first, 19, 18, 30), "<CR> to accept   <F1> for help");
     EXPECT_TRUE(was_shown("help on masks"));
-    EXPECT_EQ(typed->shots.at(4).at(19, 14, 24), "Enter new File Mask:  *.");
+    EXPECT_EQ(screen_cells(typed->shots.at(4), 19, 14, 24), "Enter new File Mask:  *.");
     EXPECT_EQ(app.cur_screen, ScreenId::mask_dialog);
 }
 

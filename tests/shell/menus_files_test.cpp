@@ -45,10 +45,10 @@ struct FilesMenu : MenusTest {
         return chosen;
     }
     // The slot of visible entry k on the screen shown last.
-    std::string slot(const Shot& s, int k) { return s.at((k / 22) * 16 + 1, k % 22 + 2, 15); }
-    std::string slot_attrs(const Shot& s, int k) { return s.attr_at((k / 22) * 16 + 1, k % 22 + 2, 7); }
+    std::string slot(const Screen& s, int k) { return screen_cells(s, (k / 22) * 16 + 1, k % 22 + 2, 15); }
+    std::string slot_attrs(const Screen& s, int k) { return screen_attrs(s, (k / 22) * 16 + 1, k % 22 + 2, 7); }
     // The first screen of the menu, as shown before its first key.
-    const Shot& first_screen() { return typed->shots.at(0); }
+    const Screen& first_screen() { return typed->shots.at(0); }
 };
 
 std::string padded(const std::string& s, size_t n = 15) { return (s + std::string(n, ' ')).substr(0, n); }
@@ -58,16 +58,16 @@ TEST_F(FilesMenu, ListsMatchingFilesSortedByteWise) {
     ASSERT_EQ(mkdir((dir + "/sub.qx").c_str(), 0755), 0);
     press(esc);
     EXPECT_EQ(choose(), "");
-    const Shot& s = first_screen();
+    const Screen& s = first_screen();
     const char* expected[] = {"1z.qx", "A1.QX", "B.qx", "a.qx", "b.qx"};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(slot(s, k), padded(expected[k])) << k;
     EXPECT_EQ(slot(s, 5), padded(""));   // no text file, no directory, no longer extension
     EXPECT_EQ(slot_attrs(s, 0), "rrrrr..");
-    EXPECT_EQ(s.at(23, 1, 18), "Tessary Files Menu");
+    EXPECT_EQ(screen_cells(s, 23, 1, 18), "Tessary Files Menu");
     std::string shown_dir = path_cut_to(dir, 50);
-    EXPECT_EQ(s.at(10, 24, 21 + int(shown_dir.size())), "Directory for path:  " + shown_dir);
-    EXPECT_EQ(s.at(2, 25, 69),
-              "\x11\x1e\x1f\x10  \x0f <ESC> Main Menu  \x0f  <CR> Select  \x0f  <F1> Help  \x0f  Mask:  *.qx");
+    EXPECT_EQ(screen_cells(s, 10, 24, 21 + int(shown_dir.size())), "Directory for path:  " + shown_dir);
+    EXPECT_EQ(screen_cells(s, 2, 25, 69),
+              "\u25c4\u25b2\u25bc\u25ba  \u263c <ESC> Main Menu  \u263c  <CR> Select  \u263c  <F1> Help  \u263c  Mask:  *.qx");
     EXPECT_EQ(app.cur_screen, ScreenId::files_menu);
 }
 
@@ -105,7 +105,7 @@ TEST_F(FilesMenu, AnEmptyListTakesNoEnter) {
     press(esc);
     EXPECT_EQ(choose(), "");
     EXPECT_EQ(keys_left(), 0u);
-    EXPECT_TRUE(first_screen().contains("Mask:  *.qx"));
+    EXPECT_TRUE(screen_contains(first_screen(), "Mask:  *.qx"));
 }
 
 TEST_F(FilesMenu, ArrowsOverAnEmptyListWriteNoEntry) {
@@ -120,8 +120,8 @@ TEST_F(FilesMenu, ArrowsOverAnEmptyListWriteNoEntry) {
     press(esc);
     EXPECT_EQ(choose(), "");
     EXPECT_EQ(keys_left(), 0u);
-    for (const Shot& s : typed->shots) {
-        for (int row = 2; row <= 23; ++row) EXPECT_EQ(s.at(1, row, 80), std::string(80, ' ')) << row;
+    for (const Screen& s : typed->shots) {
+        for (int row = 2; row <= 23; ++row) EXPECT_EQ(screen_cells(s, 1, row, 80), std::string(80, ' ')) << row;
     }
 }
 
@@ -167,17 +167,17 @@ TEST_F(FilesMenu, TwoHundredFilesShowFiveColumnsAndScroll) {
     press(left);                                // the fifth Left scrolls back
     press(esc);
     choose();
-    const Shot& first = typed->shots.at(0);
+    const Screen& first = typed->shots.at(0);
     EXPECT_EQ(slot(first, 0), padded("n000.qx"));
     EXPECT_EQ(slot(first, 109), padded("n109.qx"));
-    EXPECT_FALSE(first.contains("n110.qx"));
+    EXPECT_FALSE(screen_contains(first, "n110.qx"));
     // After the fifth Right: the list starts one column later, the cursor is in column 5.
-    const Shot& scrolled = typed->shots.at(5);
+    const Screen& scrolled = typed->shots.at(5);
     EXPECT_EQ(slot(scrolled, 0), padded("n022.qx"));
     EXPECT_EQ(slot(scrolled, 109), padded("n131.qx"));
     EXPECT_EQ(slot_attrs(scrolled, 88), "rrrrrrr");   // n110.qx, row 1 of column 5
     // After the fifth Left: back at the start, cursor on the first entry.
-    const Shot& back = typed->shots.at(10);
+    const Screen& back = typed->shots.at(10);
     EXPECT_EQ(slot(back, 0), padded("n000.qx"));
     EXPECT_EQ(slot_attrs(back, 0), "rrrrrrr");
     EXPECT_EQ(app.files_first_col, 0);
@@ -227,9 +227,9 @@ TEST_F(FilesMenu, LongNamesAreCutToTheirSlotAndChosenWhole) {
     make_files({long_name, "b_fifteen_ch.qx", "c.qx"});
     press(enter);
     EXPECT_EQ(choose(), long_name);
-    const Shot& s = first_screen();
-    EXPECT_EQ(slot(s, 0), "a_rather_long_" + std::string(1, cut_mark));
-    EXPECT_EQ(s.at(16, 2, 1), " ");       // the column gap stays free
+    const Screen& s = first_screen();
+    EXPECT_EQ(slot(s, 0), "a_rather_long_\u00bb");   // the cut mark in the last cell
+    EXPECT_EQ(screen_cells(s, 16, 2, 1), " ");       // the column gap stays free
     EXPECT_EQ(slot(s, 1), "b_fifteen_ch.qx");   // fifteen characters fit whole
 }
 
@@ -241,12 +241,12 @@ TEST_F(FilesMenu, NamesAreShownAsPlainText) {
     press(down);
     press(enter);
     EXPECT_EQ(choose(), accented);
-    const Shot& s = first_screen();
+    const Screen& s = first_screen();
     // Byte order: '%' (25h) before 'c' before 'e'.
     EXPECT_EQ(slot(s, 0), padded(format_name));
-    EXPECT_EQ(slot(s, 1), padded("caf\x82.qx"));
+    EXPECT_EQ(slot(s, 1), "caf\u00e9.qx" + std::string(8, ' '));   // seven cells
     EXPECT_EQ(slot(s, 2), padded("e?[2J.qx"));
-    EXPECT_TRUE(s.contains("Tessary Files Menu"));   // nothing cleared the screen
+    EXPECT_TRUE(screen_contains(s, "Tessary Files Menu"));   // nothing cleared the screen
 }
 
 TEST_F(FilesMenu, F1ShowsTheFilesHelpAndComesBackToTheList) {
@@ -256,8 +256,8 @@ TEST_F(FilesMenu, F1ShowsTheFilesHelpAndComesBackToTheList) {
     press(enter);   // leaves the help (or its missing-file alert)
     press(enter);
     EXPECT_EQ(choose(), "b.qx");
-    const Shot& after_help = typed->shots.back();
-    EXPECT_TRUE(after_help.contains("Tessary Files Menu"));
+    const Screen& after_help = typed->shots.back();
+    EXPECT_TRUE(screen_contains(after_help, "Tessary Files Menu"));
     EXPECT_EQ(slot_attrs(after_help, 1), "rrrr...");
 }
 
@@ -268,7 +268,7 @@ TEST_F(FilesMenu, TheMaskDecidesWhatIsListed) {
     press(enter);
     EXPECT_EQ(choose(), "two.txt");
     EXPECT_EQ(slot(first_screen(), 0), padded("three.TXT"));
-    EXPECT_TRUE(first_screen().contains("Mask:  *.txt"));
+    EXPECT_TRUE(screen_contains(first_screen(), "Mask:  *.txt"));
 }
 
 TEST_F(FilesMenu, NoDriveLettersMeanNothingToDo) {

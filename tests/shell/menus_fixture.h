@@ -50,11 +50,11 @@ struct MenusTest : ::testing::Test {
     }
     void press(Key k) { typed->keys.push_back(k); }
     size_t keys_left() const { return typed->keys.size(); }
-    Shot screen() const { return snapshot(); }
+    Screen screen() const { return snapshot(); }
     // True when some screen shown at a key wait held the text.
     bool was_shown(const std::string& text) const {
-        for (const Shot& s : typed->shots)
-            if (s.contains(text)) return true;
+        for (const Screen& s : typed->shots)
+            if (screen_contains(s, text)) return true;
         return false;
     }
 };

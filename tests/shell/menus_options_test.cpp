@@ -25,31 +25,31 @@ struct OptionsMenu : MenusTest {
         options_key_handler(13, 28, no_hotkeys);
         show_option_values(0);
     }
-    std::string shown_value(int option, int width = 6) { return screen().at(value_col, value_row(option), width); }
+    std::string shown_value(int option, int width = 6) { return screen_cells(screen(), value_col, value_row(option), width); }
 };
 
 TEST_F(OptionsMenu, ScreenShowsEveryOptionWithValueUnitAndHighlight) {
     draw_options_screen();
-    Shot s = screen();
-    EXPECT_EQ(s.at(29, 2, 20), "Tessary Options Menu");
-    EXPECT_EQ(s.at(44, 9, 17), "Value       Units");
+    Screen s = screen();
+    EXPECT_EQ(screen_cells(s, 29, 2, 20), "Tessary Options Menu");
+    EXPECT_EQ(screen_cells(s, 44, 9, 17), "Value       Units");
     const char* values[] = {"  8.46", " 11.00", "  0.00", "  0.00", "  5.24", "  2.52", "  2.", "  N", "  N"};
     for (int i = 0; i < option_count; ++i) {
         SCOPED_TRACE(option_names[i]);
         std::string name = option_names[i];
-        EXPECT_EQ(s.at(20, value_row(i), int(name.size())), name);
-        EXPECT_EQ(s.at(value_col, value_row(i), 12), (values[i] + std::string(12, ' ')).substr(0, 12));
+        EXPECT_EQ(screen_cells(s, 20, value_row(i), int(name.size())), name);
+        EXPECT_EQ(screen_cells(s, value_col, value_row(i), 12), (values[i] + std::string(12, ' ')).substr(0, 12));
         std::string unit = i < 6 ? "inch" : i == 6 ? "dot " : "    ";
-        EXPECT_EQ(s.at(56, value_row(i), 4), unit);
+        EXPECT_EQ(screen_cells(s, 56, value_row(i), 4), unit);
     }
-    EXPECT_EQ(s.at(7, 24, 51), "\x0f  <BS> Back Space  \x0f <CTRL>-U undo \x0f             \x0f");
-    EXPECT_EQ(s.at(3, 25, 76),
-              "\x1e\x1f  \x0f  <ESC> Main Menu  \x0f  <CR> Select  \x0f  <F1> Help  \x0f  0 1 2 3 4 5 6 7 8 9");
+    EXPECT_EQ(screen_cells(s, 7, 24, 51), "\u263c  <BS> Back Space  \u263c <CTRL>-U undo \u263c             \u263c");
+    EXPECT_EQ(screen_cells(s, 3, 25, 76),
+              "\u25b2\u25bc  \u263c  <ESC> Main Menu  \u263c  <CR> Select  \u263c  <F1> Help  \u263c  0 1 2 3 4 5 6 7 8 9");
     // The current item and its value are highlighted, nothing else is.
-    EXPECT_EQ(s.attr_at(20, 11, 11), "rrrrrrrrrrr");
-    EXPECT_EQ(s.attr_at(value_col, 11, 6), "rrrrrr");
-    EXPECT_EQ(s.attr_at(20, 12, 12), "............");
-    EXPECT_EQ(s.attr_at(value_col, 12, 6), "......");
+    EXPECT_EQ(screen_attrs(s, 20, 11, 11), "rrrrrrrrrrr");
+    EXPECT_EQ(screen_attrs(s, value_col, 11, 6), "rrrrrr");
+    EXPECT_EQ(screen_attrs(s, 20, 12, 12), "............");
+    EXPECT_EQ(screen_attrs(s, value_col, 12, 6), "......");
     EXPECT_EQ(vpc.cursor_col, value_col - 1);
     EXPECT_EQ(vpc.cursor_row, 10);
     EXPECT_EQ(app.cur_screen, ScreenId::options_menu);
@@ -71,7 +71,7 @@ TEST_F(OptionsMenu, ValuesInInchesTruncateTheHundredths) {
         options.print_sideways = c.sideways;
         cursor_pos(1, 1);
         show_value_in_inches(c.value, c.option);
-        EXPECT_EQ(screen().at(1, 1, 7), c.shown + std::string(" "));
+        EXPECT_EQ(screen_cells(screen(), 1, 1, 7), c.shown + std::string(" "));
     }
 }
 
@@ -118,10 +118,10 @@ TEST_F(OptionsMenu, InchEntriesAreStoredInWholeDotsOrRefused) {
 TEST_F(OptionsMenu, AnEntryThatIsRefusedLeavesTheOptionsScreenRedrawn) {
     options.left_margin = 64;
     enter_value(2, "x");
-    Shot s = screen();
-    EXPECT_TRUE(s.contains("Tessary Options Menu"));
-    EXPECT_EQ(s.at(value_col, value_row(2), 6), "  0.53");
-    EXPECT_EQ(s.attr_at(20, value_row(2), 11), "rrrrrrrrrrr");
+    Screen s = screen();
+    EXPECT_TRUE(screen_contains(s, "Tessary Options Menu"));
+    EXPECT_EQ(screen_cells(s, value_col, value_row(2), 6), "  0.53");
+    EXPECT_EQ(screen_attrs(s, 20, value_row(2), 11), "rrrrrrrrrrr");
 }
 
 TEST_F(OptionsMenu, LineWidthFromOneToSixteenSetsGeometryAndPen) {
@@ -256,7 +256,7 @@ TEST_F(OptionsMenu, ADigitOrPointStartsTheEntry) {
         EXPECT_EQ(keys_left(), 0u);
         // The first key was echoed in the field like a typed one.
         ASSERT_FALSE(typed->shots.empty());
-        EXPECT_EQ(typed->shots.back().at(value_col, value_row(c.option), 1), std::string(1, char(c.first)));
+        EXPECT_EQ(screen_cells(typed->shots.back(), value_col, value_row(c.option), 1), std::string(1, char(c.first)));
     }
 }
 
@@ -274,9 +274,9 @@ TEST_F(OptionsMenu, HelpInTheMiddleOfAnEntryShowsTheTypedCharactersAgain) {
     EXPECT_EQ(options.top_margin, 720);   // 10 inches of 72 dots
     // The screen waiting for the "0": the options menu, its field showing "1".
     ASSERT_GE(typed->shots.size(), 3u);
-    const Shot& after_help = typed->shots[typed->shots.size() - 2];
-    EXPECT_TRUE(after_help.contains("Tessary Options Menu"));
-    EXPECT_EQ(after_help.at(value_col, value_row(top_margin), 12), "1           ");
+    const Screen& after_help = typed->shots[typed->shots.size() - 2];
+    EXPECT_TRUE(screen_contains(after_help, "Tessary Options Menu"));
+    EXPECT_EQ(screen_cells(after_help, value_col, value_row(top_margin), 12), "1           ");
 }
 
 TEST_F(OptionsMenu, ADigitThatTogglesLeavesNothingForTheNextEntry) {
@@ -306,12 +306,12 @@ TEST_F(OptionsMenu, LettersAndBlanksChooseNothing) {
 TEST_F(OptionsMenu, ArrowsMoveTheHighlightWithItsValue) {
     draw_options_screen();
     options_key_handler(0, 80, no_hotkeys);   // Down
-    Shot s = screen();
+    Screen s = screen();
     EXPECT_EQ(menus.options_menu.current, 1);
-    EXPECT_EQ(s.attr_at(value_col, value_row(0), 6), "......");
-    EXPECT_EQ(s.attr_at(value_col, value_row(1), 6), "rrrrrr");
-    EXPECT_EQ(s.at(value_col, value_row(0), 6), "  8.46");
-    EXPECT_EQ(s.at(value_col, value_row(1), 6), " 11.00");
+    EXPECT_EQ(screen_attrs(s, value_col, value_row(0), 6), "......");
+    EXPECT_EQ(screen_attrs(s, value_col, value_row(1), 6), "rrrrrr");
+    EXPECT_EQ(screen_cells(s, value_col, value_row(0), 6), "  8.46");
+    EXPECT_EQ(screen_cells(s, value_col, value_row(1), 6), " 11.00");
 }
 
 TEST_F(OptionsMenu, TheCurrentItemSurvivesLeavingTheMenu) {
@@ -320,7 +320,7 @@ TEST_F(OptionsMenu, TheCurrentItemSurvivesLeavingTheMenu) {
     draw_main_menu();
     draw_options_screen();
     EXPECT_EQ(menus.options_menu.current, 5);
-    EXPECT_EQ(screen().attr_at(20, value_row(5), 12), "rrrrrrrrrrrr");
+    EXPECT_EQ(screen_attrs(screen(), 20, value_row(5), 12), "rrrrrrrrrrrr");
 }
 
 }  // namespace

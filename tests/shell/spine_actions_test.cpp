@@ -12,7 +12,7 @@ namespace {
 // key wait, is kept too.
 struct Bursts : TypedKeys {
     std::deque<std::vector<Key>> bursts;
-    std::vector<Shot> drawn;
+    std::vector<Screen> drawn;
     void present(bool before_key_wait) override {
         drawn.push_back(snapshot());
         TypedKeys::present(before_key_wait);
@@ -46,7 +46,7 @@ TEST_F(SpineActions, TheOptionsMenuDropsWhatWasTypedAheadAfterEveryKey) {
     EXPECT_EQ(menus.options_menu.current, 2);
     EXPECT_TRUE(keys->bursts.empty());
     EXPECT_TRUE(vpc.keys.empty());   // the Down behind the Esc went too
-    EXPECT_TRUE(snapshot().contains("Tessary Main Menu"));
+    EXPECT_TRUE(screen_contains(snapshot(), "Tessary Main Menu"));
 }
 
 TEST_F(SpineActions, PrettifyShowsItsWaitInTheFrameThenRewritesTheFile) {
@@ -57,14 +57,14 @@ TEST_F(SpineActions, PrettifyShowsItsWaitInTheFrameThenRewritesTheFile) {
     perform_action();
 
     bool waited_in_frame = false;
-    for (const Shot& s : keys->drawn)
-        waited_in_frame |= s.at(23, 10, 33) == "Please wait, prettify in process." &&
-                           uint8_t(s.at(15, 6, 1)[0]) == 218 && uint8_t(s.at(64, 19, 1)[0]) == 217;
+    for (const Screen& s : keys->drawn)
+        waited_in_frame |= screen_cells(s, 23, 10, 33) == "Please wait, prettify in process." &&
+                           screen_cells(s, 15, 6, 1) == "\u250c" && screen_cells(s, 64, 19, 1) == "\u2518";
     EXPECT_TRUE(waited_in_frame);
     EXPECT_EQ(read_file(dir + "/a.qx"), "title \"t\"\nbegin\n  \"x\"\nend\n");
-    Shot after = snapshot();
-    EXPECT_TRUE(after.contains("Tessary Main Menu"));
-    EXPECT_EQ(after.attr_at(20, 14, 19), std::string(19, 'r'));   // "Prettify input file" still highlighted
+    Screen after = snapshot();
+    EXPECT_TRUE(screen_contains(after, "Tessary Main Menu"));
+    EXPECT_EQ(screen_attrs(after, 20, 14, 19), std::string(19, 'r'));   // "Prettify input file" still highlighted
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace spine_test {
 namespace {
 
 // The frame's corners, as the boxes draw it.
-bool framed(const Shot& s) {
-    return uint8_t(s.at(15, 6, 1)[0]) == 218 && uint8_t(s.at(64, 19, 1)[0]) == 217;
+bool framed(const Screen& s) {
+    return screen_cells(s, 15, 6, 1) == "\u250c" && screen_cells(s, 64, 19, 1) == "\u2518";
 }
 
 TEST_F(SpineTest, AnAlertShowsItsMessageAndTakesAnyKey) {
@@ -18,12 +18,12 @@ TEST_F(SpineTest, AnAlertShowsItsMessageAndTakesAnyKey) {
         press(k);
         alert_box("input text not available!");
         EXPECT_EQ(keys_left(), 0u);
-        const Shot& s = typed->shots.back();
+        const Screen& s = typed->shots.back();
         EXPECT_TRUE(framed(s));
-        EXPECT_EQ(s.at(23, 10, 5), "ALERT");
-        EXPECT_EQ(s.at(23, 12, 25), "input text not available!");
-        EXPECT_EQ(s.at(23, 15, 22), "Type <CR> to continue.");
-        EXPECT_EQ(s.attr_row(6).find('b'), std::string::npos);   // a steady frame
+        EXPECT_EQ(screen_cells(s, 23, 10, 5), "ALERT");
+        EXPECT_EQ(screen_cells(s, 23, 12, 25), "input text not available!");
+        EXPECT_EQ(screen_cells(s, 23, 15, 22), "Type <CR> to continue.");
+        EXPECT_EQ(screen_attrs(s, 1, 6, 80).find('b'), std::string::npos);   // a steady frame
     }
 }
 
@@ -36,21 +36,21 @@ TEST_F(SpineTest, OnlyEscCancelsACaution) {
                   c.result)
             << int(c.key.ch) << "/" << int(c.key.scan);
     }
-    const Shot& s = typed->shots.back();
-    EXPECT_EQ(s.at(17, 8, 7), "CAUTION");
-    EXPECT_EQ(s.at(17, 10, 33), "Drawing it requires 12.50 inches.");
-    EXPECT_EQ(s.at(17, 11, 25), "Allowed are  3.00 inches.");
-    EXPECT_EQ(s.at(17, 12, 18), "Enlarge the chart?");
-    EXPECT_EQ(s.at(17, 15, 35), "<ESC> to cancel     <CR> to accept ");
+    const Screen& s = typed->shots.back();
+    EXPECT_EQ(screen_cells(s, 17, 8, 7), "CAUTION");
+    EXPECT_EQ(screen_cells(s, 17, 10, 33), "Drawing it requires 12.50 inches.");
+    EXPECT_EQ(screen_cells(s, 17, 11, 25), "Allowed are  3.00 inches.");
+    EXPECT_EQ(screen_cells(s, 17, 12, 18), "Enlarge the chart?");
+    EXPECT_EQ(screen_cells(s, 17, 15, 35), "<ESC> to cancel     <CR> to accept ");
 }
 
 TEST_F(SpineTest, ANoticeBlinks) {
     press(enter);
     notice_box("Graphic screen dump not available.");
-    const Shot& s = typed->shots.back();
-    EXPECT_EQ(s.at(23, 10, 22), "Unimplemented feature!");
-    EXPECT_EQ(s.at(23, 12, 34), "Graphic screen dump not available.");
-    EXPECT_EQ(s.attr_row(6).substr(14, 50), std::string(50, 'b'));
+    const Screen& s = typed->shots.back();
+    EXPECT_EQ(screen_cells(s, 23, 10, 22), "Unimplemented feature!");
+    EXPECT_EQ(screen_cells(s, 23, 12, 34), "Graphic screen dump not available.");
+    EXPECT_EQ(screen_attrs(s, 1, 6, 80).substr(14, 50), std::string(50, 'b'));
 }
 
 int status_of_end(void (*body)()) {
@@ -66,19 +66,19 @@ TEST_F(SpineTest, AFatalBoxEndsWithStatusOneAfterItsKey) {
     press(enter);
     EXPECT_EQ(status_of_end([] { fatal_box("window outside the bit buffer", "in bb2screen", -5); }), 1);
     EXPECT_EQ(keys_left(), 0u);
-    const Shot& s = typed->shots.back();
-    EXPECT_EQ(s.at(23, 10, 24), "you've discovered a bug!");
-    EXPECT_EQ(s.at(23, 12, 29), "window outside the bit buffer");
-    EXPECT_EQ(s.at(23, 14, 12), "in bb2screen");
-    EXPECT_EQ(s.at(23, 16, 3), "-5 ");
-    EXPECT_EQ(s.at(23, 18, 22), "Type <CR> to continue.");
+    const Screen& s = typed->shots.back();
+    EXPECT_EQ(screen_cells(s, 23, 10, 24), "you've discovered a bug!");
+    EXPECT_EQ(screen_cells(s, 23, 12, 29), "window outside the bit buffer");
+    EXPECT_EQ(screen_cells(s, 23, 14, 12), "in bb2screen");
+    EXPECT_EQ(screen_cells(s, 23, 16, 3), "-5 ");
+    EXPECT_EQ(screen_cells(s, 23, 18, 22), "Type <CR> to continue.");
 }
 
 TEST_F(SpineTest, FatalEndsKeepStatusOneWhenNoKeyCanCome) {
     // With the keys used up, waiting would end the run with its own status.
     EXPECT_EQ(status_of_end([] { fatal_box("a", "b", 1); }), 1);
     EXPECT_EQ(status_of_end([] { fatal_alert("qx.dfl creation failure!"); }), 1);
-    EXPECT_EQ(snapshot().at(23, 12, 24), "qx.dfl creation failure!");
+    EXPECT_EQ(screen_cells(snapshot(), 23, 12, 24), "qx.dfl creation failure!");
 }
 
 TEST_F(SpineTest, OutOfMemoryIsAnAlertInteractively) {
@@ -86,10 +86,10 @@ TEST_F(SpineTest, OutOfMemoryIsAnAlertInteractively) {
     press(enter);
     out_of_memory_report();
     EXPECT_EQ(app.run_failed, 1);
-    const Shot& s = typed->shots.back();
-    EXPECT_EQ(s.at(23, 12, 39), "Not enough memory available to process ");
-    EXPECT_EQ(s.at(62, 12, 3), "big");
-    EXPECT_EQ(s.at(23, 15, 22), "Type <CR> to continue.");   // the name cleared nothing
+    const Screen& s = typed->shots.back();
+    EXPECT_EQ(screen_cells(s, 23, 12, 39), "Not enough memory available to process ");
+    EXPECT_EQ(screen_cells(s, 62, 12, 3), "big");
+    EXPECT_EQ(screen_cells(s, 23, 15, 22), "Type <CR> to continue.");   // the name cleared nothing
 }
 
 TEST_F(SpineTest, OutOfMemoryIsPrintedInBatchMode) {
@@ -114,9 +114,9 @@ TEST_F(SpineTest, HelpIsReadFromTheDataDirectoryAndWaits) {
     press(enter);
     EXPECT_EQ(show_help(data, "qxmain.hlp"), 1);
     EXPECT_EQ(keys_left(), 0u);
-    const Shot& s = typed->shots.back();
-    EXPECT_EQ(s.row(1).substr(0, 10), "Main help ");
-    EXPECT_EQ(s.row(2).substr(0, 12), "second line ");
+    const Screen& s = typed->shots.back();
+    EXPECT_EQ(screen_cells(s, 1, 1, 80).substr(0, 10), "Main help ");
+    EXPECT_EQ(screen_cells(s, 1, 2, 80).substr(0, 12), "second line ");
     EXPECT_EQ(show_help(data, "qxnone.hlp"), 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(SpineTest, HelpInBatchModeDoesNotWait) {
     press(enter);
     EXPECT_EQ(show_help("", "qxmask.hlp"), 1);    // the current directory
     EXPECT_EQ(keys_left(), 1u);
-    EXPECT_EQ(snapshot().row(1).substr(0, 9), "Mask help");
+    EXPECT_EQ(screen_cells(snapshot(), 1, 1, 80).substr(0, 9), "Mask help");
 }
 
 // A help file is shown as stored: an escape sequence or a form feed in it
@@ -135,8 +135,8 @@ TEST_F(SpineTest, HelpShowsControlBytesOfItsFileAsGlyphs) {
     ASSERT_TRUE(write_file(dir + "/qxmask.hlp", "first\n\x1b[2J\f\bsecond\tend\n"));
     app.batch_mode = true;
     EXPECT_EQ(show_help("", "qxmask.hlp"), 1);
-    EXPECT_EQ(snapshot().row(1).substr(0, 6), "first ");
-    EXPECT_EQ(snapshot().row(2).substr(0, 20), "\x1b[2J\f\bsecond    end ");
+    EXPECT_EQ(screen_cells(snapshot(), 1, 1, 80).substr(0, 6), "first ");
+    EXPECT_EQ(screen_cells(snapshot(), 1, 2, 20), "\u2190[2J\u2640\u25d8second    end ");
 }
 
 TEST_F(SpineTest, HelpOnTheMainMenuRedrawsIt) {
@@ -146,8 +146,8 @@ TEST_F(SpineTest, HelpOnTheMainMenuRedrawsIt) {
     press(enter);
     menu_key_handler(0, f1.scan, main_menu_hotkeys);
     EXPECT_EQ(app.menu_choice, -1);
-    EXPECT_TRUE(typed->shots.back().contains("Main help"));
-    EXPECT_TRUE(snapshot().contains("Tessary Main Menu"));
+    EXPECT_TRUE(screen_contains(typed->shots.back(), "Main help"));
+    EXPECT_TRUE(screen_contains(snapshot(), "Tessary Main Menu"));
 }
 
 TEST_F(SpineTest, AMissingHelpFileIsReportedByName) {
@@ -162,7 +162,7 @@ TEST_F(SpineTest, AMissingHelpFileIsReportedByName) {
         press(enter);
         help_for_screen();
         EXPECT_EQ(keys_left(), 0u);
-        EXPECT_EQ(typed->shots.back().at(23, 12, std::string(c.message).size()), c.message);
+        EXPECT_EQ(screen_cells(typed->shots.back(), 23, 12, std::string(c.message).size()), c.message);
     }
 }
 
@@ -172,11 +172,11 @@ TEST_F(SpineTest, HelpInADialogBringsTheDialogBackAsItWas) {
     draw_frame(0);
     cursor_pos(19, 14);
     con_puts("Enter new directory:  /us");
-    Shot before = snapshot();
+    Screen before = snapshot();
     int16_t row = vpc.cursor_row, col = vpc.cursor_col;
     press(enter);
     help_for_screen();
-    EXPECT_TRUE(typed->shots.back().contains("Directory help"));
+    EXPECT_TRUE(screen_contains(typed->shots.back(), "Directory help"));
     EXPECT_EQ(snapshot().rows, before.rows);
     EXPECT_EQ(snapshot().attrs, before.attrs);
     EXPECT_EQ(vpc.cursor_row, row);
@@ -190,20 +190,20 @@ TEST_F(SpineTest, HardCopyHasNoHelp) {
     press(enter);
     help_for_screen();
     EXPECT_EQ(keys_left(), 1u);
-    EXPECT_EQ(snapshot().row(1).substr(0, 8), "printing");
+    EXPECT_EQ(screen_cells(snapshot(), 1, 1, 80).substr(0, 8), "printing");
 }
 
 TEST_F(SpineTest, TheAboutScreenEndsWithItsPromptAndWaits) {
     press(enter);
     about_screen();
     EXPECT_EQ(keys_left(), 0u);
-    const Shot& s = typed->shots.back();
-    EXPECT_EQ(s.row(23), std::string(26, ' ') + "Type <CR> to continue." + std::string(32, ' '));
-    EXPECT_TRUE(s.contains("Tessary"));
-    EXPECT_TRUE(s.contains("version 1.0"));
-    EXPECT_TRUE(s.contains("Copyright (c) 2026 The Tessary developers"));
-    EXPECT_EQ(s.row(24), std::string(80, ' '));
-    EXPECT_EQ(s.row(25), std::string(80, ' '));
+    const Screen& s = typed->shots.back();
+    EXPECT_EQ(screen_cells(s, 1, 23, 80), std::string(26, ' ') + "Type <CR> to continue." + std::string(32, ' '));
+    EXPECT_TRUE(screen_contains(s, "Tessary"));
+    EXPECT_TRUE(screen_contains(s, "version 1.0"));
+    EXPECT_TRUE(screen_contains(s, "Copyright (c) 2026 The Tessary developers"));
+    EXPECT_EQ(screen_cells(s, 1, 24, 80), std::string(80, ' '));
+    EXPECT_EQ(screen_cells(s, 1, 25, 80), std::string(80, ' '));
     EXPECT_EQ(snapshot().rows, std::vector<std::string>(25, std::string(80, ' ')));   // cleared after
 }
 

@@ -63,7 +63,7 @@ struct SpineTest : ::testing::Test {
     }
     size_t keys_left() const { return typed->keys.size(); }
     // The screen shown at the n-th key wait (from 0).
-    const Shot& shown(size_t n) const { return typed->shots.at(n); }
+    const Screen& shown(size_t n) const { return typed->shots.at(n); }
 };
 
 }  // namespace spine_test

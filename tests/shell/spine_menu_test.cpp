@@ -55,25 +55,25 @@ TEST_F(SpineTest, MenuKeysMoveAndChoose) {
     }
 }
 
-std::string reverse_rows(const Shot& s) {
+std::string reverse_rows(const Screen& s) {
     std::string rows;
     for (int r = 1; r <= 25; ++r)
-        if (s.attr_row(r).find('r') != std::string::npos) rows += std::to_string(r) + " ";
+        if (screen_attrs(s, 1, r, 80).find('r') != std::string::npos) rows += std::to_string(r) + " ";
     return rows;
 }
 
 TEST_F(SpineTest, TheHighlightMovesOnTheScreen) {
     draw_main_menu();
-    Shot before = snapshot();
+    Screen before = snapshot();
     EXPECT_EQ(reverse_rows(before), "11 ");
-    EXPECT_EQ(before.attr_row(first_item_row).substr(19, 17), std::string(16, 'r') + ".");
+    EXPECT_EQ(screen_attrs(before, 1, first_item_row, 80).substr(19, 17), std::string(16, 'r') + ".");
 
     menu_key_handler('h', 35, main_menu_hotkeys);
-    Shot after = snapshot();
+    Screen after = snapshot();
     EXPECT_EQ(reverse_rows(after), "16 ");
-    EXPECT_EQ(after.at(20, 16, 9), "Hard copy");
-    EXPECT_EQ(after.attr_row(16).substr(19, 10), std::string(9, 'r') + ".");
-    EXPECT_EQ(after.at(20, first_item_row, 16), "change Directory");
+    EXPECT_EQ(screen_cells(after, 20, 16, 9), "Hard copy");
+    EXPECT_EQ(screen_attrs(after, 1, 16, 80).substr(19, 10), std::string(9, 'r') + ".");
+    EXPECT_EQ(screen_cells(after, 20, first_item_row, 16), "change Directory");
     // The next screen is written in normal video.
     con_puts("x");
     EXPECT_EQ(snapshot().attrs[size_t(vpc.cursor_row)][size_t(vpc.cursor_col - 1)], '.');
@@ -93,30 +93,30 @@ TEST_F(SpineTest, TheMenuComesBackWithTheItemUsedLast) {
 TEST_F(SpineTest, TheInputFileLineShowsOnlyWithAFileSelected) {
     app.cur_dir = "/home/user/designs";
     draw_main_menu();
-    EXPECT_EQ(snapshot().row(5).substr(14), "Current directory:  /home/user/designs" + std::string(28, ' '));
-    EXPECT_EQ(snapshot().row(7), std::string(80, ' '));
+    EXPECT_EQ(screen_cells(snapshot(), 1, 5, 80).substr(14), "Current directory:  /home/user/designs" + std::string(28, ' '));
+    EXPECT_EQ(screen_cells(snapshot(), 1, 7, 80), std::string(80, ' '));
     app.input_name = "loop.qx";
     draw_main_menu();
-    EXPECT_EQ(snapshot().at(16, 7, 21), "Input file:   loop.qx");
+    EXPECT_EQ(screen_cells(snapshot(), 16, 7, 21), "Input file:   loop.qx");
 }
 
 TEST_F(SpineTest, ALongDirectoryKeepsItsEndWithinTheRow) {
     app.cur_dir = "/" + std::string(60, 'a') + "/last";
     draw_main_menu();
-    Shot s = snapshot();
-    std::string shown = s.row(5).substr(34);
-    EXPECT_EQ(shown.size(), 46u);
-    EXPECT_EQ(shown.substr(shown.size() - 5), "/last");
-    EXPECT_EQ(s.row(6), std::string(80, ' '));   // nothing ran over into the next row
+    Screen s = snapshot();
+    // The path fills columns 35 to 80, its cut front marked.
+    EXPECT_EQ(screen_cells(s, 35, 5, 1), "\u00bb");
+    EXPECT_EQ(screen_cells(s, 76, 5, 5), "/last");
+    EXPECT_EQ(screen_cells(s, 1, 6, 80), std::string(80, ' '));   // nothing ran over into the next row
 }
 
 TEST_F(SpineTest, NamesNeverReachTheScreenAsControlCharacters) {
     // An escape sequence in a file name must not clear the screen.
     app.input_name = "a\x1b[2Jb.qx";
     draw_main_menu();
-    Shot s = snapshot();
-    EXPECT_TRUE(s.contains("Tessary Main Menu"));
-    EXPECT_EQ(s.row(7).find('\x1b'), std::string::npos);
+    Screen s = snapshot();
+    EXPECT_TRUE(screen_contains(s, "Tessary Main Menu"));
+    EXPECT_EQ(screen_row(s, 7), std::string(15, ' ') + "Input file:   a?[2Jb.qx");
 }
 
 }  // namespace

@@ -71,55 +71,6 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::vector<Screen> parse_screen_log(const std::string& log_text, const std::string& log_dir) {
-    std::vector<Screen> screens;
-    std::istringstream in(log_text);
-    std::string line;
-    const std::string head = "--- screen ";
-    while (std::getline(in, line)) {
-        if (line.rfind(head, 0) != 0) continue;
-        std::istringstream words(line.substr(head.size()));
-        Screen s;
-        std::string kind;
-        words >> s.number >> kind;
-        if (kind == "graphics") {
-            std::string name;
-            std::getline(words >> std::ws, name);
-            s.kind = Screen::Kind::graphics;
-            s.png = log_dir.empty() ? name : log_dir + "/" + name;
-        } else {
-            for (int r = 0; r < 25 && std::getline(in, line); ++r) s.rows.push_back(line);
-            for (int r = 0; r < 25 && std::getline(in, line); ++r) s.attrs.push_back(line);
-        }
-        screens.push_back(std::move(s));
-    }
-    return screens;
-}
-
-std::vector<Screen> read_screen_log(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    return parse_screen_log(read_file(path), dir);
-}
-
-std::string screen_text(const Screen& s) {
-    std::string out;
-    for (const std::string& r : s.rows) out += r + "\n";
-    return out;
-}
-
-bool screen_contains(const Screen& s, const std::string& text) {
-    for (const std::string& r : s.rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-}
-
-std::string screen_row(const Screen& s, int r) {
-    if (r < 1 || size_t(r) > s.rows.size()) return std::string();
-    std::string row = s.rows[size_t(r - 1)];
-    return row.substr(0, row.find_last_not_of(' ') + 1);
-}
-
 int64_t Bitmap::dark_count() const {
     int64_t n = 0;
     for (uint8_t p : pixels) n += p != 0;

@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "support/screen.h"
 
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
@@ -33,28 +34,6 @@ bool write_file(const std::string& path, const std::string& bytes);
 // The whole file, or an empty string when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
-
-// One screen of a headless screen log.
-struct Screen {
-    enum class Kind { text, graphics };
-    Kind kind = Kind::text;
-    int number = 0;                      // N of "--- screen N ..."
-    std::vector<std::string> rows = {};  // text: 25 rows of 80 characters, UTF-8
-    std::vector<std::string> attrs = {}; // text: 25 rows of 80 letters: '.' normal, 'r' reverse, 'b' blink, 'B' both
-    std::string png = {};                // graphics: full path of the picture
-};
-
-// Parses the text of a screen log; picture names are taken relative to log_dir.
-std::vector<Screen> parse_screen_log(const std::string& log_text, const std::string& log_dir);
-// Reads and parses a log file (empty when there is none).
-std::vector<Screen> read_screen_log(const std::string& path);
-
-// The 25 rows joined with newlines.
-std::string screen_text(const Screen& s);
-// True when some row of a text screen contains the text (UTF-8).
-bool screen_contains(const Screen& s, const std::string& text);
-// Row r (1..25) of a text screen with trailing blanks removed.
-std::string screen_row(const Screen& s, int r);
 
 // A one-bit picture read back from a PNG: pixel(x, y) is true where it is dark.
 // On screen pictures dark is a lit pixel of the graphics screen.

@@ -173,17 +173,6 @@ struct RasterTest : ::testing::Test {
         printer_flush();
         return read_file(printed_path);
     }
-    // Row r (0-based) of the text screen.
-    static std::string text_row(int r) {
-        std::string s;
-        for (const TextCell& c : vpc.cells[r]) s += char(c.ch);
-        return s;
-    }
-    static bool screen_has(const std::string& text) {
-        for (int r = 0; r < text_rows; ++r)
-            if (text_row(r).find(text) != std::string::npos) return true;
-        return false;
-    }
     // Runs what must end the program through the fatal box; gives the status.
     template <typename F>
     static int fatal_status(F&& f) {

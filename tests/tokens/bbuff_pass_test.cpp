@@ -195,9 +195,9 @@ TEST_F(Pass, WindowOutsideTheBufferEndsTheProgram) {
             continue;
         }
         EXPECT_EQ(status, 1);
-        EXPECT_TRUE(screen_has("tokens: "));
-        EXPECT_TRUE(screen_has(c.message));
-        EXPECT_TRUE(screen_has(std::to_string(c.value)));
+        EXPECT_TRUE(screen_contains(snapshot(), "tokens: "));
+        EXPECT_TRUE(screen_contains(snapshot(), c.message));
+        EXPECT_TRUE(screen_contains(snapshot(), std::to_string(c.value)));
         char lines[120];
         std::snprintf(lines, sizeof lines, "vid_x %d bbuffrect.a.left %d\nvid_y %d bbuffrect.a.top %d \n", c.vid_x,
                       c.left, c.vid_y, c.top);
@@ -225,7 +225,7 @@ TEST_F(Pass, WindowChecksUseTheColourWindowOnTheMonochromeAdapterToo) {
         int status = fatal_status([] { fillbbuff(); });
         EXPECT_EQ(status, *c.message ? 1 : -1);
         if (*c.message) {
-            EXPECT_TRUE(screen_has(c.message));
+            EXPECT_TRUE(screen_contains(snapshot(), c.message));
         }
         dos_close(app.token_stream);
     }
@@ -235,9 +235,9 @@ TEST_F(Pass, RatioBelowNineTenthsEndsTheProgram) {
     red.reduction_ratio[0] = 0.5;
     open_tokens({moveto(0, 0)});
     EXPECT_EQ(fatal_status([] { fillbbuff(); }), 1);
-    EXPECT_TRUE(screen_has("reduction_ratio[cur_red_index] out of range"));
-    EXPECT_TRUE(screen_has("in TOKENS fillbbuff()"));
-    EXPECT_TRUE(screen_has("500"));
+    EXPECT_TRUE(screen_contains(snapshot(), "reduction_ratio[cur_red_index] out of range"));
+    EXPECT_TRUE(screen_contains(snapshot(), "in TOKENS fillbbuff()"));
+    EXPECT_TRUE(screen_contains(snapshot(), "500"));
 }
 
 TEST_F(Pass, IndexOutsideTheRatioTableEndsTheProgramWithoutReadingBesideIt) {
@@ -246,8 +246,8 @@ TEST_F(Pass, IndexOutsideTheRatioTableEndsTheProgramWithoutReadingBesideIt) {
         red.cur_red_index = index;
         open_tokens({moveto(0, 0)});
         EXPECT_EQ(fatal_status([] { fillbbuff(); }), 1);
-        EXPECT_TRUE(screen_has("reduction_ratio[cur_red_index] out of range"));
-        EXPECT_TRUE(screen_has(std::to_string(index)));
+        EXPECT_TRUE(screen_contains(snapshot(), "reduction_ratio[cur_red_index] out of range"));
+        EXPECT_TRUE(screen_contains(snapshot(), std::to_string(index)));
         dos_close(app.token_stream);
     }
 }
@@ -260,9 +260,9 @@ TEST_F(Pass, BufferWiderThanItsRowsEndsTheProgramInsteadOfWritingPastThem) {
     pen.h = 2010;
     pen.v = 20;
     EXPECT_EQ(fatal_status([] { bb_drawtext(0, 0, 10); }), 1);
-    EXPECT_TRUE(screen_has("tokens: bb_drawtext"));
-    EXPECT_TRUE(screen_has("loop bb_x out of range"));
-    EXPECT_TRUE(screen_has("2020"));
+    EXPECT_TRUE(screen_contains(snapshot(), "tokens: bb_drawtext"));
+    EXPECT_TRUE(screen_contains(snapshot(), "loop bb_x out of range"));
+    EXPECT_TRUE(screen_contains(snapshot(), "2020"));
 }
 
 }  // namespace

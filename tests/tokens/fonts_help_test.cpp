@@ -40,13 +40,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-std::string screen_row(int row) {
-    std::string text;
-    for (const auto& cell : vpc.cells[row]) text += char(cell.ch);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 TEST(HelpScreens, ArePlainTextOfAtMost24LinesOf79Characters) {
     for (const HelpScreen& h : help_screens) {
         SCOPED_TRACE(h.file);
@@ -74,9 +67,9 @@ TEST(HelpScreens, ShowLineForLineOnOneScreen) {
         for (size_t i = 0; i < lines.size(); ++i) {
             std::string line = lines[i];
             while (!line.empty() && line.back() == ' ') line.pop_back();
-            EXPECT_EQ(screen_row(int(i)), line) << "row " << i + 1;
+            EXPECT_EQ(screen_row(snapshot(), int(i) + 1), line) << "row " << i + 1;
         }
-        for (int row = int(lines.size()); row < text_rows; ++row) EXPECT_EQ(screen_row(row), "") << "row " << row + 1;
+        for (int row = int(lines.size()); row < text_rows; ++row) EXPECT_EQ(screen_row(snapshot(), row + 1), "") << "row " << row + 1;
     }
 }
 
@@ -91,7 +84,7 @@ TEST(HelpScreens, NameTheKeysOfTheirScreen) {
 // The screen of a run whose first row is the given text, if any.
 const Screen* screen_starting_with(const RunResult& run, const std::string& first_row) {
     for (const Screen& screen : run.screens)
-        if (screen.kind == Screen::Kind::text && ::screen_row(screen, 1) == first_row) return &screen;
+        if (screen.kind == Screen::Kind::text && screen_row(screen, 1) == first_row) return &screen;
     return nullptr;
 }
 
@@ -109,7 +102,7 @@ TEST(HelpScreens, TheProgramStartedAnywhereShowsTheHelpThatCameWithIt) {
     std::vector<std::string> lines = lines_of(help_text("qxmain.hlp"));
     const Screen* help = screen_starting_with(run, trimmed(lines[0]));
     ASSERT_NE(help, nullptr);
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(::screen_row(*help, int(i) + 1), trimmed(lines[i]));
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(screen_row(*help, int(i) + 1), trimmed(lines[i]));
     std::filesystem::remove_all(dir);
 }
 

@@ -23,16 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole text screen as one string, rows joined by newlines.
-std::string screen_chars() {
-    std::string text;
-    for (const auto& row : vpc.cells) {
-        for (const auto& cell : row) text += char(cell.ch);
-        text += '\n';
-    }
-    return text;
-}
-
 // A font file whose every byte is the given value; by default one of the
 // lower half only, as the fonts were first made.
 std::string font_of(uint8_t value, size_t size = lower_half_font_bytes) { return std::string(size, char(value)); }
@@ -163,7 +153,7 @@ TEST_F(Fonts, FontNowhereEndsTheProgramWithAMessage) {
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, 1);
     }
-    EXPECT_NE(screen_chars().find("unable to locate qxfont8.dvc"), std::string::npos);
+    EXPECT_NE(screen_text(snapshot()).find("unable to locate qxfont8.dvc"), std::string::npos);
 }
 
 // The message must still be there for the user once the program has ended:
@@ -280,7 +270,7 @@ TEST_F(LoadedFonts, AMissingFontEndsTheProgramNamingItsPath) {
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, 1);
     }
-    EXPECT_NE(screen_chars().find("unable to locate " + b + "/qxfont2.dvc"), std::string::npos);
+    EXPECT_NE(screen_text(snapshot()).find("unable to locate " + b + "/qxfont2.dvc"), std::string::npos);
 }
 
 TEST_F(Fonts, WithTheFontsInTheCurrentDirectoryLoadsLookThere) {

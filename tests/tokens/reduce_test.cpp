@@ -143,9 +143,9 @@ TEST_F(Reduce, ReductionClearsTheBuffer) {
 
 TEST_F(Reduce, RatioBelowOneEndsTheProgram) {
     EXPECT_EQ(fatal_status([] { reduce(0.75); }), 1);
-    EXPECT_TRUE(screen_has("Fatal error in  reduce(ratio) called"));
-    EXPECT_TRUE(screen_has("with ratio less than 1.0"));
-    EXPECT_TRUE(screen_has("750"));
+    EXPECT_TRUE(screen_contains(snapshot(), "Fatal error in  reduce(ratio) called"));
+    EXPECT_TRUE(screen_contains(snapshot(), "with ratio less than 1.0"));
+    EXPECT_TRUE(screen_contains(snapshot(), "750"));
     EXPECT_EQ(read_records(token_file_name).size(), master.size()) << "the working file is left alone";
 }
 
