@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/backend/snapshot.h"
 #include "platform/console.h"
+#include "platform/graphics_memory.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/program.h"
@@ -142,8 +143,7 @@ TEST_F(Video, GraphicsTextInterpretsNoControlByte) {
         for (size_t i = 0; i < size; ++i) changed += memory[i] != before[i];
         EXPECT_EQ(changed, 8u * 8u) << "eight cells of eight rows, nothing else";
         int y = 199 - 8 - 7 + 2;   // a row of the glyphs: the ESC glyph is drawn
-        const uint8_t* row = mono ? vpc.mono_card + (y & 3) * 0x2000 + (y >> 2) * 90
-                                  : vpc.cga + (y & 1) * 0x2000 + (y >> 1) * 80;
+        const uint8_t* row = mono ? mono_card_row(vpc.mono_card, y) : cga_row(vpc.cga, y);
         EXPECT_EQ(row[11], 0x3C);
         EXPECT_EQ(vpc.cursor_row, mono ? 0 : 23);
     }

@@ -2,6 +2,7 @@
 #include <sstream>
 #include "platform/backend/snapshot.h"
 #include "platform/cp437.h"
+#include "platform/graphics_memory.h"
 #include "platform/vpc.h"
 #include "support/support.h"
 
@@ -149,6 +150,6 @@ Bitmap cga_picture(const uint8_t* memory) {
     b.height = cga_height;
     for (int y = 0; y < cga_height; ++y)
         for (int x = 0; x < cga_width; ++x)
-            b.pixels.push_back((memory[(y & 1) * 0x2000 + (y >> 1) * 80 + x / 8] >> (7 - x % 8)) & 1);
+            b.pixels.push_back((cga_row(memory, y)[x / 8] >> (7 - x % 8)) & 1);
     return b;
 }
