@@ -73,8 +73,7 @@ void emit_case(const Box* b, int32_t top, int32_t left, int32_t bottom, int32_t 
 // shared pen.
 void use_normal_pen() {
     std::fill(std::begin(pen.pattern), std::end(pen.pattern), uint8_t(0xFF));
-    pen.width = options.line_width;
-    pen.height = int16_t(geometry.y_line);
+    use_line_pen_size();
 }
 
 }  // namespace

@@ -41,12 +41,9 @@ MenuTable& options_table() { return menus.options_menu; }
 
 int16_t option_row(int16_t option) { return int16_t(menus.menu_top_row + option); }
 
-// The renderer draws with a pen as wide as a vertical line and as high as a
-// horizontal one.
 void apply_line_geometry() {
     derive_geometry();
-    pen.width = options.line_width;
-    pen.height = int16_t(geometry.y_line);
+    use_line_pen_size();
 }
 
 void show_one_value(int16_t option) {

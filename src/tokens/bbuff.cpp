@@ -458,8 +458,7 @@ void init_renderer() {
     font.char_advance = full_size_advance;
     load_font(1.0);
     std::memcpy(pen.pattern, solid_pattern, sizeof pen.pattern);
-    pen.width = options.line_width;
-    pen.height = int16_t(geometry.y_line);
+    use_line_pen_size();
     build_screen_tables(bb);
     free_bbuff();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "state/appstate.h"
 #include "state/messages.h"
+#include "state/options.h"
 #include "tokens/bbuff.h"
 
 Pen pen;
@@ -94,6 +95,11 @@ void tok_penpat(const uint8_t pattern[8]) {
     std::memcpy(t.bytes + token_at::pattern, pattern, 8);
     std::memcpy(pen.pattern, pattern, 8);
     append(t);
+}
+
+void use_line_pen_size() {
+    pen.width = options.line_width;
+    pen.height = int16_t(geometry.y_line);
 }
 
 void tok_pensize(int16_t width, int16_t height) {

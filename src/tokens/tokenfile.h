@@ -41,6 +41,9 @@ struct Pen {
 
 extern Pen pen;
 void reset(Pen& p);
+// The pen size of a full-size chart: as wide as a vertical line
+// (options.line_width) and as high as a horizontal one (geometry.y_line).
+void use_line_pen_size();
 
 // Counts every record written to any token file, so that what was learnt
 // from a file's records (the renderer's index) can tell it is out of date.
