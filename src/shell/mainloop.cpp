@@ -44,9 +44,6 @@ enum : int16_t {
     action_exit = 8,
 };
 
-constexpr int16_t mono_view_width = 712, mono_view_height = 332;
-constexpr int16_t mono_chart_width = 703, mono_chart_length = 323;
-
 // The main program's own messages.
 constexpr const char* defaults_not_created = "qx.dfl creation failure!";
 constexpr const char* defaults_not_updated = "qx.dfl update failed";

@@ -16,6 +16,10 @@ enum class ScreenId : int16_t {
     mask_dialog = 6,
 };
 
+// The chart window of each adapter in pixels; the status lines go below it.
+constexpr int16_t colour_view_width = 632, colour_view_height = 184;
+constexpr int16_t mono_view_width = 712, mono_view_height = 332;
+
 struct AppState {
     int16_t menu_choice = -1;        // -1 nothing, 0..8 main-menu items; 8 ends the loop
     ScreenId cur_screen = ScreenId::main_menu;
@@ -25,8 +29,8 @@ struct AppState {
     int16_t run_failed = 0;          // 1 after an out-of-memory report, 2 after a syntax error
     bool options_changed = false;
     bool redraw_option_values = false;
-    int16_t view_width = 632;        // chart window: 712 x 332 on the monochrome adapter
-    int16_t view_height = 184;
+    int16_t view_width = colour_view_width;    // the adapter's chart window
+    int16_t view_height = colour_view_height;
     std::string input_name = {};     // selected input file; empty: none
     std::string file_mask = "*.qx";
     std::string cur_dir = {};

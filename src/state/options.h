@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// The built-in chart size of the monochrome adapter, for its larger window.
+constexpr int16_t mono_chart_width = 703, mono_chart_length = 323;
+
 struct Options {
     int16_t paper_width = 1016;      // dots across the paper
     int16_t paper_length = 792;      // dots along the paper

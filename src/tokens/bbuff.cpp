@@ -37,8 +37,8 @@ constexpr BufferShape sideways_shape = {856, 233};
 constexpr double buffer_scale = 1.0;
 
 // The window checks use the colour window on both adapters.
-constexpr int32_t check_window_width = 632;
-constexpr int32_t check_window_rows = 184;
+constexpr int32_t check_window_width = colour_view_width;
+constexpr int32_t check_window_rows = colour_view_height;
 
 // Bytes of one screen row copied from the buffer, and the rows each memory holds.
 constexpr int32_t cga_copy_bytes = 79;
