@@ -20,9 +20,6 @@ constexpr const char* open_failure_text = "open failure on \\qx.tok";
 constexpr const char* too_large_text = "Chart too large to draw (over 32767 dots)";
 constexpr const char* expand_question = "     Do you want it expanded?";
 
-constexpr int chart_width_option = 4;
-constexpr int chart_length_option = 5;
-
 // Batch mode has no screen to answer on: the driver's messages go to the printer.
 void report(const char* text, bool line_end) {
     if (!app.batch_mode) {

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int16_t value_column = 44;
 constexpr int16_t unit_column = 56;
-constexpr int16_t last_inch_option = 5;
-constexpr int16_t line_width_option = 6;
-constexpr int16_t sideways_option = 7;
-constexpr int16_t file_name_option = 8;
 constexpr int16_t widest_line = 16;
 constexpr double most_dots = 32700.0;   // an entry beyond this is refused
 constexpr size_t entry_size = 50;
@@ -83,13 +79,13 @@ int16_t inches_to_dots(float inches, int16_t dots_per_unit) {
 // The paper is measured afresh for the other orientation: its size in inches
 // is kept in single precision across the change, as the printer setup did.
 void toggle_sideways() {
-    float width_inches = float(options.paper_width) / float(option_dots_per_inch(0));
-    float length_inches = float(options.paper_length) / float(option_dots_per_inch(1));
+    float width_inches = float(options.paper_width) / float(option_dots_per_inch(paper_width_option));
+    float length_inches = float(options.paper_length) / float(option_dots_per_inch(paper_length_option));
     options.print_sideways = options.print_sideways == 0 ? 1 : 0;
     app.options_changed = true;
     app.redraw_option_values = true;
-    options.paper_width = inches_to_dots(width_inches, option_dots_per_inch(0));
-    options.paper_length = inches_to_dots(length_inches, option_dots_per_inch(1));
+    options.paper_width = inches_to_dots(width_inches, option_dots_per_inch(paper_width_option));
+    options.paper_length = inches_to_dots(length_inches, option_dots_per_inch(paper_length_option));
     // The buffer's shape follows the orientation. The viewer and the hard copy
     // allocate their own before they draw, so it is not held in the menus.
     alloc_bbuff();

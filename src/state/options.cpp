@@ -30,9 +30,6 @@ constexpr int32_t smallest_y_pad = 2;
 // across it is L in vertical dots, rounded half up and never thinner than one.
 int32_t vertical_thickness(int32_t l) { return std::max<int32_t>((l * 72 + 60) / 120, 1); }
 
-constexpr int paper_width_option = 0;
-constexpr int paper_length_option = 1;
-
 }  // namespace
 
 int16_t* option_field(int index) {

@@ -37,7 +37,20 @@ extern Geometry geometry;
 void reset(Options& o);
 void reset(Geometry& g);
 
+// The nine options in menu and file order; 0 to 5 are lengths in inches.
+enum OptionIndex : int16_t {
+    paper_width_option = 0,
+    paper_length_option = 1,
+    left_margin_option = 2,
+    top_margin_option = 3,
+    chart_width_option = 4,
+    chart_length_option = 5,
+    line_width_option = 6,
+    sideways_option = 7,
+    file_name_option = 8,
+};
 constexpr int option_count = 9;
+constexpr int16_t last_inch_option = chart_length_option;
 
 // The nine fields in menu and file order.
 int16_t* option_field(int index);
@@ -45,8 +58,8 @@ int16_t* option_field(int index);
 // Menu texts of the nine options.
 extern const char* const option_names[option_count];
 
-// dots_per_inch[option][print_sideways] for options 0..5.
-constexpr int16_t dots_per_inch[6][2] = {
+// dots_per_inch[option][sideways_column()] for the six lengths.
+constexpr int16_t dots_per_inch[last_inch_option + 1][2] = {
     {120, 60},  // paper width
     {72, 72},   // paper length
     {120, 72},  // left margin
