@@ -384,9 +384,8 @@ void release_faces() {
 }  // namespace
 
 DotSize chart_dot_size() {
-    int sideways = options.print_sideways ? 1 : 0;
     // The chart's width and length options: dots across and down the chart.
-    return {double(dots_per_inch[4][sideways]), double(dots_per_inch[5][sideways])};
+    return {double(option_dots_per_inch(chart_width_option)), double(option_dots_per_inch(chart_length_option))};
 }
 
 int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, const ExportRequest& request,
