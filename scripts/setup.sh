@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
+# libsdl2-dev: the window backend. xvfb, xauth and libxtst-dev: the tests
+# that run a whole session in a window on a virtual X display, typing with
+# the X test extension and reading the screen back.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libchafa-dev libglib2.0-dev libpng-dev libcairo2-dev
-          fonts-dejavu-core poppler-utils libxml2-utils tmux)
+          fonts-dejavu-core poppler-utils libxml2-utils tmux
+          libsdl2-dev xvfb xauth libx11-dev libxtst-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

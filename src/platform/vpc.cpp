@@ -14,6 +14,8 @@ void reset(VirtualPc& pc) {
     pc.monochrome = mono;
 }
 
+void set_design_name(const std::string& name) { vpc.design_name = name; }
+
 void mark_dirty() {
     ++vpc.generation;
     if (backend) backend->present(false);

@@ -63,6 +63,7 @@ struct VirtualPc {
     const uint8_t* loaded_font = nullptr;  // the chart font loaded last (monochrome card text)
 
     std::deque<Key> keys = {};       // the keyboard buffer
+    std::string design_name = {};    // the open design, for a window's title
     uint64_t generation = 0;         // bumped on every change; backends compare it
 };
 
@@ -75,3 +76,6 @@ void reset(VirtualPc& pc);
 // offers the backend a chance to show the change (backend->present(false)),
 // so that a chart can be watched while it is drawn; backends throttle that.
 void mark_dirty();
+
+// Names the design the program has open, for backends that show it (a window's title).
+void set_design_name(const std::string& name);

@@ -15,6 +15,7 @@
 #include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "platform/vpc.h"
 #include "prettify/prettify.h"
 #include "state/appstate.h"
 #include "state/messages.h"
@@ -140,6 +141,7 @@ void select_input_file() {
         choose_input_file(chosen);
     }
     if (!chosen.empty()) app.input_name = chosen;
+    set_design_name(app.input_name);
     if (!app.batch_mode) draw_main_menu();
     printer_flush();
 }

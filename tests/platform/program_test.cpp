@@ -96,7 +96,7 @@ TEST_F(Program, BatchRunWithoutKeyboardEndsWithStatus3) {
 }
 
 TEST_F(Program, UnknownDisplayIsRefused) {
-    env.set("TESSARY_DISPLAY", "window");
+    env.set("TESSARY_DISPLAY", "braille");
     env.set("TESSARY_PRINTER", (dir + "/p.prn").c_str());
     testing::internal::CaptureStderr();
     int status = 0;

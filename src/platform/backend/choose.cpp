@@ -1,16 +1,66 @@
 // Which backend shows the virtual PC: the setting, else a terminal when
-// there is one, else the key script.
+// there is one, else a window when the program was started from a desktop
+// with no terminal at all, else the key script.
 #include "platform/backend/choose.h"
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "platform/backend.h"
 #include "platform/program.h"
+
+namespace {
+
+bool set_and_not_empty(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Standard input that cannot carry a key script: closed, or a device that
+// is no terminal (/dev/null, as a desktop's launcher gives it). A pipe or a
+// file is a script.
+bool stdin_carries_no_keys() {
+    struct stat st {};
+    if (::fstat(0, &st) != 0) return true;
+    return S_ISCHR(st.st_mode) && !::isatty(0);
+}
+
+bool picture_mode_automatic() { return settings.graphics.empty() || settings.graphics == "auto"; }
+
+// After a terminal run that could show the chart only as a mosaic, on a
+// desktop that could show it as a picture: one line, once the terminal is
+// given back.
+void hint_at_the_window() {
+    if (!tty_drew_mosaic()) return;
+    std::fputs("tessary: this terminal showed the chart as a mosaic of symbols; "
+               "TESSARY_DISPLAY=window shows it as a picture in a window of its own\n",
+               stderr);
+}
+
+void use_window_or_end() {
+    std::string why;
+    backend = make_window_backend(why);
+    if (backend) return;
+    std::fprintf(stderr, "tessary: TESSARY_DISPLAY=window, but no window can be opened: %s\n", why.c_str());
+    end_program(1);
+}
+
+}  // namespace
+
+DisplayEnv display_env_now() {
+    DisplayEnv env;
+    env.desktop = set_and_not_empty("DISPLAY") || set_and_not_empty("WAYLAND_DISPLAY");
+    env.no_terminal = !::isatty(0) && !::isatty(1) && !::isatty(2) && stdin_carries_no_keys();
+    return env;
+}
 
 void choose_backend() {
     if (settings.display == "headless") {
         backend = make_headless_backend();
         return;
     }
+    if (settings.display == "window") return use_window_or_end();
     if (settings.display == "tty") {
         backend = make_tty_backend();
         if (backend) return;
@@ -18,10 +68,11 @@ void choose_backend() {
         end_program(1);
     }
     if (!settings.display.empty()) {
-        std::fprintf(stderr, "tessary: TESSARY_DISPLAY must be tty or headless, not \"%s\"\n",
+        std::fprintf(stderr, "tessary: TESSARY_DISPLAY must be tty, window or headless, not \"%s\"\n",
                      settings.display.c_str());
         end_program(1);
     }
+    DisplayEnv env = display_env_now();
     if (::isatty(0) && ::isatty(1)) {
         backend = make_tty_backend();
         // Headless would take the keyboard itself as a key script and seem to hang.
@@ -32,6 +83,11 @@ void choose_backend() {
                        stderr);
             end_program(1);
         }
+        if (backend && env.desktop && picture_mode_automatic()) std::atexit(hint_at_the_window);
+    }
+    if (!backend && env.no_terminal && env.desktop && !settings.keys_set) {
+        std::string why;
+        backend = make_window_backend(why);
     }
     if (!backend) backend = make_headless_backend();
 }

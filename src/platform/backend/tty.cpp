@@ -39,6 +39,8 @@ constexpr int status_interrupted = 130;      // 128 + SIGINT, as a shell reports
 constexpr int assumed_cell_width = 10, assumed_cell_height = 20;   // when the terminal does not say
 constexpr int max_early_errors = 20;         // reads that fail at once this often: the input is gone
 
+bool mosaic_drawn = false;                   // for the hint at the window backend
+
 constexpr const char* kitty_delete_all = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
 // Extended terminfo names of the Ctrl keys the line editor and viewer use.
@@ -352,6 +354,7 @@ private:
 
     void show_mosaic() {
         bool fresh = shown_ != Shown::mosaic;
+        mosaic_drawn = true;
         enter(Shown::mosaic);
         Picture native = native_picture(vpc);
         // Text on the graphics screen is drawn with the full-size font, which is also the BIOS's.
@@ -422,6 +425,8 @@ PictureMode picture_mode_for_this_terminal() {
 }
 
 }  // namespace
+
+bool tty_drew_mosaic() { return mosaic_drawn; }
 
 std::unique_ptr<Backend> make_tty_backend() {
     if (!::isatty(0) || !::isatty(1)) return nullptr;

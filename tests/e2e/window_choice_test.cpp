@@ -1,0 +1,118 @@
+// Which display the program takes with no TESSARY_DISPLAY: the window when
+// it is started from a desktop with no terminal at all, the key script when
+// standard input carries one or there is no desktop; and the desktop's menu
+// entry, which starts the window in ~/charts or the home directory.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include "e2e/window_spawn.h"
+
+namespace window_e2e {
+namespace {
+
+bool dir_empty(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return true;
+    int n = 0;
+    while (dirent* e = ::readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+    ::closedir(d);
+    return n == 0;
+}
+
+std::vector<std::pair<std::string, std::string>> desktop_env(const std::string& dir) {
+    ::mkdir((dir + "/tmp").c_str(), 0700);
+    return {{"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}, {"TMPDIR", dir + "/tmp"},
+            {"TESSARY_SCREEN_LOG", dir + "/screens.log"}, {"TESSARY_PRINTER", dir + "/tessary.prn"}};
+}
+
+TEST(WindowChoice, NoTerminalAtAllOnADesktopOpensTheWindow) {
+    std::string dir = make_temp_dir();
+    Spawned s = spawn(dir, {TESSARY_BIN}, desktop_env(dir));
+    ASSERT_GT(s.pid, 0);
+    // The window waits at the about screen for a person; its log says it is a window.
+    bool shown = wait_for_text(dir + "/screens.log", "--- screen 1 window");
+    ::kill(s.pid, SIGTERM);
+    int status = wait_for_end(s);
+    EXPECT_TRUE(shown) << read_file(dir + "/err.txt");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(dir_empty(dir + "/tmp")) << "scratch files left behind";
+}
+
+TEST(WindowChoice, AScriptOnStandardInputOrNoDesktopKeepsTheHeadlessDisplay) {
+    for (int way = 0; way < 2; ++way) {
+        std::string dir = make_temp_dir();
+        auto env = desktop_env(dir);
+        if (way == 1) env.erase(env.begin());   // no DISPLAY
+        Spawned s = spawn(dir, {TESSARY_BIN}, env, way == 0 ? "\ne" : "");
+        int status = wait_for_end(s);
+        ASSERT_TRUE(WIFEXITED(status)) << way;
+        EXPECT_EQ(WEXITSTATUS(status), way == 0 ? 0 : 3) << way << read_file(dir + "/err.txt");
+        EXPECT_NE(read_file(dir + "/screens.log").find("--- screen 1 text"), std::string::npos) << way;
+    }
+}
+
+// The value of Exec as the desktop's launcher reads it: the string escapes
+// of the file, then the quoting of the command line.
+std::vector<std::string> exec_arguments(const std::string& desktop_file) {
+    std::ifstream in(desktop_file);
+    std::string line, value;
+    while (std::getline(in, line))
+        if (line.rfind("Exec=", 0) == 0) value = line.substr(5);
+    std::string unescaped;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            char c = value[++i];
+            unescaped += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    std::vector<std::string> args;
+    std::string arg;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < unescaped.size(); ++i) {
+        char c = unescaped[i];
+        if (quoted && c == '\\' && i + 1 < unescaped.size()) {
+            arg += unescaped[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any || !arg.empty()) args.push_back(arg);
+            arg.clear();
+            any = false;
+        } else {
+            arg += c;
+        }
+    }
+    if (any || !arg.empty()) args.push_back(arg);
+    return args;
+}
+
+TEST(DesktopEntry, StartsTheWindowInChartsOrTheHomeDirectory) {
+    std::vector<std::string> args = exec_arguments(source_dir() + "/data/desktop/tessary.desktop");
+    ASSERT_GE(args.size(), 1u);
+    for (bool with_charts : {true, false}) {
+        std::string home = make_temp_dir();
+        std::string bin = home + "/bin";
+        ::mkdir(bin.c_str(), 0700);
+        if (with_charts) ::mkdir((home + "/charts").c_str(), 0700);
+        // A stand-in for the installed program says where and how it was started.
+        ASSERT_TRUE(write_file(bin + "/tessary", "#!/bin/sh\necho \"$PWD $TESSARY_DISPLAY\" > \"$HOME/started\"\n"));
+        ::chmod((bin + "/tessary").c_str(), 0700);
+        std::vector<std::string> argv = args;
+        // The launcher finds sh along PATH as well.
+        argv[0] = "/bin/" + argv[0];
+        Spawned s = spawn(home, argv, {{"HOME", home}, {"PATH", bin + ":/usr/bin:/bin"}});
+        int status = wait_for_end(s);
+        ASSERT_TRUE(WIFEXITED(status));
+        std::string where = with_charts ? home + "/charts" : home;
+        EXPECT_EQ(read_file(home + "/started"), where + " window\n");
+    }
+}
+
+}  // namespace
+}  // namespace window_e2e

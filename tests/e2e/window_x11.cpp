@@ -1,0 +1,95 @@
+// The X client of the window tests.
+#include "e2e/window_x11.h"
+#ifdef TESSARY_HAVE_XTEST
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <chrono>
+#include <thread>
+
+namespace {
+Display* as_display(void* p) { return static_cast<Display*>(p); }
+}  // namespace
+
+XClient::~XClient() {
+    if (dpy) XCloseDisplay(as_display(dpy));
+}
+
+bool XClient::open(const std::string& name) {
+    dpy = XOpenDisplay(name.c_str());
+    return dpy != nullptr;
+}
+
+bool XClient::find_window(const std::string& title_start) {
+    Display* d = as_display(dpy);
+    window = 0;
+    for (int tries = 0; tries < 500; ++tries) {
+        Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, root, &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && !window; ++i) {
+                char* title = nullptr;
+                XWindowAttributes a{};
+                if (XFetchName(d, children[i], &title) && title) {
+                    if (std::string(title).rfind(title_start, 0) == 0 && XGetWindowAttributes(d, children[i], &a) &&
+                        a.map_state == IsViewable)
+                        window = children[i];
+                    XFree(title);
+                }
+            }
+            if (children) XFree(children);
+        }
+        if (window) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void XClient::type_key(const std::string& keysym_name) {
+    Display* d = as_display(dpy);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name.c_str()));
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XSync(d, False);
+}
+
+bool XClient::read_window(int& width, int& height, std::vector<uint8_t>& bright) {
+    Display* d = as_display(dpy);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, window, &a)) return false;
+    XImage* img = XGetImage(d, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!img) return false;
+    width = a.width;
+    height = a.height;
+    bright.assign(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bright[size_t(y) * size_t(width) + size_t(x)] = ((XGetPixel(img, x, y) >> 8) & 0xFF) >= 0x80;
+    XDestroyImage(img);
+    return true;
+}
+
+void XClient::ask_to_close() {
+    Display* d = as_display(dpy);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &ev);
+    XSync(d, False);
+}
+
+#else
+
+XClient::~XClient() {}
+bool XClient::open(const std::string&) { return false; }
+bool XClient::find_window(const std::string&) { return false; }
+void XClient::type_key(const std::string&) {}
+bool XClient::read_window(int&, int&, std::vector<uint8_t>&) { return false; }
+void XClient::ask_to_close() {}
+
+#endif

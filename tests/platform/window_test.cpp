@@ -1,0 +1,389 @@
+// The window backend in the test's own process, on SDL's offscreen video
+// driver (no display needed): key events in through SDL's queue, the
+// window's pixels read back and compared with the virtual PC's screens.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+#include "platform/backend.h"
+#include "platform/backend/choose.h"
+#include "platform/backend/snapshot.h"
+#include "platform/backend/window.h"
+#include "platform/backend/window_keys.h"
+#include "platform/backend/window_screen.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "platform/vpc.h"
+#include "support/program_state.h"
+
+namespace {
+
+// ---- pure parts: placement and blink -----------------------------------------
+
+struct PlaceCase {
+    int w, h, num, den, win_w, win_h;
+    Placement want;
+};
+
+TEST(WindowPlacement, LargestWholeScaleInThePixelShapeCentred) {
+    const PlaceCase cases[] = {
+        // The text screen and the colour screen: pixels twice as tall.
+        {640, 200, 2, 1, 1280, 800, {0, 0, 1280, 800, 2, 4}},
+        {640, 200, 2, 1, 1500, 900, {110, 50, 1280, 800, 2, 4}},
+        {640, 200, 2, 1, 1279, 800, {319, 200, 640, 400, 1, 2}},
+        {640, 200, 2, 1, 2000, 1300, {40, 50, 1920, 1200, 3, 6}},
+        // The monochrome card: one and a half, rounded half up at odd scales.
+        {720, 348, 3, 2, 1280, 800, {280, 52, 720, 696, 1, 2}},
+        {720, 348, 3, 2, 1440, 1044, {0, 0, 1440, 1044, 2, 3}},
+        {720, 348, 3, 2, 1600, 1200, {80, 78, 1440, 1044, 2, 3}},
+        // Too small for one window pixel a screen pixel: shrunk, in its shape, not sharp.
+        {640, 200, 2, 1, 640, 300, {80, 0, 480, 300, 0, 0}},
+        {720, 348, 3, 2, 640, 400, {44, 0, 551, 400, 0, 0}},
+    };
+    for (const PlaceCase& c : cases) {
+        Placement p = place_screen(c.w, c.h, c.num, c.den, c.win_w, c.win_h);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " in " + std::to_string(c.win_w) + "x" +
+                     std::to_string(c.win_h));
+        EXPECT_EQ(p.x, c.want.x);
+        EXPECT_EQ(p.y, c.want.y);
+        EXPECT_EQ(p.width, c.want.width);
+        EXPECT_EQ(p.height, c.want.height);
+        EXPECT_EQ(p.scale_x, c.want.scale_x);
+        EXPECT_EQ(p.scale_y, c.want.scale_y);
+    }
+}
+
+TEST(WindowPlacement, FirstWindowShowsTheTextScreenSharpWithRoomForPanels) {
+    int w = 0, h = 0;
+    initial_window_size(1920, 1080, w, h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 800);
+    initial_window_size(1366, 768, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 400);
+    initial_window_size(3840, 2160, w, h);
+    EXPECT_EQ(w, 2560);
+    EXPECT_EQ(h, 1600);
+}
+
+TEST(WindowBlink, CharactersAndCursorBlinkFromTheStartOfEachWait) {
+    EXPECT_TRUE(blink_state_at(0).characters_shown);
+    EXPECT_TRUE(blink_state_at(0).cursor_shown);
+    EXPECT_TRUE(blink_state_at(cursor_phase_ms - 1).cursor_shown);
+    EXPECT_FALSE(blink_state_at(cursor_phase_ms).cursor_shown);
+    EXPECT_TRUE(blink_state_at(cursor_phase_ms).characters_shown);
+    EXPECT_FALSE(blink_state_at(blink_phase_ms).characters_shown);
+    EXPECT_TRUE(blink_state_at(2 * blink_phase_ms).characters_shown);
+    EXPECT_EQ(ms_to_next_blink(0), cursor_phase_ms);
+    EXPECT_EQ(ms_to_next_blink(blink_phase_ms - 1), 1);
+}
+
+// ---- keys -------------------------------------------------------------------
+
+struct KeyCase {
+    SDL_Keycode code;
+    uint16_t mods;
+    uint8_t ch;
+    uint8_t scan;
+};
+
+TEST(WindowKeys, KeysThatTypeNoCharacterGiveTheirPcPairs) {
+    const KeyCase cases[] = {
+        {SDLK_RETURN, 0, ch_enter, scan_enter},      {SDLK_KP_ENTER, 0, ch_enter, scan_enter},
+        {SDLK_ESCAPE, 0, ch_esc, scan_esc},          {SDLK_BACKSPACE, 0, ch_backspace, scan_backspace},
+        {SDLK_TAB, 0, ch_tab, scan_tab},             {SDLK_u, KMOD_LCTRL, ch_ctrl_u, scan_u},
+        {SDLK_F1, 0, 0, scan_f1},                    {SDLK_F10, 0, 0, scan_f10},
+        {SDLK_UP, 0, 0, scan_up},                    {SDLK_DOWN, 0, 0, scan_down},
+        {SDLK_LEFT, 0, 0, scan_left},                {SDLK_RIGHT, 0, 0, scan_right},
+        {SDLK_LEFT, KMOD_RCTRL, 0, scan_ctrl_left},  {SDLK_RIGHT, KMOD_LCTRL, 0, scan_ctrl_right},
+        {SDLK_HOME, 0, 0, scan_home},                {SDLK_END, 0, 0, scan_end},
+        {SDLK_HOME, KMOD_LCTRL, 0, scan_ctrl_home},  {SDLK_END, KMOD_LCTRL, 0, scan_ctrl_end},
+        {SDLK_PAGEUP, 0, 0, scan_pgup},              {SDLK_PAGEDOWN, 0, 0, scan_pgdn},
+        {SDLK_DELETE, 0, 0, scan_del},               {SDLK_INSERT, 0, 0, scan_ins},
+        // The keypad with Num Lock off moves; with it on its digits are text.
+        {SDLK_KP_8, 0, 0, scan_up},                  {SDLK_KP_3, 0, 0, scan_pgdn},
+    };
+    for (const KeyCase& c : cases) {
+        WindowKey k = window_key_down(c.code, c.mods);
+        SCOPED_TRACE(SDL_GetKeyName(c.code));
+        EXPECT_EQ(k.kind, WindowKey::key);
+        EXPECT_EQ(k.pc_key.ch, c.ch);
+        EXPECT_EQ(k.pc_key.scan, c.scan);
+    }
+    EXPECT_EQ(window_key_down(SDLK_KP_8, KMOD_NUM).kind, WindowKey::none);
+    // Letters, digits and signs come as text, in the keyboard's layout.
+    EXPECT_EQ(window_key_down(SDLK_a, 0).kind, WindowKey::none);
+    EXPECT_EQ(window_key_down(SDLK_1, KMOD_LSHIFT).kind, WindowKey::none);
+    EXPECT_EQ(window_key_down(SDLK_c, KMOD_LCTRL).kind, WindowKey::interrupt);
+    EXPECT_EQ(window_key_down(SDLK_PRINTSCREEN, 0).kind, WindowKey::print_screen);
+}
+
+TEST(WindowKeys, TypedTextBecomesCodePageCharactersWithTheirScanCodes) {
+    std::vector<Key> keys = window_text_keys("aZ5 \xC3\xA9\xC3\x9F\xE2\x82\xAC\xC3\x91?");   // é ß € Ñ
+    ASSERT_EQ(keys.size(), 8u);   // the euro sign is not in the code page
+    const Key want[] = {{'a', 30}, {'Z', 44}, {'5', 6}, {' ', 57}, {0x82, 0}, {0xE1, 0}, {0xA5, 0}, {'?', 53}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].ch, want[i].ch) << i;
+        EXPECT_EQ(keys[i].scan, want[i].scan) << i;
+    }
+    EXPECT_TRUE(window_text_keys("\x80\xC3").empty());   // broken UTF-8 types nothing
+}
+
+TEST(WindowKeys, EveryKeyPressTheScriptNeedsMapsBackToItsPair) {
+    const Key keys[] = {{ch_enter, scan_enter}, {ch_esc, scan_esc}, {0, scan_f1}, {0, scan_ctrl_left},
+                        {0, scan_ctrl_end}, {ch_ctrl_u, scan_u}, {0, scan_pgdn}, {ch_tab, scan_tab}};
+    for (Key k : keys) {
+        int32_t code = 0;
+        uint16_t mods = 0;
+        ASSERT_TRUE(window_key_press_for(k, code, mods)) << int(k.scan);
+        WindowKey back = window_key_down(code, mods);
+        EXPECT_EQ(back.pc_key.ch, k.ch);
+        EXPECT_EQ(back.pc_key.scan, k.scan);
+    }
+    int32_t code = 0;
+    uint16_t mods = 0;
+    EXPECT_FALSE(window_key_press_for(Key{'x', 45}, code, mods));
+}
+
+// ---- the live window ------------------------------------------------------------
+
+// A window on the offscreen driver, closed at the end of each test.
+class WindowBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        reset_program_state();
+        reset(settings);
+        std::string why;
+        backend = make_window_backend(why);
+        ASSERT_TRUE(backend) << why;
+        // Room for both graphics screens at a sharp scale.
+        SDL_SetWindowSize(window(), 1600, 1200);
+        backend->wait_input(0);
+    }
+    void TearDown() override {
+        if (backend) backend->stop();
+        backend.reset();
+        reset_program_state();
+    }
+
+    static SDL_Window* window() {
+        for (Uint32 id = 1; id < 64; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+        return nullptr;
+    }
+    static void push_key(SDL_Keycode code, uint16_t mods = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = code;
+        e.key.keysym.mod = mods;
+        SDL_PushEvent(&e);
+    }
+    static void push_text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+    static std::vector<Key> queued() { return std::vector<Key>(vpc.keys.begin(), vpc.keys.end()); }
+
+    // What the window shows at picture pixel (x, y): lit when the window
+    // pixel at its place is bright. A sharp picture is sampled in the
+    // middle of each scaled pixel, and every window pixel of it must agree.
+    struct Shot {
+        std::vector<uint32_t> rgb;
+        int width = 0, height = 0;
+        bool bright(int x, int y) const { return ((rgb[size_t(y) * size_t(width) + size_t(x)] >> 8) & 0xFF) >= 0x80; }
+    };
+    static Shot shot() {
+        Shot s;
+        EXPECT_TRUE(window_pixels(s.rgb, s.width, s.height));
+        return s;
+    }
+    // The window's picture read back at the screen's own resolution; false
+    // (with a failure) when the scaled pixels of one screen pixel disagree
+    // or the bars are not plain.
+    static bool read_back(const Shot& s, int w, int h, int num, int den, std::vector<uint8_t>& lit) {
+        Placement p = place_screen(w, h, num, den, s.width, s.height);
+        lit.assign(size_t(w) * size_t(h), 0);
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                bool inside = x >= p.x && y >= p.y && x < p.x + p.width && y < p.y + p.height;
+                uint32_t px = s.rgb[size_t(y) * size_t(s.width) + size_t(x)] & 0xFFFFFF;
+                if (!inside) {
+                    if (px != window_bar_colour) {
+                        ADD_FAILURE() << "bar pixel " << x << "," << y << " is " << std::hex << px;
+                        return false;
+                    }
+                    continue;
+                }
+                if (px != window_lit_colour && px != window_dark_colour) {
+                    ADD_FAILURE() << "screen pixel " << x << "," << y << " is " << std::hex << px;
+                    return false;
+                }
+                int sx = int(int64_t(x - p.x) * w / p.width), sy = int(int64_t(y - p.y) * h / p.height);
+                uint8_t v = px == window_lit_colour;
+                uint8_t& cell = lit[size_t(sy) * size_t(w) + size_t(sx)];
+                bool first = (x - p.x) * w % p.width < w && (y - p.y) * h % p.height < h;
+                if (first) cell = v;
+                else if (cell != v) {
+                    ADD_FAILURE() << "screen pixel " << sx << "," << sy << " is not drawn evenly";
+                    return false;
+                }
+            }
+        return true;
+    }
+};
+
+TEST_F(WindowBackendTest, KeyEventsAndTypedTextArriveAsPcKeys) {
+    push_key(SDLK_F1);
+    push_key(SDLK_a);            // comes as text, not as a key press
+    push_text("a\xC3\xA9");
+    push_key(SDLK_u, KMOD_LCTRL);
+    push_key(SDLK_LEFT, KMOD_LCTRL);
+    EXPECT_TRUE(backend->wait_input(0));
+    std::vector<Key> keys = queued();
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0].scan, scan_f1);
+    EXPECT_EQ(keys[1].ch, 'a');
+    EXPECT_EQ(keys[1].scan, 30);
+    EXPECT_EQ(keys[2].ch, 0x82);
+    EXPECT_EQ(keys[3].ch, ch_ctrl_u);
+    EXPECT_EQ(keys[4].scan, scan_ctrl_left);
+}
+
+TEST_F(WindowBackendTest, AKeyWaitReturnsWithTheKeyThatCame) {
+    push_key(SDLK_ESCAPE);
+    EXPECT_TRUE(backend->wait_input(-1));
+    ASSERT_EQ(vpc.keys.size(), 1u);
+    EXPECT_EQ(vpc.keys.front().ch, ch_esc);
+}
+
+TEST_F(WindowBackendTest, ClosingTheWindowOrCtrlCEndsAsAnInterrupt) {
+    for (int way = 0; way < 2; ++way) {
+        if (way == 0) {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        } else {
+            push_key(SDLK_c, KMOD_LCTRL);
+        }
+        int status = -1;
+        try {
+            backend->wait_input(-1);
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        }
+        EXPECT_EQ(status, 130) << way;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WindowBackendTest, PrintScreenInGraphicsModeSetsTheProgramsFlag) {
+    graphics_mode();
+    push_key(SDLK_PRINTSCREEN);
+    EXPECT_TRUE(backend->wait_input(0));
+    EXPECT_TRUE(video.print_screen_flag);
+    EXPECT_TRUE(vpc.keys.empty());
+}
+
+// Text with every attribute, the frame characters and accents: each cell of
+// the window shows the cell's glyph, inverted when reversed, the cursor as
+// an underline, the blinking text shown when the wait begins.
+TEST_F(WindowBackendTest, TextScreenShowsEveryCellsGlyphAndAttribute) {
+    con_puts("\x1b[2J\x1b[7m reverse \x1b[0m normal \x1b[5mblink\x1b[0m \x1b[5;7mboth\x1b[0m");
+    cursor_pos(5, 3);
+    con_puts("\xC9\xCD\xBB \x82t\x82 \x9A\xE1\xB1\xDB");
+    cursor_pos(80, 25);
+    con_puts("!");
+    cursor_pos(20, 10);   // column, row
+    backend->present(true);
+    std::vector<uint8_t> lit;
+    ASSERT_TRUE(read_back(shot(), 640, 200, 2, 1, lit));
+    for (int r = 0; r < text_rows; ++r)
+        for (int c = 0; c < text_cols; ++c) {
+            const TextCell& cell = vpc.cells[r][c];
+            const uint8_t* glyph = window_glyph(cell.ch);
+            for (int y = 0; y < 8; ++y) {
+                uint8_t bits = glyph[y];
+                if (r == 9 && c == 19 && y >= 6) bits = 0xFF;   // the cursor
+                if (cell.attr & attr_reverse) bits = uint8_t(~bits);
+                for (int x = 0; x < 8; ++x)
+                    ASSERT_EQ(lit[size_t(r * 8 + y) * 640 + size_t(c * 8 + x)], (bits >> (7 - x)) & 1)
+                        << "row " << r << " col " << c;
+            }
+        }
+}
+
+TEST_F(WindowBackendTest, GraphicsScreensShowTheCardsMemoryPixelForPixel) {
+    for (bool mono : {false, true}) {
+        vpc.monochrome = mono;
+        graphics_mode();
+        // A pattern that shows any slip of a row or a bank.
+        uint8_t* mem = mono ? vpc.mono_card : vpc.cga;
+        size_t bytes = mono ? sizeof vpc.mono_card : sizeof vpc.cga;
+        for (size_t i = 0; i < bytes; ++i) mem[i] = uint8_t(i * 37 + (i >> 7));
+        mark_dirty();
+        backend->present(true);
+        int w = 0, h = 0;
+        std::vector<uint8_t> want = graphics_pixels(vpc, w, h);
+        std::vector<uint8_t> lit;
+        ASSERT_TRUE(read_back(shot(), w, h, mono ? 3 : 2, mono ? 2 : 1, lit));
+        for (uint8_t& p : want) p = p ? 1 : 0;
+        EXPECT_EQ(lit, want) << (mono ? "monochrome card" : "colour adapter");
+        text_mode();
+    }
+}
+
+TEST_F(WindowBackendTest, ResizingRescalesTheScreenSharpAndCentred) {
+    con_puts("\x1b[2JHello");
+    backend->present(true);
+    SDL_Window* w = window();
+    ASSERT_NE(w, nullptr);
+    SDL_SetWindowSize(w, 1500, 900);
+    backend->wait_input(0);   // the window's events are taken
+    Shot s = shot();
+    ASSERT_EQ(s.width, 1500);
+    ASSERT_EQ(s.height, 900);
+    std::vector<uint8_t> lit;
+    ASSERT_TRUE(read_back(s, 640, 200, 2, 1, lit));
+    // 'H' at the top left, at twice the width and four times the height, 110 in and 50 down.
+    EXPECT_EQ(s.rgb[size_t(50) * 1500 + 110] & 0xFFFFFF, window_lit_colour);   // H's top left pixel
+    EXPECT_EQ(s.rgb[size_t(49) * 1500 + 110] & 0xFFFFFF, window_bar_colour);
+}
+
+TEST_F(WindowBackendTest, TitleNamesTheProgramAndTheOpenDesign) {
+    backend->present(true);
+    EXPECT_STREQ(SDL_GetWindowTitle(window()), "Tessary");
+    set_design_name("ledger.qx");
+    backend->present(true);
+    EXPECT_STREQ(SDL_GetWindowTitle(window()), "Tessary - ledger.qx");
+}
+
+// While the program draws, a change waits for its frame; before a key wait
+// everything shows.
+TEST_F(WindowBackendTest, PicturesWhileDrawingAreThrottledAndAlwaysShownBeforeAWait) {
+    // A change the backend has not seen, so that the wait shows a picture.
+    vpc.cells[0][0].ch = 'A';
+    ++vpc.generation;
+    backend->present(true);
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(read_back(shot(), 640, 200, 2, 1, before));
+    con_puts("\x1b[2J\x1b[7mXXXXXXXX");   // mark_dirty presents, too soon after the wait
+    std::vector<uint8_t> soon;
+    ASSERT_TRUE(read_back(shot(), 640, 200, 2, 1, soon));
+    EXPECT_EQ(soon, before);
+    backend->present(true);
+    std::vector<uint8_t> waiting;
+    ASSERT_TRUE(read_back(shot(), 640, 200, 2, 1, waiting));
+    EXPECT_NE(waiting, before);
+    EXPECT_EQ(waiting, screen_image(vpc, BlinkState{}).lit);
+}
+
+}  // namespace
