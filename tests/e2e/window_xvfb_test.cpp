@@ -159,6 +159,9 @@ TEST_F(WindowSession, ChooseDrawZoomPrintAndExitAsAPersonWould) {
             ASSERT_TRUE(read_bitmap(expected.png, b));
             EXPECT_TRUE(window_shows(shot, expected_graphics(b), "the chart view on the X display"));
             EXPECT_EQ(shot.width, 1280);   // the first window on a 1600 x 1200 desktop
+            // The viewer waits for a key a little at a time; a pause there
+            // is still one screen of the log.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         x.type_key(steps[i].key);
     }

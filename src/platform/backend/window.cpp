@@ -100,7 +100,10 @@ public:
         }
         if (before_key_wait) {
             show_title();
-            if (log_) log_screen();
+            // A loop that waits for a key a little at a time (the viewer)
+            // shows the same screen at every turn: it is logged once.
+            if (log_ && !logged_since_key_) log_screen();
+            logged_since_key_ = true;
         }
     }
 
@@ -186,10 +189,12 @@ private:
         case SDL_QUIT: close_requested_ = true; return false;
         case SDL_WINDOWEVENT: window_event(e.window); return false;
         case SDL_KEYDOWN: return key_down(e.key.keysym);
-        case SDL_TEXTINPUT:
+        case SDL_TEXTINPUT: {
             if (SDL_GetModState() & KMOD_CTRL) return false;   // the key press gave its control character
-            for (const Key& k : window_text_keys(e.text.text)) kbd_push(k);
-            return e.text.text[0] != 0;
+            std::vector<Key> keys = window_text_keys(e.text.text);
+            for (const Key& k : keys) push(k);
+            return !keys.empty();
+        }
         default: return false;
         }
     }
@@ -215,11 +220,19 @@ private:
     bool key_down(const SDL_Keysym& k) {
         WindowKey key = window_key_down(k.sym, k.mod);
         switch (key.kind) {
-        case WindowKey::key: kbd_push(key.pc_key); return true;
-        case WindowKey::print_screen: kbd_push_print_screen(); return true;
+        case WindowKey::key: push(key.pc_key); return true;
+        case WindowKey::print_screen:
+            logged_since_key_ = false;
+            kbd_push_print_screen();
+            return true;
         case WindowKey::interrupt: close_requested_ = true; return false;
         default: return false;
         }
+    }
+
+    void push(Key k) {
+        logged_since_key_ = false;
+        kbd_push(k);
     }
 
     // Closing the window ends the program as Ctrl-C does, here, where the
@@ -397,6 +410,7 @@ private:
     std::string log_path_ = {};
     std::unique_ptr<std::FILE, FileCloser> log_ = {};
     int screens_ = 0;
+    bool logged_since_key_ = false;                   // the screen of this wait is in the log
     std::chrono::steady_clock::time_point start_;
     bool stopped_ = false;
     bool close_requested_ = false;

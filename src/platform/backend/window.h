@@ -5,9 +5,9 @@
 // With TESSARY_KEYS set, the key script is typed into the window one key at
 // each key wait, as key events of the window (so it goes through the same
 // key table as a person's typing), and the run ends when it is used up, as
-// under the headless backend. With TESSARY_SCREEN_LOG set, every screen
-// shown before a key wait is written beside the log as a picture of the
-// whole window ("--- screen N window NAME"; dark pixels where the window is
+// under the headless backend. With TESSARY_SCREEN_LOG set, the screen
+// shown when the program begins to wait for each key is written beside the
+// log as a picture of the whole window ("--- screen N window NAME"; dark pixels where the window is
 // bright, as in the headless pictures).
 #pragma once
 #include <cstdint>

@@ -7,10 +7,9 @@
 #include <vector>
 #include "platform/vpc.h"
 
-// The 8 x 8 glyph of a code-page-437 character, top row first, bit 7 leftmost.
-// The lower half is the full-size chart font (the graphics screen draws its
-// text with it too); the upper half (accents, box drawing, Greek, signs) is
-// our own table.
+// The 8 x 8 glyph of a code-page-437 character, top row first, bit 7
+// leftmost: the full-size chart font's, which the graphics screen draws its
+// text with too.
 const uint8_t* window_glyph(uint8_t ch);
 
 // A one-bit picture of the screen at the card's own resolution, with the
