@@ -1,5 +1,5 @@
 // Loading the design: the selected file is read whole, in text mode, into
-// one buffer sized from its directory entry, with room for the prettifier.
+// one buffer sized from the file's size, with room for the prettifier.
 #include "frontend/inputtext.h"
 #include <cstring>
 #include <new>
@@ -16,15 +16,8 @@ namespace {
 constexpr int32_t refused_size = 28000;         // files of this size or more are not loaded
 constexpr int32_t proportional_limit = 25000;   // up to here the buffer is about 1.3 times the file
 constexpr uint16_t largest_buffer = 32767;
-constexpr int32_t largest_text = refused_size - 1;
-
-// The size the directory entry gives, or -1 when there is no such normal file.
-int32_t directory_size(const std::string& name) {
-    FindState state;
-    FindData found;
-    if (dos_find_first(name, state, found) != 0) return -1;
-    return found.size;
-}
+constexpr int32_t largest_text = largest_design_file;
+static_assert(largest_design_file == refused_size - 1);
 
 void report_no_room() {
     if (app.batch_mode) {
@@ -48,8 +41,9 @@ bool allocate_buffer(uint16_t capacity) {
     return true;
 }
 
-// Reads the file character by character behind the text-mode conversion.
-// A file that has grown since its directory entry was read is taken as long
+// Reads the file character by character behind the text-mode conversion,
+// noting its line ends and keeping whatever follows a Ctrl-Z that ends the
+// text. A file that has grown since its size was looked up is taken as long
 // as it still fits the size rule; beyond that it is refused like any file
 // that is too large, and nothing is stored past the buffer.
 void read_text(const std::string& name) {
@@ -65,6 +59,12 @@ void read_text(const std::string& name) {
         if (size_t(count) + 1 >= input.buffer.size()) input.buffer.resize(size_t(count) + 2, 0);
         input.buffer[size_t(count)] = uint8_t(c);
         ++count;
+    }
+    if (count > 0) {
+        input.after_end = dos_read_after_end(*f, size_t(refused_size));
+        if (input.after_end.size() >= size_t(refused_size)) count = 0;
+        input.crlf_line_ends = f->crlf_ends;
+        input.lf_line_ends = f->lf_ends;
     }
     dos_close(f);
     input.input_length = int16_t(count);
@@ -88,6 +88,10 @@ void report_outcome() {
 
 void reset(InputText& t) { t = InputText{}; }
 
+bool written_with_crlf(const InputText& t) {
+    return t.crlf_line_ends > 0 && t.crlf_line_ends >= t.lf_line_ends;
+}
+
 uint16_t input_capacity(int32_t size) {
     if (size < 0 || size >= refused_size) return 0;
     if (size <= proportional_limit) return uint16_t((size / 50 + 1) * 65);
@@ -103,12 +107,19 @@ void set_input_text(InputText& t, const char* text, size_t n) {
     t.input_length = int16_t(n);
     t.edit_start = 0;
     t.edit_end = 0;
+    t.crlf_line_ends = 0;
+    t.lf_line_ends = 0;
+    t.after_end.clear();
 }
 
 void load_input() {
     input.input_length = 0;
+    input.crlf_line_ends = 0;
+    input.lf_line_ends = 0;
+    input.after_end.clear();
     if (app.token_stream) dos_close(app.token_stream);
-    int32_t size = app.input_name.empty() ? -1 : directory_size(app.input_name);
+    // Exactly the file named: a name is never taken as a pattern.
+    int32_t size = app.input_name.empty() ? -1 : dos_file_size(app.input_name);
     uint16_t capacity = input_capacity(size);
     if (capacity != 0) {
         if (allocate_buffer(capacity))

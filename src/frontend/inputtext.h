@@ -2,7 +2,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// The largest design file that loads; a larger one is refused.
+constexpr int32_t largest_design_file = 27999;
 
 struct InputText {
     int16_t input_length = 0;        // characters in the buffer; 0: nothing loaded
@@ -10,6 +14,10 @@ struct InputText {
     uint16_t capacity = 0;           // the size the loader allocated (the buffer may grow past it)
     int16_t edit_start = 0;          // the prettifier's edit range
     int16_t edit_end = 0;
+    // How the file held the text, so that writing it back keeps the rest:
+    int32_t crlf_line_ends = 0;      // lines that ended in CR LF
+    int32_t lf_line_ends = 0;        // lines that ended in a lone LF
+    std::string after_end = {};      // the Ctrl-Z that ended the text and every byte behind it
 };
 
 inline uint8_t* input_text(InputText& t) { return t.buffer.data(); }
@@ -20,6 +28,10 @@ void reset(InputText& t);
 // Reads app.input_name into input; afterwards input.input_length is 0 when
 // nothing could be loaded (the reason has been reported).
 void load_input();
+
+// Whether the text is written back with CR LF line ends: the ends its lines
+// used most, CR LF on a tie.
+bool written_with_crlf(const InputText& t);
 
 // Buffer capacity for a file of size bytes; 0 when the file is refused.
 uint16_t input_capacity(int32_t size);

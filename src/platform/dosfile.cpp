@@ -1,6 +1,5 @@
 // DOS file services on Linux: DOS names as Linux paths, text-mode reading,
-// the private scratch directory, the directory search with DOS masks, and
-// the safe replacement of a text file.
+// the private scratch directory and the directory search with DOS masks.
 #include "platform/dosfile.h"
 #include <algorithm>
 #include <cerrno>
@@ -120,49 +119,6 @@ void split_pattern(const std::string& pattern, std::string& dir, std::string& ma
     mask = p.substr(slash + 1);
 }
 
-bool old_file_has_crlf(const std::string& path) {
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return false;
-    int prev = 0, c;
-    bool found = false;
-    while (!found && (c = std::fgetc(fp)) != EOF) {
-        found = prev == '\r' && c == '\n';
-        prev = c;
-    }
-    std::fclose(fp);
-    return found;
-}
-
-mode_t creation_mode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool write_all(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-bool write_text(int fd, const char* text, size_t n, bool crlf) {
-    if (!crlf) return write_all(fd, text, n);
-    std::string out;
-    out.reserve(n + n / 16);
-    for (size_t i = 0; i < n; ++i) {
-        if (text[i] == '\n') out += '\r';
-        out += text[i];
-    }
-    return write_all(fd, out.data(), out.size());
-}
-
 }  // namespace
 
 void DosFileCloser::operator()(DosFile* f) const {
@@ -178,7 +134,7 @@ std::string dos_path(const std::string& name) {
         remember_for_signal(path);
         return path;
     }
-    return backslashes_to_slashes(name);
+    return name;
 }
 
 DosFilePtr dos_open(const std::string& name, const char* mode) {
@@ -211,11 +167,16 @@ int dos_getc(DosFile& f) {
     f.pending = -1;
     if (c == EOF || c == ctrl_z) {
         f.ended = true;
+        f.ended_by_ctrl_z = c == ctrl_z;
         return EOF;
     }
+    if (c == '\n') ++f.lf_ends;
     if (c != '\r') return c;
     int next = getc_unlocked(f.fp);
-    if (next == '\n') return '\n';
+    if (next == '\n') {
+        ++f.crlf_ends;
+        return '\n';
+    }
     if (next != EOF) f.pending = next;   // a lone CR stays a CR
     return '\r';
 }
@@ -237,6 +198,7 @@ size_t dos_write(DosFile& f, const void* data, size_t n) { return fwrite_unlocke
 int dos_seek(DosFile& f, int32_t offset) {
     f.pending = -1;
     f.ended = false;
+    f.ended_by_ctrl_z = false;
     return std::fseek(f.fp, offset, SEEK_SET) == 0 ? 0 : 1;
 }
 
@@ -259,31 +221,25 @@ int dos_remove(const std::string& name) {
     return std::remove(path.c_str()) == 0 ? 0 : 1;
 }
 
-int dos_replace_text(const std::string& name, const char* text, size_t n) {
-    std::string path = dos_path(name);
-    if (path.empty()) return 0;
-    // Replace the file a symbolic link points at, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
+std::string dos_read_after_end(DosFile& f, size_t limit) {
+    std::string rest;
+    if (!f.ended_by_ctrl_z || limit == 0) return rest;
+    rest.assign(1, char(ctrl_z));
+    char chunk[4096];
+    while (rest.size() < limit) {
+        size_t want = std::min(sizeof chunk, limit - rest.size());
+        size_t got = fread_unlocked(chunk, 1, want, f.fp);
+        rest.append(chunk, got);
+        if (got < want) break;
     }
-    struct stat old {};
-    bool existed = ::stat(path.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode)) return 0;
-    bool crlf = existed && old_file_has_crlf(path);
+    return rest;
+}
 
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return 0;
-    bool ok = write_text(fd, text, n, crlf) && ::fchmod(fd, existed ? (old.st_mode & 07777) : creation_mode()) == 0 &&
-              ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return 1;
-    ::unlink(temp.c_str());
-    return 0;
+int32_t dos_file_size(const std::string& name) {
+    std::string path = dos_path(name);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
 }
 
 bool dos_mask_matches(const std::string& mask, const std::string& name) {

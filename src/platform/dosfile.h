@@ -1,6 +1,7 @@
-// DOS file services on Linux. Names are used as Linux paths, except the
-// scratch names beginning with a backslash ("\qx.tok", "\qx.tmp"), which live
-// in a private directory made for the run (mode 0700) and removed at every exit.
+// DOS file services on Linux. Names are used as Linux paths exactly as given
+// (a backslash is a character of the name), except the scratch names
+// beginning with a backslash ("\qx.tok", "\qx.tmp"), which live in a private
+// directory made for the run (mode 0700) and removed at every exit.
 // Text mode ("r" without "b") turns CR LF into LF and stops at Ctrl-Z.
 #pragma once
 #include <cstdint>
@@ -14,6 +15,9 @@ struct DosFile {
     bool text = false;       // text-mode reading
     bool ended = false;      // a Ctrl-Z or the end was reached in text mode
     int pending = -1;        // a character read ahead while looking for LF after CR
+    bool ended_by_ctrl_z = false;  // text mode: a Ctrl-Z ended the text before the end of the file
+    int32_t crlf_ends = 0;   // text mode: CR LF pairs read as LF so far
+    int32_t lf_ends = 0;     // text mode: lone LFs read so far
     std::unique_ptr<char[]> buffer = {};   // the stream's own buffer, freed only after fclose
 };
 
@@ -34,11 +38,14 @@ int32_t dos_tell(DosFile& f);
 int32_t dos_length(DosFile& f);                // length of the open file in bytes
 int dos_remove(const std::string& name);       // 0 on success
 
-// Replaces a file with new text without ever losing the old one: the text
-// goes to a temporary file in the same directory, which is renamed over the
-// original, keeping its permissions. LF becomes CR LF when the old file had
-// CR LF line ends. Result 1 on success, 0 when nothing was changed.
-int dos_replace_text(const std::string& name, const char* text, size_t n);
+// After a text-mode reading that a Ctrl-Z ended: that Ctrl-Z and every byte
+// behind it, as stored, but no more than limit bytes. Empty when the text
+// ran to the end of the file.
+std::string dos_read_after_end(DosFile& f, size_t limit);
+
+// The size of exactly the file named, when it is a normal file (a link is
+// followed); -1 otherwise. No pattern: "?" and "*" are characters of the name.
+int32_t dos_file_size(const std::string& name);
 
 // The directory search: normal files only, DOS masks (case blind, * and ?).
 struct FindData {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/backend.h"
@@ -48,6 +49,25 @@ void install_cleanup_handlers() {
 bool is_dir(const char* path) {
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string real_path(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+// The directory the running program was started from, links resolved;
+// empty when the system does not say.
+std::string executable_dir() {
+    std::string exe = real_path("/proc/self/exe");
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+bool lies_within(const std::string& path, const std::string& dir) {
+    if (dir == "/") return true;
+    return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
 }
 
 }  // namespace
@@ -98,7 +118,17 @@ void platform_shutdown() {
 
 void platform_emergency_cleanup() { scratch_remove_from_signal(); }
 
+// The data that belongs to this program: an installed program's lies at the
+// same place from its bin directory as from the prefix it was configured
+// for, wherever the whole was installed; a program of the build tree uses
+// the build's. A program found in neither place (copied somewhere alone)
+// takes the configured installation's.
 std::string builtin_data_dir() {
-    if (is_dir(TESSARY_BUILD_DATA_DIR)) return TESSARY_BUILD_DATA_DIR;
+    std::string own_dir = executable_dir();
+    if (own_dir.empty()) return is_dir(TESSARY_BUILD_DATA_DIR) ? TESSARY_BUILD_DATA_DIR : TESSARY_INSTALL_DATA_DIR;
+    std::string beside = real_path(own_dir + "/" + TESSARY_DATA_FROM_BIN);
+    if (!beside.empty() && is_dir(beside.c_str())) return beside;
+    std::string build = real_path(TESSARY_BUILD_DIR);
+    if (!build.empty() && lies_within(own_dir, build) && is_dir(TESSARY_BUILD_DATA_DIR)) return TESSARY_BUILD_DATA_DIR;
     return TESSARY_INSTALL_DATA_DIR;
 }

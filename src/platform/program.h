@@ -44,7 +44,9 @@ void platform_shutdown();
 // these signals must call it too (or chain to the handler it replaced).
 void platform_emergency_cleanup();
 
-// The directory the build or the installation keeps fonts and help files in.
+// The directory of the fonts and help files that came with the program:
+// share/tessary of the prefix it is installed in, found from the program's
+// own place, or the build's data directory for a program of the build tree.
 std::string builtin_data_dir();
 
 // A last word for the person at the terminal, for fatal ends that happen

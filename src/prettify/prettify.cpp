@@ -28,19 +28,11 @@ constexpr uint8_t line_feed = '\n';
 InputText& text() { return *scan.text; }
 int32_t count() { return text().input_length; }
 
-void report_too_long() {
-    if (app.batch_mode)
-        printer_printf("Prettified text too long on file %s \n\f", app.input_name.c_str());
-    else
-        alert_box("prettified text too long, file not updated");
-    app.run_failed = 1;
-}
-
 // Inserts at the edit range, which then moves past the inserted characters.
 int16_t insert_text(const char* chars, int32_t n) {
     if (n <= 0) return 1;
     if (count() + n > largest_count) {
-        report_too_long();
+        report_prettified_too_long();
         return 0;
     }
     if (insert_at_edit(text(), chars, n) != 0) {
@@ -358,6 +350,14 @@ bool range_is_sane(const InputText& t) {
 }  // namespace
 
 void reset(PrettifyState& s) { s = PrettifyState{}; }
+
+void report_prettified_too_long() {
+    if (app.batch_mode)
+        printer_printf("%s: %s\n\f", prettified_too_long, app.input_name.c_str());
+    else
+        alert_box(prettified_too_long);
+    app.run_failed = 1;
+}
 
 int16_t set_edit_range(InputText& t, int32_t start, int32_t end) {
     if (end < start || start < 0 || end < 0) return -1;

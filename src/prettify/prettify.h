@@ -11,6 +11,12 @@ void reset(PrettifyState& s);
 
 void prettify_text(InputText& text);
 
+constexpr const char* prettified_too_long = "prettified text too long, file not updated";
+// A prettified text that cannot be kept (past the count, or a file too large
+// to load again): on the printer in batch mode, else an alert; the run fails
+// and the file is not written.
+void report_prettified_too_long();
+
 // Edit primitives on the text: 0 on success, -1 on refusal.
 int16_t set_edit_range(InputText& t, int32_t start, int32_t end);
 int16_t delete_edit_range(InputText& t);

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dosfile.h"
+#include "platform/dosfile_rewrite.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"
 #include "platform/printer.h"
@@ -152,8 +153,21 @@ size_t loaded_length() {
     return n <= input.buffer.size() ? n : input.buffer.size();
 }
 
+// The file as it will be stored: the text with the line ends the file used
+// most, then whatever followed the Ctrl-Z that ended the text, unchanged.
+// One that would be too large to load again is not written.
+void write_back_prettified_text() {
+    std::string stored = dos_text_image(input_text(input), loaded_length(), written_with_crlf(input));
+    stored += input.after_end;
+    if (stored.size() > size_t(largest_design_file)) {
+        report_prettified_too_long();
+        return;
+    }
+    if (!dos_rewrite_file(app.input_name, stored)) alert_box(write_back_failed);
+}
+
 // The file is written back only when the prettifier found nothing wrong, and
-// it is replaced as a whole, so a failed write leaves the old text intact.
+// so that a failed write leaves the old text intact.
 void prettify_input_file() {
     load_input();
     if (input.input_length == 0) {
@@ -173,11 +187,7 @@ void prettify_input_file() {
         return;
     }
     prettify_text(input);
-    if (!app.run_failed) {
-        const char* text = reinterpret_cast<const char*>(input_text(input));
-        if (!dos_replace_text(app.input_name, text, loaded_length()))
-            alert_box(write_back_failed);
-    }
+    if (!app.run_failed) write_back_prettified_text();
     draw_main_menu();
 }
 

@@ -1,9 +1,10 @@
-// DOS file services: text-mode reading, masks, the directory search, the
-// scratch directory and the safe replacement of text files.
+// DOS file services: text-mode reading, masks, the directory search, exact
+// names and the scratch directory.
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,8 +65,67 @@ TEST(DosFile, DirectoriesAndMissingFilesDoNotOpen) {
     EXPECT_FALSE(dos_open(dir + "/missing.qx", "r"));
     ::mkfifo((dir + "/pipe.qx").c_str(), 0600);
     EXPECT_FALSE(dos_open(dir + "/pipe.qx", "r"));   // would wait for a writer for ever
-    EXPECT_TRUE(dos_open(dir + "\\new.qx", "w"));   // a backslash separates directories
-    EXPECT_TRUE(file_exists(dir + "/new.qx"));
+}
+
+// A name is used as it stands: a backslash, "?" or "*" is part of it, and a
+// name beginning with a dot is a name like any other.
+TEST(DosFile, NamesAreTakenExactly) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/a"));
+    ASSERT_TRUE(write_file(dir + "/a/b.qx", "under a"));
+    EXPECT_TRUE(dos_open(dir + "/a\\b.qx", "w"));
+    EXPECT_TRUE(file_exists(dir + "/a\\b.qx"));
+    EXPECT_EQ(read_file(dir + "/a/b.qx"), "under a");
+
+    ASSERT_TRUE(write_file(dir + "/b!.qx", std::string(30000, 'x')));
+    ASSERT_TRUE(write_file(dir + "/b?.qx", "12345"));
+    ASSERT_TRUE(write_file(dir + "/.hidden.qx", "123"));
+    ASSERT_EQ(::symlink("b?.qx", (dir + "/link.qx").c_str()), 0);
+    ::mkfifo((dir + "/pipe.qx").c_str(), 0600);
+    EXPECT_EQ(dos_file_size(dir + "/b?.qx"), 5);
+    EXPECT_EQ(dos_file_size(dir + "/b*.qx"), -1);
+    EXPECT_EQ(dos_file_size(dir + "/.hidden.qx"), 3);
+    EXPECT_EQ(dos_file_size(dir + "/link.qx"), 5);
+    EXPECT_EQ(dos_file_size(dir + "/pipe.qx"), -1);
+    EXPECT_EQ(dos_file_size(dir + "/a"), -1);
+    EXPECT_EQ(dos_file_size(dir + "/missing.qx"), -1);
+}
+
+// Reading a design notes which line ends it used and keeps, byte for byte,
+// whatever a Ctrl-Z left unread.
+TEST(DosFile, TextModeNotesLineEndsAndKeepsWhatFollowsTheEnd) {
+    struct Case {
+        std::string bytes;
+        int32_t crlf;
+        int32_t lf;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc\n", 1, 2, ""},
+        {"a\r\nb\r\n", 2, 0, ""},
+        {"a\rb", 0, 0, ""},
+        {"a\r\n\x1a" "\r\nz\n\x1a", 1, 0, "\x1a" "\r\nz\n\x1a"},
+        {"a\r\x1a" "b", 0, 0, "\x1a" "b"},
+        {"\x1a", 0, 0, "\x1a"},
+    };
+    std::string dir = make_temp_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        write_file(dir + "/t.qx", c.bytes);
+        DosFilePtr f = dos_open(dir + "/t.qx", "r");
+        ASSERT_TRUE(f);
+        while (dos_getc(*f) != EOF) {
+        }
+        EXPECT_EQ(f->crlf_ends, c.crlf);
+        EXPECT_EQ(f->lf_ends, c.lf);
+        EXPECT_EQ(dos_read_after_end(*f, 1000), c.after);
+    }
+    write_file(dir + "/t.qx", "a\x1a" "bcdef");
+    DosFilePtr f = dos_open(dir + "/t.qx", "r");
+    ASSERT_TRUE(f);
+    while (dos_getc(*f) != EOF) {
+    }
+    EXPECT_EQ(dos_read_after_end(*f, 3), "\x1a" "bc");
 }
 
 TEST(DosFile, MaskMatching) {
@@ -283,64 +343,6 @@ TEST_F(Scratch, TerminatingSignalRemovesTheScratchDirectory) {
         ::closedir(d);
     }
     for (const std::string& name : left) EXPECT_NE(name.rfind("tessary-", 0), 0u) << name;
-}
-
-struct Replace : ::testing::Test {
-    std::string dir = make_temp_dir();
-    std::string file = dir + "/design.qx";
-};
-
-TEST_F(Replace, KeepsPermissionsAndLineEnds) {
-    struct Case {
-        std::string old_bytes;
-        std::string text;
-        std::string new_bytes;
-    };
-    const Case cases[] = {
-        {"old\r\nfile\r\n", "new\ntext\n", "new\r\ntext\r\n"},
-        {"old\nfile\n", "new\ntext\n", "new\ntext\n"},
-        {"one line", "a\nb\n", "a\nb\n"},
-        {"mixed\nends\r\n", "a\n", "a\r\n"},
-    };
-    for (const Case& c : cases) {
-        write_file(file, c.old_bytes);
-        ::chmod(file.c_str(), 0640);
-        ASSERT_EQ(dos_replace_text(file, c.text.data(), c.text.size()), 1);
-        EXPECT_EQ(read_file(file), c.new_bytes);
-        struct stat st {};
-        ASSERT_EQ(::stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u);
-    }
-    FindState state;
-    FindData found;
-    dos_find_first(dir + "/*", state, found);
-    EXPECT_EQ(state.matches.size(), 1u);   // no temporary file left behind
-}
-
-TEST_F(Replace, ReplacesTheTargetOfALink) {
-    write_file(file, "old\n");
-    std::string link = dir + "/link.qx";
-    ASSERT_EQ(::symlink("design.qx", link.c_str()), 0);
-    ASSERT_EQ(dos_replace_text(link, "new\n", 4), 1);
-    EXPECT_EQ(read_file(file), "new\n");
-    struct stat st {};
-    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-TEST_F(Replace, RefusesWhatIsNotAFile) {
-    EXPECT_EQ(dos_replace_text(dir, "x", 1), 0);
-    EXPECT_EQ(dos_replace_text(dir + "/no/such/dir/f.qx", "x", 1), 0);
-}
-
-TEST_F(Replace, ANewFileGetsTheUsualPermissions) {
-    mode_t old = ::umask(022);
-    ASSERT_EQ(dos_replace_text(file, "text\n", 5), 1);
-    ::umask(old);
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(read_file(file), "text\n");
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(Program, RelativePngPrinterNameIsFixedAtOpen) {
     EXPECT_EQ(printer.path, dir + "/pages.png");
 }
 
-TEST_F(Program, BuiltinDataDirIsTheBuildsWhileItExists) {
+TEST_F(Program, AProgramOfTheBuildTreeUsesTheBuildsData) {
     EXPECT_EQ(builtin_data_dir(), test_data_dir());
 }
 

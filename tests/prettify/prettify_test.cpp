@@ -161,7 +161,7 @@ TEST_F(Prettify, ATextThatWouldOutgrowTheCountFailsTheRunWithAMessage) {
         EXPECT_LE(input.input_length, 32767);
         EXPECT_EQ(scan.error_code, SyntaxError::none);
         if (batch) {
-            EXPECT_EQ(printed(), "Prettified text too long on file design.qx \n\f");
+            EXPECT_EQ(printed(), "prettified text too long, file not updated: design.qx\n\f");
         }
         TearDown();
     }

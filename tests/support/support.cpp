@@ -8,8 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <map>
 #include <poll.h>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,7 +129,8 @@ struct Pipe {
 
 // Runs program with args in dir; stdin_text goes to its standard input.
 RunResult run_process(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                      const EnvList& env, const std::string& stdin_text, int timeout_ms) {
+                      const EnvList& env, const std::string& stdin_text, int timeout_ms, int uid = -1,
+                      int gid = -1) {
     RunResult result;
     result.dir = dir;
     std::vector<std::string> envs = child_environment(env);
@@ -148,6 +151,8 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
         ::dup2(in.fd[0], 0);
         ::dup2(out.fd[1], 1);
         ::dup2(err.fd[1], 2);
+        if (gid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(gid)) != 0)) ::_exit(125);
+        if (uid >= 0 && ::setuid(uid_t(uid)) != 0) ::_exit(125);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -217,7 +222,7 @@ RunResult run_tessary(const RunOptions& options) {
     env.insert(env.end(), options.env.begin(), options.env.end());
     std::string program = options.program.empty() ? std::string(TESSARY_BIN) : options.program;
     RunResult r = run_process(program, options.args, dir, env, options.keys_on_stdin ? options.keys : std::string(),
-                              options.timeout_ms);
+                              options.timeout_ms, options.uid, options.gid);
     if (options.screen_log) r.screens = read_screen_log(log);
     return r;
 }
@@ -232,6 +237,26 @@ RunResult run_tessary(const std::string& dir, const std::vector<std::string>& ar
 
 RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args, const EnvList& env) {
     return run_process(QXTOOL_BIN, args, dir, env, std::string(), 30000);
+}
+
+TestUser unprivileged_user() {
+    TestUser user;
+    if (::geteuid() != 0) {
+        user.usable = true;
+        return user;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0) return user;
+    user.uid = int(nobody->pw_uid);
+    user.gid = int(nobody->pw_gid);
+    user.is_other = true;
+    user.usable = true;
+    return user;
+}
+
+bool give_to(const TestUser& user, const std::string& path) {
+    if (!user.is_other) return true;
+    return ::chown(path.c_str(), uid_t(user.uid), gid_t(user.gid)) == 0;
 }
 
 std::string test_data_dir() { return TESSARY_TEST_DATA_DIR; }

@@ -56,6 +56,8 @@ struct RunOptions {
     std::string program = {};            // empty: the tessary binary of this build
     int timeout_ms = 30000;              // a safety net against hangs, not a measure
     bool screen_log = true;              // set TESSARY_SCREEN_LOG=<dir>/screens.log
+    int uid = -1;                        // run as this user and group (the tests run as root); -1: as the test
+    int gid = -1;
 };
 
 struct RunResult {
@@ -74,6 +76,21 @@ RunResult run_tessary(const std::string& dir, const std::vector<std::string>& ar
 // Runs qxtool with these arguments in dir (same environment rules, no keys, no log).
 RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args,
                      const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// A user without privileges to run the program as where permissions matter.
+// When the tests run as root it is "nobody" (uid and gid to hand to
+// RunOptions); when they do not, they are unprivileged already and the user
+// is the test's own (uid and gid -1), and nothing can belong to another user.
+struct TestUser {
+    int uid = -1;
+    int gid = -1;
+    bool is_other = false;               // a user other than the test's own
+    bool usable = false;                 // false: the tests run as root and no other user is there
+};
+TestUser unprivileged_user();
+// Gives a file or directory to that user (nothing to do when it is the
+// test's own); false on failure.
+bool give_to(const TestUser& user, const std::string& path);
 
 // The build's data directory (fonts and help files).
 std::string test_data_dir();

@@ -1,0 +1,43 @@
+// The program installed under another prefix than the one it was configured
+// for finds its fonts and help files beside itself, and never the build
+// tree's.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
+#include "support/support.h"
+
+namespace {
+
+constexpr const char* marked_help = "The help files of this installation.\n";
+
+RunResult run_in(const std::string& prefix, const std::string& keys) {
+    return run_tessary({.dir = make_temp_dir(),
+                        .keys = keys,
+                        .env = {{"PATH", "/usr/bin:/bin"}},
+                        .program = prefix + "/bin/tessary"});
+}
+
+TEST(Install, TheInstalledProgramUsesTheDataBesideIt) {
+    std::string prefix = make_temp_dir() + "/some where";
+    RunResult installed = run_tessary(
+        {.args = {"--install", TESSARY_BUILD_DIR, "--prefix", prefix}, .program = TESSARY_CMAKE, .screen_log = false});
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    std::string data = prefix + "/share/tessary";
+    ASSERT_TRUE(file_exists(data + "/qxfont8.dvc"));
+    ASSERT_TRUE(write_file(data + "/qxmain.hlp", marked_help));
+
+    // F1 in the main menu shows the installation's own help file.
+    RunResult r = run_in(prefix, "<Enter><F1><Enter>e");
+    EXPECT_EQ(r.status, 0) << r.err;
+    bool shown = false;
+    for (const Screen& s : r.screens) shown |= screen_contains(s, "The help files of this installation.");
+    EXPECT_TRUE(shown);
+
+    // Without its fonts it says so, though the build tree has them.
+    ASSERT_TRUE(std::filesystem::remove(data + "/qxfont8.dvc"));
+    RunResult lost = run_in(prefix, "<Enter>e");
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.out.find("unable to locate qxfont8.dvc"), std::string::npos) << lost.out << lost.err;
+}
+
+}  // namespace

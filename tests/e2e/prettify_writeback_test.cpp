@@ -1,0 +1,283 @@
+// Whole runs that prettify designs and write them back: the file stays the
+// file it was (owner, mode, attributes, links), a file the user may not
+// write is refused, bytes after a Ctrl-Z and the file's line ends are kept,
+// a text too large to load again is not written, and a name is a name.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+#include "support/support.h"
+
+namespace {
+
+const std::string untidy = "title \"t\"\nbegin   \"x\"\n  \"y\" end\n";
+const std::string tidy = "title \"t\"\nbegin\n  \"x\"\n  \"y\"\nend\n";
+constexpr const char* write_back_failed = "open failure updating input file";
+constexpr const char* too_long = "prettified text too long, file not updated";
+
+std::string with_crlf(const std::string& lf_text) {
+    std::string out;
+    for (char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct stat stat_of(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+}
+
+int screens_saying(const RunResult& r, const std::string& text) {
+    int n = 0;
+    for (const Screen& s : r.screens) n += screen_contains(s, text);
+    return n;
+}
+
+// The prettified text as the tool gives it, LF line ends.
+std::string prettified(const std::string& design) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/d.qx", design);
+    RunResult r = run_qxtool(dir, {"prettify", "d.qx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// ---- too long to load again ---------------------------------------------------
+
+// 320 texts nested 40 blocks deep: under 1,000 bytes that prettify to over
+// 30,000, more than a design may hold.
+std::string deeply_nested() {
+    std::string design;
+    for (int i = 0; i < 40; ++i) design += "begin ";
+    for (int i = 0; i < 320; ++i) design += "\"\"";
+    for (int i = 0; i < 40; ++i) design += " end";
+    return design;
+}
+
+std::string one_text(size_t letters) { return "\"" + std::string(letters, 'x') + "\""; }
+
+TEST(PrettifyWriteBack, ATextTooLargeToLoadAgainIsNotWritten) {
+    struct Case {
+        const char* name;
+        std::string design;
+        bool written;
+    };
+    // A single text of n letters prettifies to n + 3 bytes; what follows a
+    // Ctrl-Z counts too, since it is stored with the text.
+    const Case cases[] = {
+        {"deep.qx", deeply_nested(), false},
+        {"fits.qx", one_text(27996), true},
+        {"over.qx", one_text(27997), false},
+        {"tail_fits.qx", one_text(27990) + "\x1a" "12345", true},
+        {"tail_over.qx", one_text(27990) + "\x1a" "123456", false},
+    };
+    std::string dir = make_temp_dir();
+    std::vector<std::string> args = {"-P"};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_file(dir + "/" + c.name, c.design));
+        args.push_back(c.name);
+    }
+    RunResult r = run_tessary({.dir = dir, .args = args, .keys = "<Enter>", .screen_log = false});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string printed = read_file(dir + "/tessary.prn");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string now = read_file(dir + "/" + c.name);
+        std::string report = std::string(too_long) + ": " + c.name + "\n\f";
+        if (c.written) {
+            EXPECT_NE(now, c.design);
+            EXPECT_LE(now.size(), 27999u);
+            EXPECT_EQ(printed.find(report), std::string::npos);
+        } else {
+            EXPECT_EQ(now, c.design);
+            EXPECT_NE(printed.find(report), std::string::npos) << printed;
+        }
+    }
+}
+
+TEST(PrettifyWriteBack, TheMenuSaysATextIsTooLongInAnAlert) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/deep.qx", deeply_nested()));
+    RunResult r = run_tessary(dir, {}, "<Enter>s<Enter>p<Enter>e");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(screens_saying(r, too_long), 1);
+    EXPECT_EQ(read_file(dir + "/deep.qx"), deeply_nested());
+}
+
+// ---- what was around the text ----------------------------------------------------
+
+TEST(PrettifyWriteBack, BytesAfterACtrlZAndTheMostUsedLineEndsAreKept) {
+    struct Case {
+        const char* name;
+        std::string text;   // as read in text mode
+        std::string stored; // the file's bytes
+        bool crlf;          // written back with CR LF
+        std::string after;  // bytes from the Ctrl-Z on
+    };
+    const std::string lf4 = "title \"t\"\nbegin \"x\"\n\"y\"\nend\n";
+    const Case cases[] = {
+        {"lf.qx", lf4, lf4, false, ""},
+        {"crlf.qx", lf4, with_crlf(lf4), true, ""},
+        {"mostly_lf.qx", lf4, "title \"t\"\r\nbegin \"x\"\n\"y\"\nend\n", false, ""},
+        {"mostly_crlf.qx", lf4, "title \"t\"\nbegin \"x\"\r\n\"y\"\r\nend\r\n", true, ""},
+        {"tie.qx", "\"a\" \"b\"\n\"c\"\n", "\"a\" \"b\"\r\n\"c\"\n", true, ""},
+        {"after_z.qx", lf4, lf4, false, std::string("\x1a" "notes\r\n\x1a\xff\0 kept", 16)},
+        {"crlf_after_z.qx", lf4, with_crlf(lf4), true, "\x1a" "x\ny\n"},
+    };
+    std::string dir = make_temp_dir();
+    std::vector<std::string> args = {"-P"};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_file(dir + "/" + c.name, c.stored + c.after));
+        args.push_back(c.name);
+    }
+    RunResult r = run_tessary({.dir = dir, .args = args, .keys = "<Enter>", .screen_log = false});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected = prettified(c.text);
+        if (c.crlf) expected = with_crlf(expected);
+        EXPECT_EQ(read_file(dir + "/" + c.name), expected + c.after);
+    }
+}
+
+// ---- names ---------------------------------------------------------------------------
+
+// A name with "?" where a larger file matches first, a name beginning with a
+// dot, and a name with a backslash beside a directory that the backslash,
+// taken as a separator, would name.
+TEST(PrettifyWriteBack, TheFileNamedIsTheFileRewritten) {
+    std::string dir = make_temp_dir();
+    const std::string large(30000, ' ');
+    ASSERT_TRUE(write_file(dir + "/b!.qx", large));
+    ASSERT_TRUE(write_file(dir + "/b?.qx", untidy));
+    ASSERT_TRUE(write_file(dir + "/.hidden.qx", untidy));
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/a"));
+    ASSERT_TRUE(write_file(dir + "/a/b.qx", untidy));
+    ASSERT_TRUE(write_file(dir + "/a\\b.qx", untidy));
+    ASSERT_TRUE(write_file(dir + "/*.qx", untidy));
+    RunResult r = run_tessary(
+        {.dir = dir, .args = {"-P", "b?.qx", ".hidden.qx", "a\\b.qx", "*.qx"}, .keys = "<Enter>", .screen_log = false});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"b?.qx", ".hidden.qx", "a\\b.qx", "*.qx"}) EXPECT_EQ(read_file(dir + "/" + name), tidy) << name;
+    EXPECT_EQ(read_file(dir + "/b!.qx"), large);
+    EXPECT_EQ(read_file(dir + "/a/b.qx"), untidy);
+    EXPECT_EQ(read_file(dir + "/tessary.prn").find("Open failure"), std::string::npos);
+}
+
+// The files menu lists by its mask, hidden files left out, and the name
+// picked there is opened as it stands.
+TEST(PrettifyWriteBack, TheFileChosenInTheMenuIsTheFileRewritten) {
+    std::string dir = make_temp_dir();
+    const std::string large(30000, ' ');
+    ASSERT_TRUE(write_file(dir + "/b!.qx", large));
+    ASSERT_TRUE(write_file(dir + "/b?.qx", untidy));
+    ASSERT_TRUE(write_file(dir + "/.hidden.qx", untidy));
+    RunResult r = run_tessary(dir, {}, "<Enter>s<Down><Enter>pe");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.screens.size(), 3u);
+    const Screen& list = r.screens[2];
+    EXPECT_TRUE(screen_contains(list, "Tessary Files Menu"));
+    EXPECT_TRUE(screen_contains(list, "b!.qx"));
+    EXPECT_TRUE(screen_contains(list, "b?.qx"));
+    EXPECT_FALSE(screen_contains(list, ".hidden.qx"));
+    EXPECT_EQ(read_file(dir + "/b?.qx"), tidy);
+    EXPECT_EQ(read_file(dir + "/b!.qx"), large);
+    EXPECT_EQ(screens_saying(r, "open failure"), 0);
+}
+
+// ---- the file stays the file it was ------------------------------------------------
+
+// Run as a user without privileges: files the user may not write are
+// refused with an alert (one key each, batch mode too) and stay as they
+// were; a writable file in a directory the user may not write is rewritten;
+// a second hard link sees the new text; a symbolic link stays a link.
+TEST(PrettifyWriteBack, AsAUserOnlyWhatTheUserMayWriteIsRewritten) {
+    TestUser user = unprivileged_user();
+    if (!user.usable) GTEST_SKIP() << "the tests run as root and there is no user nobody to run as";
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_TRUE(give_to(user, dir));
+    auto design = [&](const std::string& name, mode_t mode) {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(write_file(path, untidy));
+        EXPECT_TRUE(give_to(user, path));
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    design("mine.qx", 0644);
+    design("readonly.qx", 0444);
+    // The directory is not the user's; the file in it is.
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/fixed"));
+    ASSERT_EQ(::chmod((dir + "/fixed").c_str(), 0555), 0);
+    design("fixed/mine.qx", 0644);
+    design("linked.qx", 0644);
+    ASSERT_EQ(::link((dir + "/linked.qx").c_str(), (dir + "/second.qx").c_str()), 0);
+    design("target.qx", 0600);
+    ASSERT_EQ(::symlink("target.qx", (dir + "/link.qx").c_str()), 0);
+    std::vector<std::string> args = {"-P", "mine.qx", "readonly.qx", "fixed/mine.qx", "linked.qx", "link.qx"};
+    // A file of another user, readable but not writable.
+    bool other_owner = user.is_other;
+    if (other_owner) {
+        ASSERT_TRUE(write_file(dir + "/theirs.qx", untidy));
+        ASSERT_EQ(::chmod((dir + "/theirs.qx").c_str(), 0644), 0);
+        args.push_back("theirs.qx");
+    }
+
+    RunResult r = run_tessary(
+        {.dir = dir, .args = args, .keys = "<Enter><Enter><Enter>", .uid = user.uid, .gid = user.gid});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(screens_saying(r, write_back_failed), other_owner ? 2 : 1);
+    for (const char* name : {"mine.qx", "fixed/mine.qx", "linked.qx", "second.qx", "target.qx"})
+        EXPECT_EQ(read_file(dir + "/" + name), tidy) << name;
+    EXPECT_EQ(read_file(dir + "/readonly.qx"), untidy);
+    EXPECT_EQ(stat_of(dir + "/readonly.qx").st_mode & 07777, 0444u);
+    if (other_owner) {
+        EXPECT_EQ(read_file(dir + "/theirs.qx"), untidy);
+        EXPECT_EQ(stat_of(dir + "/theirs.qx").st_uid, 0u);
+    }
+    struct stat link {};
+    ASSERT_EQ(::lstat((dir + "/link.qx").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(stat_of(dir + "/target.qx").st_mode & 07777, 0600u);
+    EXPECT_EQ(stat_of(dir + "/fixed/mine.qx").st_mode & 07777, 0644u);
+    // Nothing of the program's is left beside the designs.
+    std::vector<std::string> stray;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.size() > 1 && name[0] == '.') stray.push_back(name);
+    }
+    EXPECT_TRUE(stray.empty()) << stray.front();
+}
+
+// Root prettifying another user's design leaves it that user's, with its
+// mode, extended attributes and ACL.
+TEST(PrettifyWriteBack, RootLeavesAUsersFileTheirs) {
+    TestUser user = unprivileged_user();
+    if (!user.is_other) GTEST_SKIP() << "needs root, to give the design to another user";
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/theirs.qx";
+    ASSERT_TRUE(write_file(path, untidy));
+    ASSERT_TRUE(give_to(user, path));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    bool attributes = ::setxattr(path.c_str(), "user.origin", "theirs", 6, 0) == 0;
+    RunResult r = run_tessary({.dir = dir, .args = {"-P", "theirs.qx"}, .keys = "<Enter>", .screen_log = false});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(path), tidy);
+    struct stat st = stat_of(path);
+    EXPECT_EQ(int(st.st_uid), user.uid);
+    EXPECT_EQ(int(st.st_gid), user.gid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (attributes) {
+        char value[16] = {};
+        EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 6);
+        EXPECT_EQ(std::string(value), "theirs");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// Rewriting a file the user named: the contents change and nothing else
+// about the file does, whichever way it is written; a write that fails
+// leaves the old contents, and nothing of ours is left beside the file.
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+#include "platform/dosfile.h"
+#include "platform/dosfile_rewrite.h"
+#include "support/support.h"
+
+namespace {
+
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+struct stat stat_of(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+}
+
+std::string backup_path() { return dos_path("\\qx.bak"); }
+
+// An access ACL as the kernel stores it: owner rw, the user 65534 r, group
+// r, mask r, others nothing (so the mode reads 0640).
+std::string sample_acl() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t undefined = 0xFFFFFFFF;
+    const Entry entries[] = {{0x01, 6, undefined}, {0x02, 4, 65534}, {0x04, 4, undefined},
+                             {0x10, 4, undefined}, {0x20, 0, undefined}};
+    std::string blob(4, '\0');
+    uint32_t version = 2;
+    std::memcpy(blob.data(), &version, 4);
+    for (const Entry& e : entries) blob.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return blob;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+    char value[256];
+    ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("<none>") : std::string(value, size_t(n));
+}
+
+struct Rewrite : ::testing::Test {
+    std::string dir = make_temp_dir();
+    std::string file = dir + "/design.qx";
+    void TearDown() override { scratch_remove(); }
+};
+
+TEST(TextImage, LineEndsAreWrittenAsAsked) {
+    struct Case {
+        std::string text;
+        bool crlf;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a\nb\n", true, "a\r\nb\r\n"},
+        {"a\nb\n", false, "a\nb\n"},
+        {"a\rb\n", true, "a\rb\r\n"},   // a lone CR is a character of the text
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dos_text_image(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), c.crlf), c.bytes);
+}
+
+TEST_F(Rewrite, TheFileHoldsExactlyTheNewBytesAndKeepsItsMode) {
+    for (mode_t mode : {0600, 0640, 0604, 0755}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(write_file(file, "a much longer old text than the new one\n"));
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_EQ(dos_rewrite_file(file, "new\r\n"), 1);
+        EXPECT_EQ(read_file(file), "new\r\n");
+        EXPECT_EQ(stat_of(file).st_mode & 07777, mode);
+        EXPECT_EQ(names_in(dir), std::set<std::string>{"design.qx"});
+    }
+    EXPECT_FALSE(file_exists(backup_path()));
+}
+
+TEST_F(Rewrite, ALinkStaysALinkAndItsTargetGetsTheNewText) {
+    std::string other = make_temp_dir();
+    ASSERT_TRUE(write_file(other + "/real.qx", "old\n"));
+    ASSERT_EQ(::symlink((other + "/real.qx").c_str(), file.c_str()), 0);
+    ASSERT_EQ(dos_rewrite_file(file, "new\n"), 1);
+    EXPECT_EQ(read_file(other + "/real.qx"), "new\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(names_in(other), std::set<std::string>{"real.qx"});
+}
+
+// A second name of the file sees the new text: the file is rewritten where
+// it is, and the copy of its old text is gone afterwards.
+TEST_F(Rewrite, HardLinksSeeTheNewText) {
+    std::string second = dir + "/second.qx";
+    ASSERT_TRUE(write_file(file, "old text\n"));
+    ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
+    ino_t inode = stat_of(file).st_ino;
+    for (const std::string& text : {std::string("a longer new text than before\n"), std::string("short\n")}) {
+        ASSERT_EQ(dos_rewrite_file(file, text), 1);
+        EXPECT_EQ(read_file(second), text);
+        EXPECT_EQ(stat_of(file).st_ino, inode);
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"design.qx", "second.qx"}));
+    EXPECT_FALSE(file_exists(backup_path()));
+}
+
+// Extended attributes and an ACL stay, whether the file is replaced or
+// rewritten in place; an ACL the directory would give a new file is not
+// added.
+TEST_F(Rewrite, AttributesAndAclsStay) {
+    std::string acl = sample_acl();
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        std::string here = make_temp_dir();
+        std::string f = here + "/design.qx";
+        ASSERT_TRUE(write_file(f, "old\n"));
+        if (linked) {
+            ASSERT_EQ(::link(f.c_str(), (here + "/other.qx").c_str()), 0);
+        }
+        if (::setxattr(f.c_str(), "user.origin", "kept", 4, 0) != 0) GTEST_SKIP() << "no extended attributes here";
+        if (::setxattr(f.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+        // New files in this directory would get an ACL of their own.
+        std::string default_acl = acl;
+        ::setxattr(here.c_str(), "system.posix_acl_default", default_acl.data(), default_acl.size(), 0);
+        struct stat before = stat_of(f);
+        ASSERT_EQ(dos_rewrite_file(f, "new\n"), 1);
+        EXPECT_EQ(read_file(f), "new\n");
+        EXPECT_EQ(attribute(f, "user.origin"), "kept");
+        EXPECT_EQ(attribute(f, "system.posix_acl_access"), acl);
+        EXPECT_EQ(stat_of(f).st_mode, before.st_mode);
+    }
+}
+
+TEST_F(Rewrite, OwnerAndGroupStay) {
+    TestUser user = unprivileged_user();
+    if (!user.is_other) GTEST_SKIP() << "needs root, to give the file to another user";
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        std::string here = make_temp_dir();
+        std::string f = here + "/design.qx";
+        ASSERT_TRUE(write_file(f, "old\n"));
+        ASSERT_EQ(::chmod(f.c_str(), 0600), 0);
+        ASSERT_TRUE(give_to(user, f));
+        if (linked) {
+            ASSERT_EQ(::link(f.c_str(), (here + "/other.qx").c_str()), 0);
+        }
+        ASSERT_EQ(dos_rewrite_file(f, "new\n"), 1);
+        struct stat st = stat_of(f);
+        EXPECT_EQ(int(st.st_uid), user.uid);
+        EXPECT_EQ(int(st.st_gid), user.gid);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(read_file(f), "new\n");
+    }
+}
+
+TEST_F(Rewrite, WhatIsNoFileIsRefused) {
+    ASSERT_EQ(::symlink("missing.qx", (dir + "/dangling.qx").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.qx").c_str(), 0600), 0);
+    for (const std::string& name : {dir, dir + "/missing.qx", dir + "/dangling.qx", dir + "/pipe.qx",
+                                    dir + "/no/such/dir/f.qx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dos_rewrite_file(name, "x"), 0);
+    }
+    EXPECT_FALSE(file_exists(dir + "/missing.qx"));
+}
+
+// A file size limit makes the new text fail half-way, both when it goes to
+// a new file and when it is written over the old one: the old text stays,
+// and nothing is left behind.
+TEST_F(Rewrite, AWriteThatFailsLeavesTheOldText) {
+    const std::string old_text(1000, 'o');
+    const std::string new_text(20000, 'n');
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        std::string here = make_temp_dir();
+        std::string f = here + "/design.qx";
+        ASSERT_TRUE(write_file(f, old_text));
+        if (linked) {
+            ASSERT_EQ(::link(f.c_str(), (here + "/other.qx").c_str()), 0);
+        }
+        std::set<std::string> names = names_in(here);
+        auto rewrite_under_a_limit = [&] {
+            rlimit limit = {};
+            limit.rlim_cur = limit.rlim_max = 8192;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            int status = dos_rewrite_file(f, new_text) == 0 ? 0 : 1;
+            if (file_exists(backup_path())) status |= 2;
+            scratch_remove();
+            std::_Exit(status);
+        };
+        EXPECT_EXIT(rewrite_under_a_limit(), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(read_file(f), old_text);
+        EXPECT_EQ(names_in(here), names);
+    }
+}
+
+}  // namespace
