@@ -24,6 +24,9 @@ cmake --build "$dir" -j "$jobs"
 logs="$dir/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
+# Some tests run the program as an unprivileged user; its reports must land
+# here too.
+chmod 1777 "$logs"
 # halt_on_error: the first fault ends the process, so it cannot be buried
 # under later ones. Leaks are looked for at every exit.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$logs/report"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -51,24 +52,28 @@ struct SignalsHeld {
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-struct FdCloser {
-    void operator()(int* fd) const {
-        if (*fd >= 0) ::close(*fd);
-        delete fd;
+// A descriptor closed however the function that opened it returns.
+struct OwnedFd {
+    int fd = -1;
+    explicit OwnedFd(int opened) : fd(opened) {}
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
     }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
 };
-using UniqueFd = std::unique_ptr<int, FdCloser>;
-
-UniqueFd own_fd(int fd) { return UniqueFd(new int(fd)); }
 
 // A file of ours that goes away again unless it is kept.
-struct PathRemover {
-    void operator()(std::string* path) const {
-        ::unlink(path->c_str());
-        delete path;
+struct TemporaryFile {
+    std::string path = {};
+    bool kept = false;
+    explicit TemporaryFile(std::string made) : path(std::move(made)) {}
+    ~TemporaryFile() {
+        if (!kept) ::unlink(path.c_str());
     }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
 };
-using RemovedUnlessKept = std::unique_ptr<std::string, PathRemover>;
 
 bool write_all_at(int fd, const char* data, size_t n, off_t offset) {
     while (n > 0) {
@@ -198,30 +203,27 @@ Outcome replace_by_rename(const std::string& path, int old_fd, const struct stat
     if (old.st_nlink != 1) return Outcome::not_this_way;
     std::string dir = directory_of(path);
     std::string temp = dir + "/." + base_of(path) + ".XXXXXX";
-    int made = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (made < 0) return Outcome::not_this_way;   // a directory we may not write, among others
-    UniqueFd fd = own_fd(made);
-    RemovedUnlessKept temp_file(new std::string(temp));
+    OwnedFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.fd < 0) return Outcome::not_this_way;   // a directory we may not write, among others
+    TemporaryFile temp_file(temp);
     // The contents first: a write clears the set-id bits and file capabilities.
-    if (!write_all_at(*fd, bytes.data(), bytes.size(), 0) || !give_old_identity(old_fd, *fd, old) ||
-        ::fsync(*fd) != 0)
+    if (!write_all_at(fd.fd, bytes.data(), bytes.size(), 0) || !give_old_identity(old_fd, fd.fd, old) ||
+        ::fsync(fd.fd) != 0)
         return Outcome::not_this_way;
     // The name must still be the file that was opened, or another file
     // would be replaced.
     struct stat at_name {};
     if (::stat(path.c_str(), &at_name) != 0 || !same_file(at_name, old)) return Outcome::refused;
     if (::rename(temp.c_str(), path.c_str()) != 0) return Outcome::not_this_way;
-    temp_file.release();
+    temp_file.kept = true;
     sync_directory(dir);
     return Outcome::done;
 }
 
 // The copy of the old contents, written and synced before the file is touched.
 bool write_backup(const std::string& path, const std::string& old_bytes) {
-    int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (made < 0) return false;
-    UniqueFd fd = own_fd(made);
-    return put_contents(*fd, old_bytes);
+    OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    return fd.fd >= 0 && put_contents(fd.fd, old_bytes);
 }
 
 // The same inode rewritten, so every name of it and everything about it stays.
@@ -266,12 +268,11 @@ int dos_rewrite_file(const std::string& name, const std::string& bytes) {
     if (!real) return 0;
     path = real.get();
     // Opening it for writing asks the system whether the user may write it.
-    int opened = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (opened < 0) return 0;
-    UniqueFd fd = own_fd(opened);
+    OwnedFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.fd < 0) return 0;
     struct stat old {};
-    if (::fstat(*fd, &old) != 0 || !S_ISREG(old.st_mode)) return 0;
-    Outcome outcome = replace_by_rename(path, *fd, old, bytes);
+    if (::fstat(fd.fd, &old) != 0 || !S_ISREG(old.st_mode)) return 0;
+    Outcome outcome = replace_by_rename(path, fd.fd, old, bytes);
     if (outcome != Outcome::not_this_way) return outcome == Outcome::done ? 1 : 0;
-    return rewrite_in_place(*fd, old, bytes) ? 1 : 0;
+    return rewrite_in_place(fd.fd, old, bytes) ? 1 : 0;
 }
