@@ -66,9 +66,15 @@ Lane make_lane(bool linked) {
     lane.linked = linked;
     write_file(lane.design(), old_text);
     if (linked) ::link(lane.design().c_str(), (lane.dir + "/second.qx").c_str());
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("TESSARY_", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0)
-            lane.env.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string var = *e;
+        if (var.rfind("TESSARY_", 0) == 0 || var.rfind("TMPDIR=", 0) == 0) continue;
+        // Under the sanitizers a kill can land in the leak check at the end
+        // of a run, which then reports the kill; leaks are looked for in
+        // runs that are left to end.
+        if (var.rfind("ASAN_OPTIONS=", 0) == 0) var += ":detect_leaks=0";
+        lane.env.push_back(var);
+    }
     lane.env.push_back("TESSARY_DISPLAY=headless");
     lane.env.push_back("TESSARY_KEYS=<Enter>");
     lane.env.push_back("TESSARY_PRINTER=" + lane.dir + "/tessary.prn");
