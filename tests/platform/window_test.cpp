@@ -82,6 +82,34 @@ TEST(WindowBlink, CharactersAndCursorBlinkFromTheStartOfEachWait) {
     EXPECT_EQ(ms_to_next_blink(blink_phase_ms - 1), 1);
 }
 
+// In the hidden phase a blinking character is gone and its cell keeps its
+// background: paper for a plain cell, ink for a reversed one; the cursor
+// comes and goes by its own phase.
+TEST(WindowBlink, HiddenPhaseTakesTheCharacterAndKeepsTheBackground) {
+    VirtualPc pc;
+    pc.cells[0][0] = TextCell{'X', attr_blink};
+    pc.cells[0][1] = TextCell{'X', uint8_t(attr_blink | attr_reverse)};
+    pc.cells[0][2] = TextCell{'X', attr_normal};
+    pc.cursor_row = 1;
+    pc.cursor_col = 0;
+    auto cell_bits = [](const ScreenImage& img, int col, int row) {
+        std::vector<uint8_t> out;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) out.push_back(img.lit[size_t(row * 8 + y) * 640 + size_t(col * 8 + x)]);
+        return out;
+    };
+    ScreenImage shown = screen_image(pc, BlinkState{true, true});
+    ScreenImage hidden = screen_image(pc, BlinkState{false, false});
+    EXPECT_EQ(cell_bits(hidden, 0, 0), std::vector<uint8_t>(64, 0));
+    EXPECT_EQ(cell_bits(hidden, 1, 0), std::vector<uint8_t>(64, 1));
+    EXPECT_EQ(cell_bits(hidden, 2, 0), cell_bits(shown, 2, 0));
+    EXPECT_NE(cell_bits(shown, 0, 0), cell_bits(hidden, 0, 0));
+    // The cursor: the two bottom rows of its cell lit while shown.
+    std::vector<uint8_t> cursor = cell_bits(shown, 0, 1);
+    EXPECT_EQ(std::vector<uint8_t>(cursor.begin() + 48, cursor.end()), std::vector<uint8_t>(16, 1));
+    EXPECT_EQ(cell_bits(hidden, 0, 1), std::vector<uint8_t>(64, 0));
+}
+
 // ---- keys -------------------------------------------------------------------
 
 struct KeyCase {
