@@ -11,6 +11,7 @@
 #include "platform/escp.h"
 #include "platform/format.h"
 #include "platform/program.h"
+#include "platform/termtext.h"
 
 PrinterState printer;
 
@@ -66,8 +67,14 @@ void printer_write(const void* data, size_t n) {
         sink.collected.insert(sink.collected.end(), bytes, bytes + n);
         return;
     }
-    std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
-    if (std::fwrite(data, 1, n, fp) != n) sink.failed = true;
+    if (printer.to_stderr) {
+        // The tool's messages reach a terminal: names and texts of designs
+        // must not act on it.
+        std::string safe = terminal_safe(std::string(static_cast<const char*>(data), n));
+        if (std::fwrite(safe.data(), 1, safe.size(), stderr) != safe.size()) sink.failed = true;
+        return;
+    }
+    if (std::fwrite(data, 1, n, sink.fp) != n) sink.failed = true;
 }
 
 void printer_puts(const char* text) { printer_write(text, std::strlen(text)); }

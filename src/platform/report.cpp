@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "platform/program.h"
+#include "platform/termtext.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::vector<std::string>& pending_reports() {
 
 void write_pending_reports() {
     for (const std::string& text : pending_reports()) {
-        std::fputs(text.c_str(), stdout);
+        std::fputs(terminal_safe(text).c_str(), stdout);
         if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
     }
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 #include "platform/escp.h"
+#include "platform/termtext.h"
 #include "tokens/fonts.h"
 #include "tools/qxtool.h"
 
@@ -29,7 +30,7 @@ int qx_prn2png(const std::vector<std::string>& args) {
     const std::string& prefix = args[2];
     std::vector<uint8_t> stream;
     if (!read_whole_file(stream_file, stream)) {
-        std::fprintf(stderr, "qxtool prn2png: cannot read %s\n", stream_file.c_str());
+        std::fprintf(stderr, "qxtool prn2png: cannot read %s\n", terminal_safe(stream_file).c_str());
         return 1;
     }
     // Text on the paper is drawn with the full-size chart font, as the
@@ -38,7 +39,7 @@ int qx_prn2png(const std::vector<std::string>& args) {
     int pages = 0;
     std::string failure;
     if (!escp_write_page_files(stream, prefix, font.glyphs, pages, failure)) {
-        std::fprintf(stderr, "qxtool prn2png: %s\n", failure.c_str());
+        std::fprintf(stderr, "qxtool prn2png: %s\n", terminal_safe(failure).c_str());
         return 1;
     }
     std::printf("%d\n", pages);

@@ -10,6 +10,7 @@
 #include <vector>
 #include "construct/chart.h"
 #include "platform/png.h"
+#include "platform/termtext.h"
 #include "state/appstate.h"
 #include "tokens/bbuff.h"
 #include "tokens/ratios.h"
@@ -126,7 +127,7 @@ int qx_render(const std::vector<std::string>& args) {
         std::copy(from, from + pic.row_bytes, out);
     };
     if (!write_png_mono(args[2], pic.width, pic.height, row)) {
-        std::fprintf(stderr, "qxtool render: cannot write %s\n", args[2].c_str());
+        std::fprintf(stderr, "qxtool render: cannot write %s\n", terminal_safe(args[2]).c_str());
         return 1;
     }
     return 0;

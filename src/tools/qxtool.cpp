@@ -1,6 +1,7 @@
 // qxtool: the subcommands for developers and scripts, each run the way batch
 // mode runs a file.
 #include "tools/qxtool.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,6 +9,7 @@
 #include "frontend/inputtext.h"
 #include "platform/printer.h"
 #include "platform/program.h"
+#include "platform/termtext.h"
 #include "state/appstate.h"
 #include "shell/mainloop.h"
 #include "state/options.h"
@@ -45,7 +47,7 @@ void list_subcommands(std::FILE* to) {
 }
 
 int general_usage(const char* complaint, const std::string& what) {
-    if (complaint) std::fprintf(stderr, "qxtool: %s%s\n", complaint, what.c_str());
+    if (complaint) std::fprintf(stderr, "qxtool: %s%s\n", complaint, terminal_safe(what).c_str());
     list_subcommands(stderr);
     return usage_status;
 }
@@ -63,6 +65,21 @@ const Subcommand* find_subcommand(const std::string& name) {
 }
 
 bool asks_for_help(const std::string& word) { return word == "help" || word == "-h" || word == "--help"; }
+
+// Output that never reached its place (a full disk, a closed descriptor) is
+// a failure of the whole run: a script that moves the output over the
+// design would otherwise lose the design.
+int with_output_checked(const char* name, int status) {
+    errno = 0;
+    bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return status;
+    // The reason is known when the last bytes failed; an earlier failure
+    // left only the stream's error mark.
+    std::string why = !flushed && errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : "";
+    std::fprintf(stderr, "qxtool%s%s: the output could not be written%s\n", name ? " " : "", name ? name : "",
+                 why.c_str());
+    return 1;
+}
 
 }  // namespace
 
@@ -95,7 +112,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (asks_for_help(args[0])) {
         list_subcommands(stdout);
-        return 0;
+        return with_output_checked(nullptr, 0);
     }
     const Subcommand* chosen = find_subcommand(args[0]);
     if (!chosen) return general_usage("unknown subcommand ", args[0]);
@@ -116,5 +133,5 @@ int main(int argc, char** argv) {
     }
     printer_flush();
     platform_shutdown();
-    return status;
+    return with_output_checked(chosen->name, status);
 }

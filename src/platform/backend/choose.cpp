@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "platform/backend.h"
 #include "platform/program.h"
+#include "platform/termtext.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void choose_backend() {
     }
     if (!settings.display.empty()) {
         std::fprintf(stderr, "tessary: TESSARY_DISPLAY must be tty, window or headless, not \"%s\"\n",
-                     settings.display.c_str());
+                     terminal_safe(settings.display).c_str());
         end_program(1);
     }
     DisplayEnv env = display_env_now();

@@ -16,6 +16,7 @@
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/termtext.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ public:
         : script_(std::move(script)), log_path_(absolute(log_path)) {
         if (!log_path_.empty()) {
             log_.reset(std::fopen(log_path_.c_str(), "w"));
-            if (!log_) std::fprintf(stderr, "tessary: cannot write the screen log %s\n", log_path_.c_str());
+            if (!log_)
+                std::fprintf(stderr, "tessary: cannot write the screen log %s\n", terminal_safe(log_path_).c_str());
         }
     }
 
@@ -144,7 +146,8 @@ private:
             int w = 0, h = 0;
             std::vector<uint8_t> pixels = graphics_pixels(vpc, w, h);
             if (!write_png_bitmap(picture_path(name), w, h, pixels))
-                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n", picture_path(name).c_str());
+                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n",
+                             terminal_safe(picture_path(name)).c_str());
             std::fprintf(log_.get(), "--- screen %d graphics %s\n", screens_, name.c_str());
         }
         std::fflush(log_.get());
