@@ -55,6 +55,8 @@ PageFrame printable_frame() {
 
 void send(const void* bytes, size_t n) { printer_write(bytes, n); }
 
+bool printer_gave_up() { return !printer_writable(); }
+
 // The printer would take 0x1A for the end of the stream.
 uint8_t printable_byte(uint8_t b) { return b == escp::end_of_file ? escp::end_of_file_stand_in : b; }
 
@@ -129,7 +131,7 @@ void send_normal_bands(int16_t n, int16_t m) {
         std::vector<uint8_t> line = image_header(escp::image_double, n);
         for (int32_t c = 0; c < n; ++c) line.push_back(printable_byte(band_byte(skip + c)));
         send_line(line);
-        if (user_stops()) break;
+        if (printer_gave_up() || user_stops()) break;
     }
 }
 
@@ -141,7 +143,7 @@ void send_sideways_bands(int16_t n, int16_t m) {
         std::vector<uint8_t> line = image_header(escp::image_single, n);
         for (int32_t row = n - 1; row >= 0; --row) line.push_back(printable_byte(buffer_byte(row, k + skip)));
         send_line(line);
-        if (user_stops()) break;
+        if (printer_gave_up() || user_stops()) break;
     }
 }
 
@@ -211,17 +213,19 @@ void printchart() {
     send(start_bytes, sizeof start_bytes);
     graphics_mode();
     int page = 1;
-    for (int32_t i = 0; i <= na && print_job.printing; ++i) {
+    for (int32_t i = 0; i <= na && print_job.printing && !printer_gave_up(); ++i) {
         int32_t across = i == na ? ra : frame.across;
         if (across <= 0) continue;
-        for (int32_t j = 0; j <= nd && print_job.printing; ++j) {
+        for (int32_t j = 0; j <= nd && print_job.printing && !printer_gave_up(); ++j) {
             int32_t along = j == nd ? rd : frame.along;
             if (along <= 0) continue;
             show_page_status(page++, total);
             print_page(i, j, across, along, frame);
         }
-        if (print_job.printing) send(&escp::form_feed, 1);
+        if (print_job.printing && !printer_gave_up()) send(&escp::form_feed, 1);
     }
+    // A printer that stopped taking bytes is told no more; the caller says so.
+    if (printer_gave_up()) return;
     send(end_bytes, sizeof end_bytes);
     if (!print_job.printing) printer_puts(abort_note);
     printer_flush();

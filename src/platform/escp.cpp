@@ -8,6 +8,7 @@
 #include "platform/escp.h"
 #include <algorithm>
 #include <memory>
+#include "platform/fixedname.h"
 #include "platform/png.h"
 #include "platform/program.h"
 #include "platform/vpc.h"
@@ -202,6 +203,14 @@ void control_or_character(Decoder& d, uint8_t byte) {
     print_character(d, byte);
 }
 
+// A page under a name the program made: no other user's link is followed.
+bool write_page_file(const std::string& name, const EscpPage& page) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(open_output_stream(name, true), &std::fclose);
+    if (!out) return false;
+    bool written = write_png_bitmap_to(out.get(), page.width, page.height, page.pixels);
+    return std::fclose(out.release()) == 0 && written;
+}
+
 }  // namespace
 
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
@@ -240,7 +249,7 @@ bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string
     failure.clear();
     int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
         std::string name = prefix + "-" + std::to_string(page.number) + ".png";
-        if (!write_png_bitmap(name, page.width, page.height, page.pixels)) {
+        if (!write_page_file(name, page)) {
             failure = "cannot write the page picture " + name;
             return false;
         }
@@ -253,22 +262,22 @@ bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string
     return failure.empty();
 }
 
-int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix) {
+bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix) {
     return escp_write_pages(stream, prefix, EscpPaper{});
 }
 
-int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper) {
+bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper) {
     int pages = 0;
     std::string failure;
-    if (!escp_write_page_files(stream, prefix, vpc.bios_font, paper, pages, failure))
-        report_to_user("tessary: virtual printer: " + failure);
-    return pages;
+    if (escp_write_page_files(stream, prefix, vpc.bios_font, paper, pages, failure)) return true;
+    report_to_user("tessary: virtual printer: " + failure);
+    return false;
 }
 
-int escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper) {
+bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper) {
     int pages = 0;
     std::string failure;
-    if (!escp_write_pdf_file(stream, path, vpc.bios_font, paper, pages, failure))
-        report_to_user("tessary: virtual printer: " + failure);
-    return pages;
+    if (escp_write_pdf_file(stream, path, vpc.bios_font, paper, pages, failure)) return true;
+    report_to_user("tessary: virtual printer: " + failure);
+    return false;
 }

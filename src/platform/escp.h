@@ -61,13 +61,14 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
                  const std::function<bool(const EscpPage&)>& page_done);
 
-// Writes PREFIX-1.png, PREFIX-2.png, ...; returns the number of pages written.
-// Text is drawn with the full-size chart font the program has loaded. A page
-// that cannot be written, or a runaway stream, is reported to the user.
-int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix);
-int escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper);
+// Writes PREFIX-1.png, PREFIX-2.png, ...; false when a page could not be
+// written or the stream ran away, which is reported to the user. Text is
+// drawn with the full-size chart font the program has loaded. The page
+// names are the program's own: they follow no other user's link.
+bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix);
+bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper);
 // PATH.pdf, reported the same way.
-int escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper);
+bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper);
 // The same with the text glyphs given, and a failure returned instead of
 // reported: false (with the reason in failure) when a page could not be
 // written or the stream ran past escp_most_pages.

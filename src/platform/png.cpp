@@ -64,14 +64,34 @@ bool write_png_mono(const std::string& path, int32_t width, int32_t height, cons
     return written && flushed && std::fclose(file.release()) == 0;
 }
 
-bool write_png_bitmap(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels) {
-    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return false;
-    return write_png_mono(path, width, height, [&](int32_t y, uint8_t* out) {
+namespace {
+
+// Rows of width x height bytes, 0 paper and nonzero ink, packed for the writer.
+MonoRowSource packed_rows(int width, const std::vector<uint8_t>& pixels) {
+    return [&pixels, width](int32_t y, uint8_t* out) {
         const uint8_t* from = pixels.data() + size_t(y) * size_t(width);
         std::fill(out, out + (size_t(width) + 7) / 8, uint8_t(0));
         for (int32_t x = 0; x < width; ++x)
             if (from[x]) out[x >> 3] = uint8_t(out[x >> 3] | (0x80 >> (x & 7)));
-    });
+    };
+}
+
+bool fits(int width, int height, const std::vector<uint8_t>& pixels) {
+    return width > 0 && height > 0 && pixels.size() >= size_t(width) * size_t(height);
+}
+
+}  // namespace
+
+bool write_png_bitmap(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels) {
+    if (!fits(width, height, pixels)) return false;
+    return write_png_mono(path, width, height, packed_rows(width, pixels));
+}
+
+bool write_png_bitmap_to(std::FILE* out, int width, int height, const std::vector<uint8_t>& pixels) {
+    if (!out || !fits(width, height, pixels)) return false;
+    std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
+    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), packed_rows(width, pixels), row_bits.data());
+    return written && std::fflush(out) == 0 && !std::ferror(out);
 }
 
 bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ bool write_png_mono(const std::string& path, int32_t width, int32_t height, cons
 
 // The same from width x height bytes, 0 paper and nonzero ink.
 bool write_png_bitmap(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels);
+// The same into a stream opened for writing (left open; the caller closes it).
+bool write_png_bitmap_to(std::FILE* out, int width, int height, const std::vector<uint8_t>& pixels);
 
 // Reads a picture of any format back (for tests): nonzero where the pixel is dark.
 bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels);

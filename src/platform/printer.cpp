@@ -3,12 +3,15 @@
 // the virtual printer, which gets the whole stream at the end and turns it
 // into page pictures.
 #include "platform/printer.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 #include "platform/dosfile.h"
 #include "platform/escp.h"
+#include "platform/fixedname.h"
 #include "platform/format.h"
 #include "platform/program.h"
 #include "platform/termtext.h"
@@ -22,7 +25,7 @@ constexpr const char* default_printer_file = "tessary.prn";
 struct PrinterSink {
     std::FILE* fp = nullptr;
     std::vector<uint8_t> collected = {};  // the virtual printer's stream
-    bool failed = false;                  // a write did not go through
+    PrinterTrouble trouble = PrinterTrouble::none;
 };
 
 PrinterSink sink;
@@ -32,13 +35,44 @@ bool ends_with(const std::string& name, const char* tail) {
     return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
 }
 
+// The first trouble is the one that counts; errno says which it is.
+void note_trouble(int error) {
+    if (sink.trouble != PrinterTrouble::none) return;
+    sink.trouble = error == EPIPE ? PrinterTrouble::reader_gone
+                   : error == ENOMEM ? PrinterTrouble::out_of_memory
+                                     : PrinterTrouble::write_failed;
+}
+
+void collect(const void* data, size_t n) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    try {
+        sink.collected.insert(sink.collected.end(), bytes, bytes + n);
+    } catch (const std::bad_alloc&) {
+        note_trouble(ENOMEM);
+    }
+}
+
+// The virtual printer's pages, from a stream taken out of the sink first,
+// so that a second close has nothing left to do.
+PrinterTrouble write_pages(std::vector<uint8_t> stream) {
+    EscpPaper paper{printer.paper_width_inches, printer.paper_length_inches};
+    try {
+        bool written = printer.pdf ? escp_write_pdf(stream, printer.path, paper)
+                                   : escp_write_pages(stream, printer.path.substr(0, printer.path.size() - 4), paper);
+        return written ? PrinterTrouble::none : PrinterTrouble::write_failed;
+    } catch (const std::bad_alloc&) {
+        return PrinterTrouble::out_of_memory;
+    }
+}
+
 }  // namespace
 
 void printer_open() {
     if (printer.open) return;
     printer = PrinterState{};
     sink = PrinterSink{};
-    printer.path = settings.printer.empty() ? default_printer_file : settings.printer;
+    const bool named_by_user = !settings.printer.empty();
+    printer.path = named_by_user ? settings.printer : default_printer_file;
     if (ends_with(printer.path, ".png") || ends_with(printer.path, ".pdf")) {
         // The pages are written at the end, perhaps from another directory.
         if (printer.path[0] != '/') printer.path = dos_getcwd() + "/" + printer.path;
@@ -47,7 +81,9 @@ void printer_open() {
         printer.open = true;
         return;
     }
-    sink.fp = std::fopen(printer.path.c_str(), "wb");
+    // A pipe nobody reads is a printer that is not ready; the file the
+    // program names itself follows no other user's link.
+    sink.fp = open_output_stream(printer.path, !named_by_user);
     printer.open = sink.fp != nullptr;
 }
 
@@ -63,18 +99,17 @@ void printer_open_stderr() {
 void printer_write(const void* data, size_t n) {
     if (!printer.open || n == 0) return;
     if (printer.png) {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        sink.collected.insert(sink.collected.end(), bytes, bytes + n);
+        if (sink.trouble == PrinterTrouble::none) collect(data, n);
         return;
     }
     if (printer.to_stderr) {
         // The tool's messages reach a terminal: names and texts of designs
         // must not act on it.
         std::string safe = terminal_safe(std::string(static_cast<const char*>(data), n));
-        if (std::fwrite(safe.data(), 1, safe.size(), stderr) != safe.size()) sink.failed = true;
+        if (std::fwrite(safe.data(), 1, safe.size(), stderr) != safe.size()) note_trouble(errno);
         return;
     }
-    if (std::fwrite(data, 1, n, sink.fp) != n) sink.failed = true;
+    if (std::fwrite(data, 1, n, sink.fp) != n) note_trouble(errno);
 }
 
 void printer_puts(const char* text) { printer_write(text, std::strlen(text)); }
@@ -90,23 +125,23 @@ void printer_printf(const char* format, ...) {
 void printer_flush() {
     if (!printer.open || printer.png) return;
     std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
-    if (std::fflush(fp) != 0) sink.failed = true;
+    if (std::fflush(fp) != 0) note_trouble(errno);
 }
 
-void printer_close() {
-    if (!printer.open) return;
+PrinterTrouble printer_close() {
+    if (!printer.open) return PrinterTrouble::none;
     printer_flush();
-    EscpPaper paper{printer.paper_width_inches, printer.paper_length_inches};
-    if (printer.pdf) {
-        escp_write_pdf(sink.collected, printer.path, paper);
-    } else if (printer.png) {
-        std::string prefix = printer.path.substr(0, printer.path.size() - 4);
-        escp_write_pages(sink.collected, prefix, paper);
+    printer.open = false;
+    PrinterTrouble trouble = sink.trouble;
+    if (printer.png) {
+        std::vector<uint8_t> stream;
+        stream.swap(sink.collected);
+        if (trouble == PrinterTrouble::none) trouble = write_pages(std::move(stream));
     } else if (sink.fp) {
-        std::fclose(sink.fp);
+        if (std::fclose(sink.fp) != 0 && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
     }
     sink = PrinterSink{};
-    printer.open = false;
+    return trouble;
 }
 
 bool printer_is_open() { return printer.open; }
@@ -122,10 +157,23 @@ void reset(PrinterState& p) {
 }
 
 bool printer_writable() {
-    if (!printer.open) return false;
+    if (!printer.open || sink.trouble != PrinterTrouble::none) return false;
     if (printer.png) return true;
     std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
-    return !sink.failed && !std::ferror(fp);
+    return !std::ferror(fp);
+}
+
+PrinterTrouble printer_trouble() {
+    if (sink.trouble == PrinterTrouble::none && printer.open && !printer.png) {
+        std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
+        if (fp && std::ferror(fp)) return PrinterTrouble::write_failed;
+    }
+    return sink.trouble;
+}
+
+void printer_forget_trouble() {
+    sink.trouble = PrinterTrouble::none;
+    if (sink.fp) std::clearerr(sink.fp);
 }
 
 int16_t printer_ready() { return printer_writable() ? 1 : 0; }

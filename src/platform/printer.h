@@ -8,6 +8,15 @@
 #include <cstdint>
 #include <string>
 
+// What became of the bytes sent: a printer that stopped taking them says
+// why, so that the program can tell the user and end as it must.
+enum class PrinterTrouble : uint8_t {
+    none,
+    write_failed,     // the device or file refused bytes (full, read-only, gone bad)
+    reader_gone,      // a pipe whose reader has closed it: nothing will ever arrive
+    out_of_memory,    // the virtual printer had no room for the stream or a page
+};
+
 struct PrinterState {
     bool open = false;
     std::string path = {};        // where the stream goes
@@ -22,13 +31,17 @@ extern PrinterState printer;
 // Closes the stream (the virtual printer writes its pages) and starts afresh.
 void reset(PrinterState& p);
 
-void printer_open();                      // from the setting; a failure is not reported
+// From the setting; a failure is not reported (the printer is then not
+// ready). A pipe without a reader is not waited for: it is not ready either.
+void printer_open();
 void printer_open_stderr();               // qxtool's sink
 void printer_write(const void* data, size_t n);
 void printer_puts(const char* text);
 void printer_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printer_flush();
-void printer_close();                     // flushes; the virtual printer writes its pages
+// Flushes and closes; the virtual printer writes its pages. Never throws.
+// The trouble met at the end, or none.
+PrinterTrouble printer_close();
 bool printer_is_open();
 // The paper the program prints on, for the virtual printer: its form is as
 // long as the paper and its PDF pages are the paper's size. The paper of
@@ -38,3 +51,7 @@ void printer_load_paper(double width_inches, double length_inches);
 bool printer_writable();
 // The same as the BIOS printer service reports it: 1 ready, 0 not.
 int16_t printer_ready();
+// The first trouble since the stream was opened (or since it was forgotten).
+PrinterTrouble printer_trouble();
+// The user has been told: the next print tries again.
+void printer_forget_trouble();

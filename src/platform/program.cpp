@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "platform/backend.h"
 #include "platform/dosfile.h"
+#include "platform/fixedname.h"
 #include "platform/printer.h"
 #include "platform/vpc.h"
 
@@ -34,8 +35,11 @@ void end_by_signal(int sig) {
     std::raise(sig);
 }
 
-// Signals the user left ignored (a run under nohup) stay ignored.
+// Signals the user left ignored (a run under nohup) stay ignored. A pipe
+// closed by its reader (the printer's) is a failed write the program
+// reports and ends on cleanly, not a signal that kills it on the spot.
 void install_cleanup_handlers() {
+    std::signal(SIGPIPE, SIG_IGN);
     for (int sig : cleanup_signals) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
@@ -112,11 +116,19 @@ void platform_shutdown() {
         backend->stop();
         backend.reset();
     }
-    printer_close();
+    // A fatal end comes here with the printer still open. Trouble met
+    // before has been reported; only the virtual printer's pages, made now,
+    // can still fail.
+    PrinterTrouble known = printer_trouble();
+    if (printer_close() == PrinterTrouble::out_of_memory && known == PrinterTrouble::none)
+        report_to_user("tessary: out of memory while the printer's pages were made");
     scratch_remove();
 }
 
-void platform_emergency_cleanup() { scratch_remove_from_signal(); }
+void platform_emergency_cleanup() {
+    fixed_name_cleanup_from_signal();
+    scratch_remove_from_signal();
+}
 
 // The data that belongs to this program: an installed program's lies at the
 // same place from its bin directory as from the prefix it was configured

@@ -54,6 +54,9 @@ constexpr const char* no_input_text = "input text not available!";
 constexpr const char* prettify_under_way = "Please wait, prettify in process.";
 constexpr const char* write_back_failed = "open failure updating input file";
 constexpr const char* printer_not_ready = "Please check printer!";
+// Said on the terminal after the end, where the run had no screen to say it on.
+constexpr const char* printer_pipe_closed = "tessary: the printer's pipe was closed by its reader; the run ends";
+constexpr const char* printer_output_lost = "tessary: the printer's last output could not be written";
 
 bool begins_with(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -68,8 +71,8 @@ int32_t argument_count() { return int32_t(app.args.size()); }
 // values in force; batch runs never create or replace it.
 void load_or_create_defaults() {
     if (read_defaults()) return;
-    if (app.batch_mode) return;
-    if (!write_defaults()) fatal_alert(defaults_not_created);
+    if (!app.batch_mode && !write_defaults()) fatal_alert(defaults_not_created);
+    report_defaults_trouble_once();
 }
 
 void start_up(int argc, char** argv) {
@@ -106,6 +109,7 @@ void choose_from_key() {
 // one file is not printed at that size for the next.
 void reload_batch_options() {
     if (read_defaults()) return;
+    report_defaults_trouble_once();
     reset(options);
     adopt_adapter_sizes();
 }
@@ -191,9 +195,16 @@ void prettify_input_file() {
     draw_main_menu();
 }
 
+// A printer that cannot take the chart is said so; a batch run, which
+// would only meet it again with every file, ends there with status 1.
+void printer_cannot_print() {
+    if (app.batch_mode) fatal_alert(printer_not_ready);
+    alert_box(printer_not_ready);
+}
+
 void print_built_chart() {
     if (!printer_ready()) {
-        alert_box(printer_not_ready);
+        printer_cannot_print();
         return;
     }
     // Without the whole buffer there is nothing to print into; the
@@ -233,6 +244,27 @@ void options_loop() {
     draw_main_menu();
 }
 
+// After every action: bytes the printer did not take are never lost
+// without a word. A pipe whose reader has gone, or a virtual printer out of
+// memory, can take nothing more: the run ends.
+void check_printer() {
+    printer_flush();
+    switch (printer_trouble()) {
+    case PrinterTrouble::none: return;
+    case PrinterTrouble::reader_gone:
+        report_to_user(printer_pipe_closed);
+        end_program(1);
+    case PrinterTrouble::out_of_memory:
+        out_of_memory_report();
+        end_program(1);
+    case PrinterTrouble::write_failed:
+        printer_cannot_print();
+        printer_forget_trouble();
+        draw_main_menu();
+        return;
+    }
+}
+
 void run_loop() {
     while (app.menu_choice != action_exit) {
         app.run_failed = 0;
@@ -242,6 +274,7 @@ void run_loop() {
             choose_from_key();
         printer_flush();
         perform_action();
+        check_printer();
     }
 }
 
@@ -253,8 +286,25 @@ void offer_to_save_options() {
     if (!write_defaults()) alert_box(defaults_not_updated);
 }
 
-void exit_sequence() {
-    printer_close();
+// The exit status: 1 when the printer's last bytes or pages were lost.
+int exit_sequence() {
+    int status = 0;
+    switch (printer_close()) {
+    case PrinterTrouble::none: break;
+    case PrinterTrouble::out_of_memory:
+        out_of_memory_report();
+        status = 1;
+        break;
+    case PrinterTrouble::reader_gone:
+        report_to_user(printer_pipe_closed);
+        status = 1;
+        break;
+    case PrinterTrouble::write_failed:
+        // The virtual printer has said which page; a device or file has not.
+        if (!printer.png) report_to_user(printer_output_lost);
+        status = 1;
+        break;
+    }
     if (app.token_stream) dos_close(app.token_stream);
     dos_remove(token_file_name);
     dos_remove(token_copy_name);
@@ -262,6 +312,7 @@ void exit_sequence() {
     set_drive_from_path(app.start_dir);
     dos_chdir(app.start_dir);
     clear_screen();
+    return status;
 }
 
 }  // namespace
@@ -315,6 +366,5 @@ void read_command_line(const std::vector<std::string>& arguments) {
 int tessary_main(int argc, char** argv) {
     start_up(argc, argv);
     run_loop();
-    exit_sequence();
-    return 0;
+    return exit_sequence();
 }

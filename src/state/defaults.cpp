@@ -1,12 +1,26 @@
 // The defaults file "qx.dfl": the nine options as 16-bit little-endian values,
 // in menu order, in the directory current at the moment of the access.
+//
+// Another run may read the file while this one saves it, so it is saved
+// whole or not at all: a reader finds the old 18 bytes or the new ones. A
+// file that cannot be read is left as it is (the next interactive start
+// saves a whole one over it) and reported once.
+#include <cerrno>
 #include <cstdio>
-#include "platform/dosfile.h"
+#include "platform/fixedname.h"
+#include "platform/printer.h"
+#include "state/appstate.h"
+#include "state/messages.h"
 #include "state/options.h"
+
+DefaultsFileState defaults_state;
+
+void reset(DefaultsFileState& d) { d = DefaultsFileState{}; }
 
 namespace {
 
-constexpr const char* defaults_file = "qx.dfl";
+constexpr const char* defaults_name = "qx.dfl";
+constexpr const char* unreadable_text = "qx.dfl cannot be read; built-in options used";
 constexpr size_t item_size = 2;
 constexpr size_t file_size = option_count * item_size;
 
@@ -20,42 +34,39 @@ void store_item(uint8_t* at, int16_t value) {
 
 int16_t load_item(const uint8_t* at) { return int16_t(uint16_t(at[0] | (at[1] << 8))); }
 
-// Whatever reaches the disk only when the stream is flushed counts too: a
-// full disk shows up there, not in the write itself.
-size_t write_and_flush(DosFile& file, const FileBytes& bytes) {
-    size_t written = dos_write(file, bytes, file_size);
-    if (std::fflush(file.fp) != 0) return 0;
-    return written;
-}
-
 }  // namespace
 
 int16_t read_defaults() {
-    DosFilePtr file = dos_open(defaults_file, "r+b");
-    if (!file) return 0;
     FileBytes bytes = {};
-    size_t items = dos_read(*file, bytes, file_size) / item_size;
-    dos_close(file);
-    if (items < size_t(option_count)) {
-        // A short file would only give a half-set record; the next
-        // interactive start writes a whole one.
-        dos_remove(defaults_file);
+    long got = read_fixed_name(defaults_name, bytes, file_size);
+    if (got < 0 && errno == ENOENT) {
+        defaults_state.last_read = DefaultsRead::missing;
+        return 0;
+    }
+    // Bytes behind the first 18 are not looked at; fewer would give only a
+    // half-set record.
+    if (got < long(file_size)) {
+        defaults_state.last_read = DefaultsRead::unreadable;
         return 0;
     }
     for (int i = 0; i < option_count; ++i) *option_field(i) = load_item(bytes + i * item_size);
+    defaults_state.last_read = DefaultsRead::read;
     return 1;
 }
 
 int16_t write_defaults() {
-    DosFilePtr file = dos_open(defaults_file, "w+b");
-    if (!file) return 0;
     FileBytes bytes = {};
     for (int i = 0; i < option_count; ++i) store_item(bytes + i * item_size, *option_field(i));
-    size_t items = write_and_flush(*file, bytes) / item_size;
-    dos_close(file);
-    if (items < size_t(option_count)) {
-        dos_remove(defaults_file);
-        return 0;
+    return save_fixed_name(defaults_name, bytes, file_size) ? 1 : 0;
+}
+
+void report_defaults_trouble_once() {
+    if (defaults_state.last_read != DefaultsRead::unreadable || defaults_state.trouble_reported) return;
+    defaults_state.trouble_reported = true;
+    if (app.batch_mode) {
+        printer_printf("%s\n", unreadable_text);
+        printer_flush();
+        return;
     }
-    return 1;
+    alert_box(unreadable_text);
 }

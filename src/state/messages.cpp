@@ -115,7 +115,11 @@ void fatal_alert(const std::string& message) {
 }
 
 void out_of_memory_report() {
-    if (app.batch_mode) {
+    if (app.batch_mode && !printer_writable()) {
+        // The printer is what ran out: the report waits for the end of the
+        // run and goes to the terminal.
+        report_to_user("Not enough memory available to process " + app.input_name);
+    } else if (app.batch_mode) {
         printer_printf("Not enough memory available to process %s\n", app.input_name.c_str());
     } else {
         alert_box("Not enough memory available to process " + name_on_screen(app.input_name));

@@ -115,3 +115,17 @@ void derive_geometry();
 // The defaults file "qx.dfl": results 1 on success, 0 on failure.
 int16_t read_defaults();
 int16_t write_defaults();
+
+// What the reads of the defaults file found. A file that is there but cannot
+// be read (short, unreadable, a directory, another user's link) is reported
+// once a run.
+enum class DefaultsRead : uint8_t { read, missing, unreadable };
+struct DefaultsFileState {
+    DefaultsRead last_read = DefaultsRead::missing;
+    bool trouble_reported = false;
+};
+extern DefaultsFileState defaults_state;
+void reset(DefaultsFileState& d);
+// Says so, the first time in a run that the last read found a file it could
+// not read: on the printer stream in batch mode, in an alert otherwise.
+void report_defaults_trouble_once();

@@ -93,7 +93,7 @@ void qxtool_setup() {
     // charts and ratios are the ones a batch run on the same adapter makes.
     adopt_adapter_sizes();
     // The stored options when there are any; the tool never writes the file.
-    read_defaults();
+    if (!read_defaults()) report_defaults_trouble_once();
     reset(input);
     derive_geometry();
     locate_fonts();

@@ -51,8 +51,12 @@ TEST(SpineStart, AStoredDefaultsFileOverridesAndStaysAsItWas) {
 TEST(SpineStart, AShortDefaultsFileIsReplacedByAWholeOne) {
     std::string dir = fresh_dir();
     ASSERT_TRUE(write_file(dir + "/qx.dfl", le16({1624, 720, 8, 16, 960, 400, 3, 0}) + "\x01"));
-    RunResult r = run_tessary({.dir = dir, .keys = "<Enter>e"});
+    // The unreadable file is reported before the about screen, then saved anew.
+    RunResult r = run_tessary({.dir = dir, .keys = "<Enter><Enter>e"});
     EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.screens.size(), 2u);
+    EXPECT_EQ(screen_cells(r.screens[0], 23, 12, 44), "qx.dfl cannot be read; built-in options used");
+    EXPECT_TRUE(screen_contains(r.screens[1], "Type <CR> to continue."));
     EXPECT_EQ(defaults_in(dir), built_in_defaults);
 }
 

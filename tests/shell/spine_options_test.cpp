@@ -135,13 +135,16 @@ TEST_F(SpineTest, ALongerDefaultsFileIsReadAndLeftAlone) {
     EXPECT_EQ(read_file(dir + "/qx.dfl"), twenty);
 }
 
-TEST_F(SpineTest, AShortDefaultsFileIsDeletedAndChangesNothing) {
+// Another run may be the one that made it short: it is never deleted.
+TEST_F(SpineTest, AShortDefaultsFileChangesNothingAndStays) {
     for (size_t size : {size_t(0), size_t(1), size_t(16), size_t(17)}) {
-        ASSERT_TRUE(write_file(dir + "/qx.dfl", bytes_of(sample_options()).substr(0, size)));
+        std::string short_bytes = bytes_of(sample_options()).substr(0, size);
+        ASSERT_TRUE(write_file(dir + "/qx.dfl", short_bytes));
         reset(options);
         EXPECT_EQ(read_defaults(), 0) << size << " bytes";
         EXPECT_TRUE(same(options, Options{})) << size << " bytes";
-        EXPECT_FALSE(file_exists(dir + "/qx.dfl")) << size << " bytes";
+        EXPECT_EQ(read_file(dir + "/qx.dfl"), short_bytes) << size << " bytes";
+        EXPECT_TRUE(defaults_state.last_read == DefaultsRead::unreadable) << size << " bytes";
     }
 }
 
@@ -161,12 +164,14 @@ TEST_F(SpineTest, DefaultsThatCannotBeOpenedAreNeitherReadNorWritten) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST_F(SpineTest, ADefaultsWriteThatDoesNotReachTheDiskFailsAndLeavesNoFile) {
+TEST_F(SpineTest, ADefaultsWriteThatDoesNotReachItsPlaceFailsAndLeavesItAsItWas) {
     // The device that is always full takes the open and refuses the bytes.
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
     ASSERT_EQ(::symlink("/dev/full", (dir + "/qx.dfl").c_str()), 0);
     EXPECT_EQ(write_defaults(), 0);
-    EXPECT_FALSE(file_exists(dir + "/qx.dfl"));
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir + "/qx.dfl").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(SpineTest, DefaultsLiveInTheDirectoryCurrentAtTheAccess) {

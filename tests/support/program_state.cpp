@@ -23,6 +23,7 @@ void reset_program_state() {
     reset(app);
     reset(options);
     reset(geometry);
+    reset(defaults_state);
     reset(input);
     reset(scan);
     reset(pretty);

@@ -259,5 +259,12 @@ bool give_to(const TestUser& user, const std::string& path) {
     return ::chown(path.c_str(), uid_t(user.uid), gid_t(user.gid)) == 0;
 }
 
+TestUser another_unprivileged_user() {
+    constexpr int stranger = 4242;
+    TestUser nobody = unprivileged_user();
+    if (!nobody.is_other || ::getpwuid(uid_t(stranger))) return TestUser{};
+    return {stranger, stranger, true, true};
+}
+
 std::string test_data_dir() { return TESSARY_TEST_DATA_DIR; }
 std::string source_dir() { return TESSARY_SOURCE_DIR; }

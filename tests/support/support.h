@@ -91,6 +91,10 @@ TestUser unprivileged_user();
 // Gives a file or directory to that user (nothing to do when it is the
 // test's own); false on failure.
 bool give_to(const TestUser& user, const std::string& path);
+// A second user besides that one, when the tests run as root: a user id no
+// account has, owning only what a test gives it (to plant another user's
+// link). usable is false when there can be none.
+TestUser another_unprivileged_user();
 
 // The build's data directory (fonts and help files).
 std::string test_data_dir();

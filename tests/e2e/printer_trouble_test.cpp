@@ -1,0 +1,116 @@
+// A printer that does not take what it is sent: a full device, a pipe
+// nobody reads, a pipe whose reader goes away. None of it is lost without a
+// word, none of it hangs the program.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include "output_e2e.h"
+#include "spine_e2e.h"
+#include "support/support.h"
+
+namespace {
+
+const std::string design = "title \"t\" begin \"x\" if \"c\" then \"y\" else \"z\" endif end\n";
+
+bool is_printer_alert(const Screen& s) {
+    return screen_cells(s, 23, 10, 5) == "ALERT" && screen_cells(s, 23, 12, 21) == "Please check printer!";
+}
+
+bool empty_dir(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return false;
+    bool empty = true;
+    while (dirent* e = ::readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") empty = false;
+    ::closedir(d);
+    return empty;
+}
+
+RunResult print_batch(const std::string& dir, const std::vector<std::string>& files, const std::string& printer,
+                      const std::string& keys, int timeout_ms = 30000) {
+    RunOptions o;
+    o.dir = dir;
+    o.args = files;
+    o.keys = keys;
+    o.timeout_ms = timeout_ms;
+    o.env = {{"TESSARY_PRINTER", printer}, {"TMPDIR", dir + "/tmp"}};
+    return run_tessary(o);
+}
+
+struct PrinterTrouble : ::testing::Test {
+    std::string dir = make_temp_dir();
+    void SetUp() override {
+        ASSERT_EQ(::mkdir((dir + "/tmp").c_str(), 0700), 0);
+        ASSERT_TRUE(write_file(dir + "/a.qx", design));
+    }
+};
+
+TEST_F(PrinterTrouble, AFullDeviceIsReportedAndEndsABatchRunWithStatusOne) {
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    RunResult r = print_batch(dir, {"a.qx", "a.qx"}, "/dev/full", "<Enter><Enter><Enter>");
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(r.screens.size(), 2u);   // the about screen, one alert: the second file is not tried
+    EXPECT_TRUE(is_printer_alert(r.screens[1])) << screen_text(r.screens[1]);
+    EXPECT_TRUE(empty_dir(dir + "/tmp"));
+}
+
+TEST_F(PrinterTrouble, AFullDeviceIsReportedInTheMenusAndTheNextPrintTriesAgain) {
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    RunOptions o;
+    o.dir = dir;
+    o.keys = "<Enter>s<Enter>h<Esc>h<Esc>e";
+    o.env = {{"TESSARY_PRINTER", "/dev/full"}, {"TMPDIR", dir + "/tmp"}};
+    RunResult r = run_tessary(o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<bool> alerts;
+    for (const Screen& s : r.screens) alerts.push_back(is_printer_alert(s));
+    // About, menu, files, menu, alert, menu, alert, menu.
+    EXPECT_EQ(alerts, (std::vector<bool>{false, false, false, false, true, false, true, false}));
+    EXPECT_TRUE(spine_e2e::is_main_menu(r.screens.back()));
+}
+
+TEST_F(PrinterTrouble, APipeWithoutAReaderIsAPrinterThatIsNotReady) {
+    std::string fifo = dir + "/printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A program that waits for a reader would be stopped by the time limit.
+    RunResult r = print_batch(dir, {"a.qx"}, fifo, "<Enter><Enter>", 10000);
+    ASSERT_FALSE(r.timed_out) << "the run waited for a reader of the printer's pipe";
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(r.screens.size(), 2u);
+    EXPECT_TRUE(is_printer_alert(r.screens[1])) << screen_text(r.screens[1]);
+}
+
+TEST_F(PrinterTrouble, APipeClosedByItsReaderEndsTheRunCleanly) {
+    // A chart of many pages, so that the printer gets more than a pipe holds.
+    ASSERT_TRUE(output_e2e::write_defaults(dir, 1600, 4000));
+    std::string fifo = dir + "/printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // the program must not hold it too
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> got_bytes{false};
+    // The reader takes the first bytes, then goes away.
+    std::thread read_a_little([&] {
+        pollfd p{reader, POLLIN, 0};
+        for (int i = 0; i < 200 && !got_bytes; ++i) {
+            char buf[256];
+            if (::poll(&p, 1, 100) > 0 && ::read(reader, buf, sizeof buf) > 0) got_bytes = true;
+        }
+        ::close(reader);
+    });
+    RunResult r = print_batch(dir, {"a.qx", "a.qx"}, fifo, "<Enter>", 20000);
+    read_a_little.join();
+    ASSERT_TRUE(got_bytes);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("the printer's pipe was closed by its reader"), std::string::npos) << r.out;
+    EXPECT_TRUE(empty_dir(dir + "/tmp")) << "scratch files left behind";
+}
+
+}  // namespace
