@@ -3,6 +3,7 @@
 // it interactively, enlarging silently in batch mode) and refuses a chart
 // whose sizes would not fit a token's 16-bit coordinates.
 #include "construct/chart.h"
+#include <cerrno>
 #include "construct/emit.h"
 #include "construct/layout.h"
 #include "frontend/box.h"
@@ -13,6 +14,7 @@
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "state/options.h"
+#include "tokens/tokenfile.h"
 
 namespace {
 
@@ -64,6 +66,20 @@ int16_t refuse_too_large() {
     return 0;
 }
 
+// The token files live in the scratch directory; when it has no room or
+// cannot be written the user is told so, and a batch run, which would meet
+// it again with every file, ends. Other failures to open are the design's.
+int16_t refuse_token_file(int error) {
+    std::string trouble = scratch_trouble_text(error);
+    if (trouble.empty()) {
+        report(open_failure_text, false);
+        return 0;
+    }
+    if (app.batch_mode) end_batch_run(trouble);
+    alert_box(trouble);
+    return 0;
+}
+
 }  // namespace
 
 int16_t lay_out_design(InputText& text) {
@@ -107,23 +123,27 @@ int16_t build_chart() {
     if (app.token_stream) dos_close(app.token_stream);
 
     app.token_stream = dos_open(token_file_name, "w+b");
-    if (!app.token_stream) {
-        report(open_failure_text, false);
-        return 0;
-    }
+    if (!app.token_stream) return refuse_token_file(errno);
+    token_writes.error = 0;
     if (!construct_chart(input) || app.run_failed) {
         free_boxes(tree.root);
         return 0;
     }
 
-    dos_close(app.token_stream);
+    // Every record must have reached the file; any write that failed is
+    // one the scratch directory could not take.
+    int16_t written = close_written_tokens(app.token_stream);
+    int write_error = token_writes.error != 0 ? token_writes.error : written ? 0 : errno;
+    if (write_error != 0) {
+        free_boxes(tree.root);
+        return refuse_token_file(scratch_trouble_text(write_error).empty() ? EIO : write_error);
+    }
     if (!copy_token(token_file_name, token_copy_name)) end_program(1);
 
     app.token_stream = dos_open(token_file_name, "rb");
     if (!app.token_stream) {
-        report(open_failure_text, false);
         free_boxes(tree.root);
-        return 0;
+        return refuse_token_file(errno);
     }
     if (dos_length(*app.token_stream) == 0) fatal_box("token file has 0 length!", "", 0);
     free_boxes(tree.root);

@@ -3,6 +3,7 @@
 #include "platform/dosfile.h"
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -27,6 +28,12 @@ constexpr size_t scratch_buffer_bytes = size_t(1) << 16;
 std::string& scratch_path() {
     static std::string path;
     return path;
+}
+
+// Why the scratch directory could not be made (an errno), 0 when it was.
+int& scratch_failure() {
+    static int error = 0;
+    return error;
 }
 
 // The scratch paths as plain bytes a signal handler can use without
@@ -139,8 +146,15 @@ std::string dos_path(const std::string& name) {
 
 DosFilePtr dos_open(const std::string& name, const char* mode) {
     std::string path = dos_path(name);
-    if (path.empty() || !openable_as_file(path)) return nullptr;
     bool scratch = is_scratch_name(name);
+    if (path.empty()) {
+        errno = scratch ? scratch_failure() : ENOENT;
+        return nullptr;
+    }
+    if (!openable_as_file(path)) {
+        errno = EINVAL;   // no file at all: a directory, a pipe or a socket
+        return nullptr;
+    }
     // Emptying an old scratch file in place makes the open wait for its
     // write-back and for the disk to discard its blocks; a file made anew
     // costs nothing. Nobody holds a scratch file open while it is rewritten.
@@ -292,18 +306,31 @@ int dos_chdir(const std::string& path) {
 
 const char* dos_getenv(const char* name) { return std::getenv(name); }
 
+std::string scratch_base_dir() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && *tmp && is_directory(tmp)) ? tmp : "/tmp";
+}
+
 const std::string& scratch_dir() {
     std::string& path = scratch_path();
     if (!path.empty()) return path;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp && is_directory(tmp)) ? tmp : "/tmp";
-    std::string templ = base + "/tessary-XXXXXX";
+    std::string templ = scratch_base_dir() + "/tessary-XXXXXX";
+    // A signal between making the directory and noting its name for the
+    // signal handlers would leave it behind: the signals wait.
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &before);
     if (::mkdtemp(templ.data())) {
         ::chmod(templ.c_str(), 0700);
         path = templ;
         signal_paths.count = 0;
         remember_for_signal(path);
+        scratch_failure() = 0;
+    } else {
+        scratch_failure() = errno;
     }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     return path;
 }
 

@@ -67,8 +67,11 @@ int dos_chdir(const std::string& path);        // 0 on success
 // The environment (read once at start by the platform).
 const char* dos_getenv(const char* name);
 
+// Where the scratch directory is made: TMPDIR when it names a directory, else /tmp.
+std::string scratch_base_dir();
 // The private scratch directory; created on first use, removed by platform_shutdown.
-// Empty when it could not be made (the scratch files then cannot be opened).
+// Empty when it could not be made (the scratch files then cannot be opened,
+// and a failed dos_open of one leaves the reason in errno).
 const std::string& scratch_dir();
 // Removes the scratch directory with everything in it; the next use makes a new one.
 void scratch_remove();

@@ -127,6 +127,14 @@ void out_of_memory_report() {
     app.run_failed = 1;
 }
 
+void end_batch_run(const std::string& text) {
+    printer_printf("%s\n", text.c_str());
+    printer_flush();
+    // The tool's printer is standard error already.
+    if (!printer.to_stderr) report_to_user("tessary: " + text);
+    end_program(1);
+}
+
 int16_t show_help(const std::string& directory, const std::string& name) {
     clear_screen();
     DosFilePtr file = dos_open(path_in(directory, name), "r");

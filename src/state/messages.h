@@ -15,6 +15,10 @@ void notice_box(const std::string& message);
 // no key can come any more).
 [[noreturn]] void fatal_alert(const std::string& message);
 void out_of_memory_report();     // sets app.run_failed = 1
+// A batch run that cannot go on: the text on the printer stream, where a
+// batch run's reports go, and once more on the terminal after the end;
+// status 1.
+[[noreturn]] void end_batch_run(const std::string& text);
 
 // Shows the help file name of directory on a cleared text screen and waits
 // for a key; 0 when the file cannot be opened.

@@ -1,5 +1,7 @@
 // Reduced views: the token file rewritten from its full-size master at a ratio.
 #include "tokens/reduce.h"
+#include <cerrno>
+#include <string>
 #include "platform/dosfile.h"
 #include "platform/printer.h"
 #include "state/appstate.h"
@@ -54,11 +56,17 @@ void reduce(double ratio) {
     dos_close(app.token_stream);
     dos_remove(token_file_name);
     DosFilePtr reduced = dos_open(token_file_name, "wb");
+    int error = reduced ? 0 : errno;
     DosFilePtr master = dos_open(token_copy_name, "rb");
     Token t;
-    if (reduced && master)
-        while (read_token(*master, t)) write_token(*reduced, scaled_token(t, ratio));
+    bool written = reduced && master;
+    while (written && read_token(*master, t)) written = write_token(*reduced, scaled_token(t, ratio));
+    // A write that failed is one the scratch directory could not take.
+    if (!written && error == 0 && reduced && master) error = errno != 0 ? errno : EIO;
     dos_close(master);
-    dos_close(reduced);
+    if (reduced && !close_written_tokens(reduced) && written) error = errno;
     app.token_stream = dos_open(token_file_name, "rb");
+    std::string trouble = error != 0 ? scratch_trouble_text(error) : std::string();
+    if (error != 0 && trouble.empty() && reduced) trouble = scratch_trouble_text(EIO);
+    if (!trouble.empty()) alert_box(trouble);
 }

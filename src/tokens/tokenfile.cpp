@@ -3,6 +3,7 @@
 // readers, and the record-by-record copy between the working file and its
 // full-size master.
 #include "tokens/tokenfile.h"
+#include <cerrno>
 #include <cstring>
 #include "state/appstate.h"
 #include "state/messages.h"
@@ -10,10 +11,9 @@
 #include "tokens/bbuff.h"
 
 Pen pen;
+TokenWrites token_writes;
 
 void reset(Pen& p) { p = Pen{}; }
-
-TokenWrites token_writes;
 
 void reset(TokenWrites& w) { w = TokenWrites{}; }
 
@@ -36,7 +36,8 @@ Token record_of(TokenKind kind) {
 
 // Every writer ends here; a build without an open stream writes nothing.
 void append(const Token& t) {
-    if (app.token_stream) write_token(*app.token_stream, t);
+    if (!app.token_stream || write_token(*app.token_stream, t)) return;
+    if (token_writes.error == 0) token_writes.error = errno != 0 ? errno : EIO;
 }
 
 Token point_record(TokenKind kind, int16_t h, int16_t v) {
@@ -141,12 +142,48 @@ int16_t copy_token(const std::string& source, const std::string& destination) {
     // A copy that cannot even start is as much a failure as one that stops
     // half-way: the master would be missing or stale.
     bool ok = from && to;
+    int error = ok ? 0 : errno;
     Token t;
     while (ok && read_token(*from, t)) ok = write_token(*to, t);
-    if (ok && std::fflush(to->fp) != 0) ok = false;
+    if (!ok && error == 0) error = errno;
     dos_close(from);
-    dos_close(to);
+    if (to && !close_written_tokens(to) && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok) return 1;
-    alert_box("copy_token error");
+    std::string trouble = scratch_trouble_text(error);
+    alert_box(trouble.empty() ? "copy_token error" : trouble);
     return 0;
+}
+
+int16_t close_written_tokens(DosFilePtr& f) {
+    if (!f) return 1;
+    bool ok = std::fflush(f->fp) == 0 && !std::ferror(f->fp);
+    int error = errno;
+    std::FILE* fp = f->fp;
+    f->fp = nullptr;
+    if (std::fclose(fp) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    dos_close(f);
+    if (ok) return 1;
+    errno = error != 0 ? error : EIO;
+    return 0;
+}
+
+std::string scratch_trouble_text(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "no room for scratch files in " + scratch_base_dir();
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EIO: return "cannot write scratch files in " + scratch_base_dir();
+    default: return std::string();
+    }
 }

@@ -47,8 +47,11 @@ void use_line_pen_size();
 
 // Counts every record written to any token file, so that what was learnt
 // from a file's records (the renderer's index) can tell it is out of date.
+// Every write is checked too: the writers keep the first failure of the
+// token stream under construction.
 struct TokenWrites {
     uint64_t records = 0;
+    int error = 0;               // errno of the first failed write of the stream; 0: none
 };
 
 extern TokenWrites token_writes;
@@ -81,5 +84,17 @@ void get_pen_state(PenState& s);
 bool read_token(DosFile& f, Token& t);
 bool write_token(DosFile& f, const Token& t);
 
-// Copies a token file record by record; 1 on success, 0 after "copy_token error".
+// Copies a token file record by record; 1 on success, 0 after "copy_token error"
+// (or, when the scratch files had no room or could not be written, after
+// the alert that says so).
 int16_t copy_token(const std::string& source, const std::string& destination);
+
+// Flushes and closes a token stream written to; 1 when every record reached
+// the file, 0 with errno set when not.
+int16_t close_written_tokens(DosFilePtr& f);
+
+// What the user is told when the scratch files cannot be made or written
+// (errno in error): "no room for scratch files in DIR" or "cannot write
+// scratch files in DIR", DIR being where they are made; empty for an error
+// that is neither (too many open files, say).
+std::string scratch_trouble_text(int error);
