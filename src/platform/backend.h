@@ -18,6 +18,11 @@ struct Backend {
     virtual int64_t now_ms() = 0;
     // Gives the terminal back; called once at every end.
     virtual void stop() {}
+    // Between two files of a batch run, where ending is safe: a request to
+    // end that came in the meantime (a signal, Ctrl-C at the terminal) ends
+    // the program here (end_program). A backend without such requests does
+    // nothing.
+    virtual void take_end_request() {}
 };
 
 // The backend in use; null when the program runs without one (qxtool).

@@ -76,7 +76,14 @@ bool lies_within(const std::string& path, const std::string& dir) {
 
 }  // namespace
 
+EndRequests end_requests;
+
 void reset(Settings& s) { s = Settings{}; }
+void reset(EndRequests& e) { e = EndRequests{}; }
+
+void end_if_requested() {
+    if (backend) backend->take_end_request();
+}
 
 void read_settings() {
     settings = Settings{};

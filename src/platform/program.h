@@ -34,6 +34,19 @@ uint16_t bios_equipment_word();
 [[noreturn]] void end_program(int status);
 struct ProgramEnd { int status; };
 
+// When a request to end the run (a signal, Ctrl-C at the terminal) is
+// taken: interactively at every key wait and every poll for a key in the
+// middle of work; in a batch run only between its files, so that the file
+// under way is finished and written first.
+struct EndRequests {
+    bool between_files_only = false;
+};
+extern EndRequests end_requests;
+void reset(EndRequests& e);
+// Ends the program when a request to end has come (a batch run calls it
+// between its files).
+void end_if_requested();
+
 // The clean-up run at every end; safe to call twice.
 void platform_shutdown();
 

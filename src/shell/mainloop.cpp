@@ -266,12 +266,17 @@ void check_printer() {
 }
 
 void run_loop() {
+    // A batch run ends on a signal or Ctrl-C between files, never in the
+    // middle of one.
+    end_requests.between_files_only = app.batch_mode;
     while (app.menu_choice != action_exit) {
         app.run_failed = 0;
-        if (app.batch_mode)
+        if (app.batch_mode) {
+            end_if_requested();
             choose_batch_step();
-        else
+        } else {
             choose_from_key();
+        }
         printer_flush();
         perform_action();
         check_printer();

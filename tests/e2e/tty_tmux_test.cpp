@@ -11,8 +11,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -105,9 +107,11 @@ struct TmuxTerminal {
         return wait_for([](const std::string& s) { return s.find("tx$") != std::string::npos; });
     }
 
-    // Types a command line into the shell: the program between two stty -a.
-    void run_tessary() {
-        type_text("stty -a > before.txt; " + std::string(TESSARY_BIN) +
+    // Types a command line into the shell: the program between two stty -a,
+    // with settings before it and arguments after it.
+    void run_tessary(const std::string& settings = "", const std::string& arguments = "") {
+        type_text("stty -a > before.txt; " + settings + (settings.empty() ? "" : " ") + std::string(TESSARY_BIN) +
+                  (arguments.empty() ? "" : " ") + arguments +
                   "; echo \"status=$?\" > status.txt; stty -a > after.txt");
         keys({"Enter"});
     }
@@ -363,6 +367,106 @@ TEST_F(TtyTmux, ASmallWindowAsksForRoomAndTheScreenComesBack) {
     t.keys({"e"});
     EXPECT_EQ(t.wait_status(), "status=0");
     t.expect_terminal_given_back();
+}
+
+// A batch run in a terminal asked to end (a signal, Ctrl-C) finishes the
+// file under way, writes it, and ends there: every design is the old text
+// or the new one, and the files not reached stay as they were.
+TEST_F(TtyTmux, ABatchPrettifyEndsAfterTheFileUnderWay) {
+    const std::string untidy = "title \"t\"\r\nbegin   \"x\"\r\n  if \"c\" then \"y\" else \"z\" endif\r\n \"w\" end\r\n";
+    constexpr int file_count = 600;
+    struct Ask {
+        const char* how;
+        const char* status;
+    };
+    for (const Ask& ask : {Ask{"SIGTERM", "status=143"}, Ask{"C-c", "status=130"}}) {
+        std::string run_dir = make_temp_dir();
+        ::mkdir((run_dir + "/tmp").c_str(), 0700);
+        for (int i = 1; i <= file_count; ++i)
+            ASSERT_TRUE(write_file(run_dir + "/f" + std::to_string(i) + ".qx", untidy));
+        TmuxTerminal t(run_dir);
+        ASSERT_TRUE(t.start());
+        // The shell names the files: a terminal's line holds no more than 4095 characters.
+        t.run_tessary("", "-P f*.qx");
+        ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+        pid_t pid = t.tessary_pid();
+        ASSERT_GT(pid, 0);
+        t.keys({"Enter"});
+        // As soon as the first design is rewritten, the run is asked to end.
+        auto until = std::chrono::steady_clock::now() + wait_limit;
+        while (read_file(run_dir + "/f1.qx") == untidy && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (std::string(ask.how) == "SIGTERM")
+            ::kill(pid, SIGTERM);
+        else
+            t.keys({"C-c"});
+        EXPECT_EQ(t.wait_status(), ask.status) << ask.how;
+        t.expect_terminal_given_back();
+        EXPECT_FALSE(t.scratch_left()) << ask.how;
+        const std::string tidy = read_file(run_dir + "/f1.qx");
+        ASSERT_NE(tidy, untidy) << ask.how;
+        int rewritten = 0;
+        for (int i = 1; i <= file_count; ++i) {
+            std::string now = read_file(run_dir + "/f" + std::to_string(i) + ".qx");
+            EXPECT_TRUE(now == untidy || now == tidy) << ask.how << " f" << i << ".qx";
+            rewritten += now == tidy;
+        }
+        EXPECT_LT(rewritten, file_count) << ask.how << ": the run did not end when asked";
+    }
+}
+
+TEST_F(TtyTmux, ABatchPrintEndsAfterTheChartUnderWay) {
+    // A chart of many pages, more than the printer's pipe holds: the run
+    // waits for the reader in the middle of the chart when the signal comes.
+    const int16_t values[9] = {1016, 792, 0, 0, 1600, 4000, 2, 0, 0};
+    std::string dfl;
+    for (int16_t v : values) {
+        dfl += char(uint16_t(v) & 0xFF);
+        dfl += char(uint16_t(v) >> 8);
+    }
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", dfl));
+    ASSERT_TRUE(write_file(dir + "/a.qx", read_file(source_dir() + "/examples/if.qx")));
+    std::string fifo = dir + "/printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary("TESSARY_PRINTER='" + fifo + "'", "a.qx a.qx a.qx");
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    pid_t pid = t.tessary_pid();
+    ASSERT_GT(pid, 0);
+    t.keys({"Enter"});
+    // The pipe fills with the first pages; the run waits for the reader.
+    auto full_by = std::chrono::steady_clock::now() + wait_limit;
+    int waiting = 0;
+    while ((::ioctl(reader, FIONREAD, &waiting) != 0 || waiting < 60000) && std::chrono::steady_clock::now() < full_by)
+        std::this_thread::sleep_for(poll_every);
+    ASSERT_GE(waiting, 60000) << t.screen();
+    ::kill(pid, SIGTERM);
+    // Everything the run prints, to the end: the reader's side closes when it does.
+    std::string printed;
+    auto until = std::chrono::steady_clock::now() + wait_limit;
+    ::fcntl(reader, F_SETFL, 0);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{reader, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char buf[65536];
+        ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n <= 0) break;
+        printed.append(buf, size_t(n));
+    }
+    ::close(reader);
+    EXPECT_EQ(t.wait_status(), "status=143");
+    t.expect_terminal_given_back();
+    EXPECT_FALSE(t.scratch_left());
+    // One whole chart: its start, and its end after the last page.
+    const std::string start = "\x1b\x33\x18", end = "\x1b\x32";
+    size_t starts = 0;
+    for (size_t at = printed.find(start); at != std::string::npos; at = printed.find(start, at + 1)) ++starts;
+    EXPECT_EQ(starts, 1u);
+    ASSERT_GE(printed.size(), end.size());
+    EXPECT_EQ(printed.substr(printed.size() - end.size()), end) << "the chart was cut off";
 }
 
 }  // namespace

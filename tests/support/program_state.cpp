@@ -6,6 +6,7 @@
 #include "output/print.h"
 #include "output/viewer.h"
 #include "platform/lineedit.h"
+#include "platform/program.h"
 #include "platform/video.h"
 #include "platform/vpc.h"
 #include "prettify/prettify.h"
@@ -37,6 +38,7 @@ void reset_program_state() {
     reset(viewer);
     vpc.monochrome = false;
     reset(vpc);
+    reset(end_requests);
     reset(video);
     reset(line_edit);
     reset(menus);

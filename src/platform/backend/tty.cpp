@@ -221,7 +221,10 @@ public:
         // A poll comes from work under way (a band printed): a change it
         // has made since the last picture is shown once its frame is due.
         if (timeout_ms == 0) present(false);
-        end_if_asked();
+        // A batch run finishes the file under way first: a poll then only
+        // notes a request to end.
+        const bool hold_ends = timeout_ms == 0 && end_requests.between_files_only;
+        if (!hold_ends) end_if_asked();
         int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
         for (;;) {
             int64_t now = now_ms();
@@ -231,8 +234,8 @@ public:
             // ESC becomes the Esc key without spinning.
             int64_t expiry = tty_ms_until_expiry(decoder_, now);
             if (expiry >= 0) wait = expiry;
-            bool got_key = read_once(int(wait));
-            end_if_asked();
+            bool got_key = read_once(int(wait), hold_ends);
+            if (!hold_ends) end_if_asked();
             if (!input_alive_) return false;
             if (got_key && decoder_.pending.empty()) return true;
             if (deadline >= 0 && now_ms() >= deadline && decoder_.pending.empty()) return true;
@@ -254,15 +257,24 @@ public:
         tty_signals_remove();
     }
 
+    void take_end_request() override {
+        if (stopped_) return;
+        // A Ctrl-C typed since the last read is still in the terminal's queue.
+        read_once(0, true);
+        end_if_asked();
+    }
+
 private:
     // A request to end (Ctrl-C, SIGTERM, SIGHUP) becomes a clean end here,
     // where the program is waiting and unwinding is safe.
     void end_if_asked() {
+        if (interrupted_) end_program(status_interrupted);
         if (int sig = tty_end_request()) end_program(128 + sig);
     }
 
-    // One read with a timeout; true when a key was pushed.
-    bool read_once(int wait_ms) {
+    // One read with a timeout; true when a key was pushed. hold_ends: a
+    // Ctrl-C is noted, not acted on.
+    bool read_once(int wait_ms, bool hold_ends = false) {
         timeout(wait_ms);
         wint_t wch = 0;
         auto asked = std::chrono::steady_clock::now();
@@ -278,7 +290,11 @@ private:
         }
         bool got_key = false;
         for (const TtyEvent& e : events_) {
-            if (e.kind == TtyEvent::interrupt) end_program(status_interrupted);
+            if (e.kind == TtyEvent::interrupt) {
+                if (!hold_ends) end_program(status_interrupted);
+                interrupted_ = true;
+                continue;
+            }
             if (e.kind == TtyEvent::resize) {
                 after_resize();
                 continue;
@@ -406,6 +422,7 @@ private:
     TtyKeyDecoder decoder_ = {};
     std::vector<TtyEvent> events_ = {};
     bool stopped_ = false;
+    bool interrupted_ = false;     // a Ctrl-C held for the end of the file under way
     bool input_alive_ = true;
     int early_errors_ = 0;
     Shown shown_ = Shown::nothing;

@@ -83,7 +83,9 @@ void tty_signals_install(const std::string& reset, const termios& shell_modes, i
         ::sigaction(end_signals[i], nullptr, &old);
         // A signal the user left ignored (a run under nohup) stays ignored.
         store.end_taken[i] = old.sa_handler != SIG_IGN;
-        if (store.end_taken[i]) install(end_signals[i], on_end_signal, 0, &store.old_end[i]);
+        // A write to the printer that waits for its reader goes on after
+        // the request is noted, instead of failing half-way.
+        if (store.end_taken[i]) install(end_signals[i], on_end_signal, SA_RESTART, &store.old_end[i]);
     }
     for (size_t i = 0; i < std::size(crash_signals); ++i)
         install(crash_signals[i], on_crash_signal, SA_ONSTACK, &store.old_crash[i]);
