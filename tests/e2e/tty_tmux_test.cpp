@@ -469,4 +469,37 @@ TEST_F(TtyTmux, ABatchPrintEndsAfterTheChartUnderWay) {
     EXPECT_EQ(printed.substr(printed.size() - end.size()), end) << "the chart was cut off";
 }
 
+// The printer's pipe closed by its reader half-way: the run ends with
+// status 1, the terminal as it was, the reason said after the end.
+TEST_F(TtyTmux, APrinterPipeClosedEarlyEndsTheRunWithTheTerminalGivenBack) {
+    const int16_t values[9] = {1016, 792, 0, 0, 1600, 4000, 2, 0, 0};
+    std::string dfl;
+    for (int16_t v : values) {
+        dfl += char(uint16_t(v) & 0xFF);
+        dfl += char(uint16_t(v) >> 8);
+    }
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", dfl));
+    ASSERT_TRUE(write_file(dir + "/a.qx", read_file(source_dir() + "/examples/if.qx")));
+    std::string fifo = dir + "/printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary("TESSARY_PRINTER='" + fifo + "'", "a.qx a.qx");
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    // The first bytes are taken, then the reader goes.
+    auto until = std::chrono::steady_clock::now() + wait_limit;
+    int waiting = 0;
+    while ((::ioctl(reader, FIONREAD, &waiting) != 0 || waiting == 0) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(poll_every);
+    ASSERT_GT(waiting, 0) << t.screen();
+    ::close(reader);
+    EXPECT_EQ(t.wait_status(), "status=1");
+    t.expect_terminal_given_back();
+    EXPECT_FALSE(t.scratch_left());
+    EXPECT_TRUE(t.wait_text("the printer's pipe was closed by its reader")) << t.screen();
+}
+
 }  // namespace
