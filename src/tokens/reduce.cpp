@@ -58,15 +58,18 @@ void reduce(double ratio) {
     DosFilePtr reduced = dos_open(token_file_name, "wb");
     int error = reduced ? 0 : errno;
     DosFilePtr master = dos_open(token_copy_name, "rb");
-    Token t;
     bool written = reduced && master;
+    Token t;
     while (written && read_token(*master, t)) written = write_token(*reduced, scaled_token(t, ratio));
-    // A write that failed is one the scratch directory could not take.
-    if (!written && error == 0 && reduced && master) error = errno != 0 ? errno : EIO;
+    if (reduced && master && !written) error = errno;
     dos_close(master);
-    if (reduced && !close_written_tokens(reduced) && written) error = errno;
+    if (reduced && !close_written_tokens(reduced) && error == 0) error = errno;
     app.token_stream = dos_open(token_file_name, "rb");
-    std::string trouble = error != 0 ? scratch_trouble_text(error) : std::string();
-    if (error != 0 && trouble.empty() && reduced) trouble = scratch_trouble_text(EIO);
+    // The reduced file could not be made, or a record did not reach it: the
+    // scratch directory has no room or may not be written. (A master that
+    // cannot be read is not reported.)
+    if (error == 0) return;
+    std::string trouble = scratch_trouble_text(error);
+    if (trouble.empty() && reduced) trouble = scratch_trouble_text(EIO);
     if (!trouble.empty()) alert_box(trouble);
 }
