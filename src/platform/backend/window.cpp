@@ -113,7 +113,8 @@ public:
             // A poll from work under way: a change it made shows once its frame is due.
             present(false);
             bool got = drain_events();
-            end_if_closed();
+            // A batch run finishes the file under way before a close ends it.
+            if (!end_requests.between_files_only) end_if_closed();
             (void)got;
             return true;
         }
@@ -125,6 +126,12 @@ public:
             if (got) return true;
             if (deadline >= 0 && now_ms() >= deadline) return true;
         }
+    }
+
+    void take_end_request() override {
+        if (stopped_) return;
+        drain_events();
+        end_if_closed();
     }
 
     int64_t now_ms() override {
