@@ -4,6 +4,7 @@
 #include "platform/png.h"
 #include <png.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -66,12 +67,27 @@ bool write_png_mono(const std::string& path, int32_t width, int32_t height, cons
 
 namespace {
 
+// Eight pixel bytes become one byte of bits, the first pixel in bit 7: each
+// nonzero byte first gets its top bit set, then one multiplication gathers
+// the eight top bits into the word's top byte.
+uint8_t packed_eight(const uint8_t* pixels) {
+    static_assert(std::endian::native == std::endian::little, "the first pixel is the word's low byte");
+    uint64_t x = 0;
+    std::memcpy(&x, pixels, sizeof x);
+    const uint64_t low_seven = 0x7F7F7F7F7F7F7F7Full, top_bits = 0x8080808080808080ull;
+    const uint64_t nonzero = (((x & low_seven) + low_seven) | x) & top_bits;
+    return uint8_t(((nonzero >> 7) * 0x8040201008040201ull) >> 56);
+}
+
 // Rows of width x height bytes, 0 paper and nonzero ink, packed for the writer.
 MonoRowSource packed_rows(int width, const std::vector<uint8_t>& pixels) {
     return [&pixels, width](int32_t y, uint8_t* out) {
         const uint8_t* from = pixels.data() + size_t(y) * size_t(width);
-        std::fill(out, out + (size_t(width) + 7) / 8, uint8_t(0));
-        for (int32_t x = 0; x < width; ++x)
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8) out[x >> 3] = packed_eight(from + x);
+        if (x == width) return;
+        out[x >> 3] = 0;
+        for (; x < width; ++x)
             if (from[x]) out[x >> 3] = uint8_t(out[x >> 3] | (0x80 >> (x & 7)));
     };
 }
