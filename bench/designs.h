@@ -1,6 +1,6 @@
 // The designs the benchmarks measure, made here so that every run measures
-// the same bytes: the largest design the loader takes, a chart of one page,
-// a chart many pages long and the prettifier's worst line.
+// the same bytes: the largest design the loader takes, a realistic large
+// design, a chart of one page and the prettifier's worst line.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -16,6 +16,16 @@ constexpr size_t largest_design_bytes = 27999;
 // lie both along and across the chart. The chart still fits the 16-bit
 // coordinates of the token file.
 std::string largest_design();
+
+// A large design as a person writes one: about 675 statements of every
+// construct (simple statements, calls, gotos, begin groups, blocks, endless
+// loops, for, while and repeat loops, ifs with and without labels and else
+// branches, cases of two to five arms), nested up to four levels, in
+// sections of a warehouse program, with texts of ordinary lengths.
+std::string realistic_design();
+
+// How many statements realistic_design holds, every construct counted as one.
+constexpr size_t realistic_design_statements = 675;
 
 // A design whose chart fits one page of the built-in paper: a dozen
 // statements in a loop and an if.
