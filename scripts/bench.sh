@@ -16,7 +16,7 @@ build="${BENCH_BUILD_DIR:-$root/build-bench}"
 reps="${BENCH_REPETITIONS:-5}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-if ! ninja -C "$build" bench_render bench_pipeline bench_process bench_export bench_design >"$build/bench-build.log" 2>&1; then
+if ! ninja -C "$build" bench_render bench_pipeline bench_process bench_export bench_design bench_launch bench_floor >"$build/bench-build.log" 2>&1; then
   echo "bench: the benchmarks did not build (is libbenchmark-dev installed?); see $build/bench-build.log" >&2
   exit 1
 fi
@@ -26,7 +26,8 @@ trap 'rm -rf "$work"' EXIT
 
 # One row a measurement: binary | benchmark | target | unit of the target | what it measures.
 # A target of "-" is a measurement without a target; a unit "MiB" compares
-# the counter peak_MiB instead of the time.
+# the counter peak_MiB instead of the time, a unit "x" the counter x_floor,
+# the median time as a multiple of the floor's median time.
 rows=(
   "bench_pipeline|BM_LargestParse|-|ms|largest design (27999 bytes): parse"
   "bench_pipeline|BM_LargestLayout|-|ms|largest design: the five layout walks"
@@ -46,10 +47,15 @@ rows=(
   "bench_pipeline|BM_ScreenPictureMosaic|-|ms|terminal picture: braille mosaic of the screen"
   "bench_pipeline|BM_ViewerScrollPresentedSixel|33|ms|viewer: scroll step that re-renders, presented as sixel"
   "bench_pipeline|BM_ViewerScrollPresentedMosaic|33|ms|viewer: scroll step that re-renders, presented as mosaic"
-  "bench_process|BM_BatchPrintOnePage|20|ms|whole process: batch print of a one-page chart, wall time"
+  "bench_process|BM_ProcessStart|-|ms|whole process: a static process that starts and ends (the start-up floor)"
+  "bench_process|BM_BatchPrintOnePage|2|x|whole process: batch print of a one-page chart into /dev/null"
   "bench_process|BM_BatchPrintOnePage|16|MiB|whole process: batch print of a one-page chart, peak memory"
-  "bench_process|BM_BatchPrintLargest|-|ms|whole process: batch print of the largest chart, wall time"
-  "bench_process|BM_BatchPrintLargest|-|MiB|whole process: batch print of the largest chart, peak memory"
+  "bench_process|BM_BatchPrintLargest|3|x|whole process: batch print of the largest chart into /dev/null"
+  "bench_process|BM_BatchPrintLargestPages|3|x|whole process: batch print of the largest chart into PNG pages"
+  "bench_process|BM_RenderLargest|3|x|whole process: qxtool render of the largest chart"
+  "bench_process|BM_BatchPrintRealistic|3|x|whole process: batch print of the realistic chart into /dev/null"
+  "bench_process|BM_BatchPrintRealisticPages|3|x|whole process: batch print of the realistic chart into PNG pages"
+  "bench_process|BM_RenderRealistic|3|x|whole process: qxtool render of the realistic chart"
   "bench_export|BM_LargestRender|-|ms|qxtool render of the largest design, whole process"
   "bench_export|BM_LargestExportSvg|1000|ms|qxtool export of the largest design to SVG, whole process"
   "bench_export|BM_LargestExportPdf|1000|ms|qxtool export of the largest design to PDF, whole process"
@@ -117,39 +123,54 @@ counter_of() {
   printf '%s\n' "$1" | tr ' ' '\n' | awk -F= -v k="$2" '$1 == k { print $2 }'
 }
 
-echo "| Measurement | Median | Target | Met | Detail |"
-echo "|---|---|---|---|---|"
+echo "| Measurement | Median | Floor | x floor | Target | Met | Detail |"
+echo "|---|---|---|---|---|---|---|"
 for row in "${rows[@]}"; do
   IFS='|' read -r binary name target unit what <<<"$row"
   result="$(median_of "$binary" "$name")"
   IFS='|' read -r time tunit label counters <<<"$result" || true
+  target_shown=""
+  if [ "$target" != "-" ]; then
+    case "$unit" in
+      x) target_shown="< $target x floor" ;;
+      *) target_shown="< $target $unit" ;;
+    esac
+  fi
   if [ -z "$result" ] || [ "$time" = "error" ]; then
-    target_shown=""
-    [ "$target" = "-" ] || target_shown="< $target $unit"
-    echo "| $what | not measured | $target_shown | | ${label:-the benchmark did not run} |"
+    echo "| $what | not measured | | | $target_shown | | ${label:-the benchmark did not run} |"
     continue
   fi
+  floor_shown=""
+  ratio_shown=""
   if [ "$unit" = "MiB" ]; then
     value="$(counter_of "$counters" peak_MiB)"
     shown="$(awk -v v="$value" 'BEGIN { printf "%.1f MiB", v }')"
     detail=""
   else
+    shown="$(shown_ms "$(as_ms "$time" "$tunit")")"
     value="$(as_ms "$time" "$tunit")"
-    shown="$(shown_ms "$value")"
+    floor_ms="$(counter_of "$counters" floor_ms)"
+    x_floor="$(counter_of "$counters" x_floor)"
+    if [ -n "$x_floor" ]; then
+      floor_shown="$(shown_ms "$floor_ms")"
+      ratio_shown="$(awk -v v="$x_floor" 'BEGIN { printf "%.2f", v }')"
+    fi
+    [ "$unit" = "x" ] && value="$x_floor"
     detail="$label"
-    extra="$(printf '%s\n' "$counters" | tr ' ' '\n' | awk '$0 != "" && $0 !~ /^peak_MiB=/' | paste -sd' ' -)"
+    peak="$(counter_of "$counters" peak_MiB)"
+    [ -n "$peak" ] &&
+      detail="${detail:+$detail; }peak $(awk -v v="$peak" 'BEGIN { printf "%.1f MiB", v }')"
+    extra="$(printf '%s\n' "$counters" | tr ' ' '\n' |
+      awk '$0 != "" && $0 !~ /^(peak_MiB|floor_peak_MiB|floor_ms|x_floor)=/' | paste -sd' ' -)"
     [ -n "$extra" ] && detail="${detail:+$detail; }$extra"
   fi
   if [ "$target" = "-" ]; then
     met=""
-    target_shown=""
   else
     met="$(awk -v v="$value" -v t="$target" 'BEGIN { print (v < t) ? "yes" : "NO" }')"
-    target_shown="< $target $unit"
   fi
-  echo "| $what | $shown | $target_shown | $met | $detail |"
+  echo "| $what | $shown | $floor_shown | $ratio_shown | $target_shown | $met | $detail |"
 done
-
 echo
 echo "Machine: $(nproc) CPUs, $(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
   "$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory;" \
