@@ -19,3 +19,18 @@ done <<LIST
 render-1.png 1
 render-2.5.png 2.5
 LIST
+
+# The nested design of the golden token dumps under their options:
+# picture ratio left-margin top-margin line-width sideways
+nested=$top/tests/construct/golden/nested.qx
+while read -r name ratio left top width sideways; do
+    python3 -c "import struct,sys; sys.stdout.buffer.write(struct.pack('<9h', 1016, 792, $left, $top, 629, 182, $width, $sideways, 0))" >"$work/qx.dfl"
+    (cd "$work" && "$qxtool" render "$nested" "$golden/$name" "$ratio")
+    echo "wrote $name"
+done <<LIST
+nested-lw2.png 1 0 0 2 0
+nested-lw1-sideways-margins.png 1 30 12 1 1
+nested-lw7-sideways.png 1 0 0 7 1
+nested-lw16-margins.png 1 100 40 16 0
+nested-lw16-margins-3.png 3 100 40 16 0
+LIST

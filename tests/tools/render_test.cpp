@@ -56,16 +56,36 @@ TEST(QxtoolRatios, ChartThatFitsTheWindowHasOnlyFullSize) {
     EXPECT_EQ(r.out, "1.0000\n");
 }
 
-TEST(QxtoolRender, SmallChartMatchesItsGoldenPictures) {
+TEST(QxtoolRender, ChartsMatchTheirGoldenPictures) {
+    // The nested design under the option sets of its golden token dumps:
+    // line widths, margins, sideways.
+    const std::vector<int16_t> lw2 = {1016, 792, 0, 0, 629, 182, 2, 0, 0},
+                               lw1_sideways_margins = {1016, 792, 30, 12, 629, 182, 1, 1, 0},
+                               lw7_sideways = {1016, 792, 0, 0, 629, 182, 7, 1, 0},
+                               lw16_margins = {1016, 792, 100, 40, 629, 182, 16, 0, 0};
+    const std::string nested = source_dir() + "/tests/construct/golden/nested.qx";
     struct Case {
         const char* golden;
+        std::string design;
+        std::vector<int16_t> options;   // none: the built-in ones
         std::vector<std::string> ratio;
     };
-    const Case cases[] = {{"render-1.png", {}}, {"render-2.5.png", {"2.5"}}};
+    const Case cases[] = {
+        {"render-1.png", golden_dir() + "/render.qx", {}, {}},
+        {"render-2.5.png", golden_dir() + "/render.qx", {}, {"2.5"}},
+        {"nested-lw2.png", nested, lw2, {}},
+        {"nested-lw1-sideways-margins.png", nested, lw1_sideways_margins, {}},
+        {"nested-lw7-sideways.png", nested, lw7_sideways, {}},
+        {"nested-lw16-margins.png", nested, lw16_margins, {}},
+        {"nested-lw16-margins-3.png", nested, lw16_margins, {"3"}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         std::string dir = make_temp_dir();
-        std::vector<std::string> args = {"render", golden_dir() + "/render.qx", dir + "/out.png"};
+        if (!c.options.empty()) {
+            ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file(c.options)));
+        }
+        std::vector<std::string> args = {"render", c.design, dir + "/out.png"};
         args.insert(args.end(), c.ratio.begin(), c.ratio.end());
         RunResult r = run_qxtool(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
