@@ -8,6 +8,10 @@
 // resident size the kernel kept for the child; started from this harness
 // directly, a child's peak would include the harness's own pages.
 //
+// BENCH_TESSARY and BENCH_QXTOOL, when set, name other builds' programs to
+// measure in place of this build's (an older build, for figures before and
+// after a change).
+//
 // The floor of a run is what its work must cost at the least (bench_floor):
 // a static process that starts, clears a one-bit bitmap of the chart's size
 // once, and writes the same pictures as one-bit PNG at zlib level 1, or the
@@ -189,11 +193,17 @@ struct Design {
     std::string failure = {};
 };
 
+std::string program(const char* setting, const char* built) {
+    const char* other = std::getenv(setting);
+    return other && *other ? other : built;
+}
+
 Command render_command(const Design& d) {
-    return {.argv = {QXTOOL_PROGRAM, "render", d.file, "render.png"}, .env = environment_with({})};
+    return {.argv = {program("BENCH_QXTOOL", QXTOOL_PROGRAM), "render", d.file, "render.png"},
+            .env = environment_with({})};
 }
 Command print_command(const Design& d, const std::string& printer) {
-    return {.argv = {TESSARY_PROGRAM, d.file}, .env = batch_environment(printer)};
+    return {.argv = {program("BENCH_TESSARY", TESSARY_PROGRAM), d.file}, .env = batch_environment(printer)};
 }
 constexpr const char* pages_printer = "pages.png";   // pages-1.png, pages-2.png ...
 
