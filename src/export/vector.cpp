@@ -16,6 +16,7 @@
 #include <memory>
 #include "platform/cp437.h"
 #include "platform/png.h"
+#include "platform/cairo_owners.h"
 #include "platform/wholefile.h"
 #include "state/options.h"
 #include "tokens/fonts.h"
@@ -30,15 +31,6 @@ constexpr double points_per_inch = 72.0;
 // Memory for one band of a PNG picture.
 constexpr size_t png_band_bytes = size_t(8) << 20;
 
-struct SurfaceCloser {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextCloser {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-struct PatternCloser {
-    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
-};
 struct FontFaceCloser {
     void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
 };
@@ -48,9 +40,6 @@ struct ScaledFontCloser {
 struct FontOptionsCloser {
     void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
 };
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
-using ContextPtr = std::unique_ptr<cairo_t, ContextCloser>;
-using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternCloser>;
 using FontFacePtr = std::unique_ptr<cairo_font_face_t, FontFaceCloser>;
 using ScaledFontPtr = std::unique_ptr<cairo_scaled_font_t, ScaledFontCloser>;
 using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, FontOptionsCloser>;
@@ -274,11 +263,6 @@ void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth
     if (pixel_font) return;
     TextStyle style = text_style(smooth);
     draw_texts(cr, d, style);
-}
-
-cairo_status_t write_to_whole_file(void* closure, const unsigned char* data, unsigned int length) {
-    auto* file = static_cast<WholeFile*>(closure);
-    return whole_file_write(*file, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 std::string cairo_failure(cairo_status_t status) { return cairo_status_to_string(status); }

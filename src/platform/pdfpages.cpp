@@ -10,29 +10,13 @@
 #include <cstring>
 #include <memory>
 #include "platform/escp.h"
+#include "platform/cairo_owners.h"
 #include "platform/wholefile.h"
 
 namespace {
 
 constexpr double points_per_inch = 72.0;
 
-struct SurfaceCloser {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextCloser {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-struct PatternCloser {
-    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
-using ContextPtr = std::unique_ptr<cairo_t, ContextCloser>;
-using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternCloser>;
-
-cairo_status_t write_to_whole_file(void* closure, const unsigned char* data, unsigned int length) {
-    auto* file = static_cast<WholeFile*>(closure);
-    return whole_file_write(*file, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
 
 // The rightmost inked column, plus one.
 int inked_width(const EscpPage& page) {
