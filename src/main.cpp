@@ -1,15 +1,23 @@
 // Tessary: draws structure charts from program designs.
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
+#include "platform/backend/choose.h"
 #include "platform/program.h"
 #include "shell/mainloop.h"
+#include "version.h"
 
 namespace {
 constexpr int fatal_status = 1;
 }
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tessary %s\n%s\n", tessary_version, displays_built_in().c_str());
+        return 0;
+    }
     int status = 0;
     try {
         status = tessary_main(argc, argv);

@@ -17,7 +17,7 @@ TEST(TtyPicture, ModeFromSettingAndTerminal) {
         const char* setting;
         TermEnv env;
         bool da1_sixel;
-        PictureMode want;   // as it is when this build can make images
+        PictureMode want;
     };
     const TermEnv xterm{"xterm-256color", "", false, false};
     const Case cases[] = {
@@ -33,11 +33,9 @@ TEST(TtyPicture, ModeFromSettingAndTerminal) {
         {"symbols", {"xterm-kitty", "", true, false}, true, PictureMode::symbols},
         {"sixel", {"tmux-256color", "", false, true}, false, PictureMode::sixel},   // the user knows best
         {"kitty", xterm, false, PictureMode::kitty},
-        {"bogus", {"foot", "", false, false}, false, PictureMode::sixel},   // unknown values count as auto
     };
     for (const Case& c : cases) {
-        PictureMode want = picture_images_available() ? c.want : PictureMode::symbols;
-        EXPECT_EQ(choose_picture_mode(c.setting, c.env, c.da1_sixel), want)
+        EXPECT_EQ(choose_picture_mode(c.setting, c.env, c.da1_sixel), c.want)
             << "setting '" << c.setting << "' TERM " << c.env.term << " TERM_PROGRAM " << c.env.term_program;
     }
 }
@@ -132,7 +130,6 @@ Picture test_picture(int w, int h) {
 }
 
 TEST(TtyPicture, SixelImageIsOneWellFormedDeviceControlString) {
-    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     Picture p = test_picture(640, 400);
     std::string s = image_bytes(p, test_picture(640, 200), PictureMode::sixel, CellBox{80, 24, 10, 20});
     ASSERT_GE(s.size(), 4u);
@@ -208,7 +205,6 @@ std::vector<std::vector<bool>> decode_sixel(const std::string& s, int width, int
 }
 
 TEST(TtyPicture, SixelImageAtFullSizeIsThePicturePixelForPixel) {
-    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     Picture p = test_picture(640, 400);
     for (int y = 390; y < 400; ++y) p.pixels[size_t(y) * 640 + 600] = 1;   // the last rows, in the part band
     std::vector<std::vector<bool>> got = decode_sixel(image_bytes(p, test_picture(640, 200), PictureMode::sixel, CellBox{80, 24, 10, 20}), 640, 402);
@@ -225,7 +221,6 @@ TEST(TtyPicture, SixelImageAtFullSizeIsThePicturePixelForPixel) {
 // back as it was, and every pixel of the image is painted in one colour or
 // the other, so no part of the image shown before stays visible under it.
 TEST(TtyPicture, FullSizeSixelPaintsEveryPixelInItsOwnColour) {
-    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     std::vector<uint8_t> noise(640 * 400);
     uint32_t seed = 99;
     for (uint8_t& b : noise) {
@@ -274,7 +269,6 @@ TEST(TtyPicture, FullSizeSixelPaintsEveryPixelInItsOwnColour) {
 }
 
 TEST(TtyPicture, SixelImageStaysInsideItsRoom) {
-    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     // Reaching below the room by one pixel would make the terminal scroll.
     const CellBox rooms[] = {{80, 25, 8, 17}, {80, 24, 7, 14}, {100, 40, 9, 18}, {30, 10, 10, 20}};
     for (const CellBox& room : rooms) {
@@ -291,7 +285,6 @@ TEST(TtyPicture, SixelImageStaysInsideItsRoom) {
 }
 
 TEST(TtyPicture, KittyImageNamesTheCellsItCovers) {
-    if (!picture_images_available()) GTEST_SKIP() << "built without chafa";
     std::string s = image_bytes(test_picture(640, 400), test_picture(640, 200), PictureMode::kitty, CellBox{80, 24, 10, 20});
     ASSERT_EQ(s.substr(0, 3), "\x1b_G");
     EXPECT_NE(s.find("c=64,r=20"), std::string::npos) << s.substr(0, 60);

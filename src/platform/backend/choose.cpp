@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/backend.h"
+#include "platform/backend/tty_picture.h"
 #include "platform/program.h"
 #include "platform/termtext.h"
 
@@ -56,7 +57,15 @@ DisplayEnv display_env_now() {
     return env;
 }
 
+std::string displays_built_in() { return "graphics in the terminal: " + picture_kinds_built_in(); }
+
 void choose_backend() {
+    // A mistyped choice is said at once, not taken as the automatic one.
+    if (!picture_setting_known(settings.graphics)) {
+        std::fprintf(stderr, "tessary: TESSARY_GRAPHICS must be %s, not \"%s\"\n", picture_setting_values,
+                     settings.graphics.c_str());
+        end_program(1);
+    }
     if (settings.display == "headless") {
         backend = make_headless_backend();
         return;

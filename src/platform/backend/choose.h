@@ -12,6 +12,9 @@ std::unique_ptr<Backend> make_window_backend(std::string& why);
 // True when the terminal backend has shown a graphics screen as a mosaic of symbols.
 bool tty_drew_mosaic();
 
+// What the backends of this build can show, one line, for --version.
+std::string displays_built_in();
+
 // Sets the backend in use from TESSARY_DISPLAY and the terminal, after
 // platform_start has read the settings; ends the program when the one asked
 // for cannot be used. With no setting: a terminal keeps the terminal

@@ -1,16 +1,14 @@
 // The graphics screen for a terminal: the choice of sixel, kitty or symbols,
 // the screen scaled to the proportions it had on the monitor, its sixel
 // image at full size made here, chafa's encodings of it otherwise, and when
-// pictures are made. Without chafa the mosaic is made of quadrant blocks.
+// pictures are made.
 #include "platform/backend/tty_picture.h"
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include "platform/backend/snapshot.h"
-#ifdef TESSARY_HAVE_CHAFA
 #include <chafa.h>
-#endif
+#include "platform/backend/snapshot.h"
 
 namespace {
 
@@ -46,10 +44,6 @@ constexpr KnownTerminal known_terminals[] = {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-PictureMode image_or_symbols(PictureMode wanted) {
-    return picture_images_available() ? wanted : PictureMode::symbols;
-}
-
 Picture blank_picture(int w, int h) {
     Picture p;
     p.width = w;
@@ -58,7 +52,6 @@ Picture blank_picture(int w, int h) {
     return p;
 }
 
-#ifdef TESSARY_HAVE_CHAFA
 struct ConfigFree { void operator()(ChafaCanvasConfig* c) const { chafa_canvas_config_unref(c); } };
 struct CanvasFree { void operator()(ChafaCanvas* c) const { chafa_canvas_unref(c); } };
 struct TermInfoFree { void operator()(ChafaTermInfo* t) const { chafa_term_info_unref(t); } };
@@ -213,8 +206,6 @@ std::string kitty_bytes(const Picture& native, const CellBox& box) {
     return printed(drawn_canvas(config.get(), native).get());
 }
 
-#endif
-
 }  // namespace
 
 TermEnv term_env_from_environment() {
@@ -230,23 +221,29 @@ TermEnv term_env_from_environment() {
     return e;
 }
 
-bool picture_mode_is_auto(const std::string& setting) {
-    return setting != "sixel" && setting != "kitty" && setting != "symbols";
+bool picture_setting_known(const std::string& setting) {
+    for (const char* known : {"", "auto", "sixel", "kitty", "symbols"})
+        if (setting == known) return true;
+    return false;
+}
+
+std::string picture_kinds_built_in() {
+    return std::string("sixel and kitty images (chafa ") + TESSARY_CHAFA_VERSION + "), braille mosaic";
 }
 
 PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, bool da1_says_sixel) {
     if (setting == "symbols") return PictureMode::symbols;
-    if (setting == "sixel") return image_or_symbols(PictureMode::sixel);
-    if (setting == "kitty") return image_or_symbols(PictureMode::kitty);
+    if (setting == "sixel") return PictureMode::sixel;
+    if (setting == "kitty") return PictureMode::kitty;
     // A multiplexer or a plain "screen"/"tmux" terminal rarely passes images on.
     if (env.multiplexer || starts_with(env.term, "screen") || starts_with(env.term, "tmux"))
         return PictureMode::symbols;
-    if (env.kitty_window) return image_or_symbols(PictureMode::kitty);
+    if (env.kitty_window) return PictureMode::kitty;
     for (const KnownTerminal& t : known_terminals) {
         bool match = t.by_program ? env.term_program == t.name : starts_with(env.term, t.name);
-        if (match) return image_or_symbols(t.mode);
+        if (match) return t.mode;
     }
-    if (da1_says_sixel) return image_or_symbols(PictureMode::sixel);
+    if (da1_says_sixel) return PictureMode::sixel;
     return PictureMode::symbols;
 }
 
@@ -265,14 +262,6 @@ bool da1_answer_has_sixel(const std::string& answer) {
         i = semi + 1;
     }
     return false;
-}
-
-bool picture_images_available() {
-#ifdef TESSARY_HAVE_CHAFA
-    return true;
-#else
-    return false;
-#endif
 }
 
 Picture native_picture(const VirtualPc& pc) {
@@ -309,29 +298,16 @@ CellBox fit_picture(const Picture& p, const CellBox& room) {
 }
 
 std::string image_bytes(const Picture& display, const Picture& native, PictureMode mode, const CellBox& room) {
-#ifdef TESSARY_HAVE_CHAFA
     if (display.pixels.empty() || native.pixels.empty()) return {};
     if (mode == PictureMode::sixel) return sixel_bytes(display, room);
     if (mode == PictureMode::kitty) return kitty_bytes(native, fit_picture(display, room));
-#else
-    (void)display;
-    (void)native;
-    (void)mode;
-    (void)room;
-#endif
     return {};
 }
 
 std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box) {
-#ifdef TESSARY_HAVE_CHAFA
     if (p.pixels.empty()) return {};
     if (mode == PictureMode::sixel) return sixel_bytes(p, box);
     if (mode == PictureMode::kitty) return kitty_bytes(p, box);
-#else
-    (void)p;
-    (void)mode;
-    (void)box;
-#endif
     return {};
 }
 

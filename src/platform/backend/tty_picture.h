@@ -19,21 +19,21 @@ struct TermEnv {
 
 TermEnv term_env_from_environment();
 
-// True when the setting (TESSARY_GRAPHICS) is "" or "auto".
-bool picture_mode_is_auto(const std::string& setting);
+// The values TESSARY_GRAPHICS takes, as the message refusing another names them.
+constexpr const char* picture_setting_values = "auto, sixel, kitty or symbols";
+// True for those values and for an empty setting (the same as "auto").
+bool picture_setting_known(const std::string& setting);
 
-// The mode for a setting: "sixel", "kitty" and "symbols" are taken as given
-// (images fall back to symbols when this build cannot make them); "auto"
-// or empty decides from the environment and from whether the terminal
-// answered the device-attributes query with sixel support. Unknown values
-// count as "auto".
+// The mode for a setting: "sixel", "kitty" and "symbols" are taken as given;
+// "auto" or empty decides from the environment and from whether the
+// terminal answered the device-attributes query with sixel support.
 PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, bool da1_says_sixel);
 
 // Whether a primary device attributes answer (ESC [ ? 62 ; 4 ; ... c) lists sixel graphics (4).
 bool da1_answer_has_sixel(const std::string& answer);
 
-// True when this build can write sixel and kitty images.
-bool picture_images_available();
+// What this build shows the graphics screen with, for --version.
+std::string picture_kinds_built_in();
 
 // A one-bit picture, one byte a pixel (nonzero lit), row by row.
 struct Picture {
