@@ -16,8 +16,8 @@ enum : uint8_t {
 
 // The characters the BIOS delivers with the keys the program tells apart.
 enum : uint8_t {
-    ch_ctrl_c = 3, ch_backspace = 8, ch_tab = 9, ch_enter = 13, ch_ctrl_u = 21,
-    ch_esc = 27,
+    ch_ctrl_c = 3, ch_backspace = 8, ch_tab = 9, ch_ctrl_l = 12, ch_enter = 13, ch_ctrl_u = 21,
+    ch_ctrl_z = 26, ch_esc = 27,
 };
 
 // The PC scan code of a character typed on the US keyboard (0 when it has none).

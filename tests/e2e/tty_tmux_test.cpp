@@ -76,13 +76,16 @@ std::string trimmed_right(std::string s) {
     return s;
 }
 
-// One private tmux server with one 80 x 25 window running an interactive shell.
+// One private tmux server with one window (80 x 25 unless asked) running an
+// interactive shell with job control.
 struct TmuxTerminal {
     std::string socket;
     std::string dir;
     bool started = false;
+    int window_cols = 80, window_rows = 25;
 
-    explicit TmuxTerminal(const std::string& work_dir) : dir(work_dir) {
+    explicit TmuxTerminal(const std::string& work_dir, int cols = 80, int rows = 25)
+        : dir(work_dir), window_cols(cols), window_rows(rows) {
         static int serial = 0;
         socket = "tessary-tty-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     }
@@ -100,7 +103,7 @@ struct TmuxTerminal {
                             " -u TESSARY_GRAPHICS -u TESSARY_ADAPTER LANG=C.UTF-8 TMPDIR='" + dir + "/tmp'"
                             " TESSARY_PRINTER='" + dir + "/tessary.prn' PS1='tx$ '"
                             " timeout --foreground " + std::to_string(server_life_s) + " sh";
-        started = tmux({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", shell}).ok;
+        started = tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(window_cols), "-y", std::to_string(window_rows), shell}).ok;
         if (!started) return false;
         tmux({"set", "-g", "status", "off"});
         tmux({"set", "-s", "escape-time", "0"});
@@ -114,6 +117,29 @@ struct TmuxTerminal {
                   (arguments.empty() ? "" : " ") + arguments +
                   "; echo \"status=$?\" > status.txt; stty -a > after.txt");
         keys({"Enter"});
+    }
+
+    // Runs a command line in the shell and waits until it has written the
+    // file it names.
+    bool shell_writes(const std::string& command, const std::string& file) {
+        ::unlink((dir + "/" + file).c_str());
+        type_text(command);
+        keys({"Enter"});
+        auto until = std::chrono::steady_clock::now() + wait_limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!read_file(dir + "/" + file).empty()) return true;
+            std::this_thread::sleep_for(poll_every);
+        }
+        return false;
+    }
+
+    // The shell's prompt on the last line that holds anything.
+    bool wait_prompt() {
+        return wait_for([](const std::string& s) {
+            std::vector<std::string> lines = lines_of(s);
+            while (!lines.empty() && trimmed_right(lines.back()).empty()) lines.pop_back();
+            return !lines.empty() && trimmed_right(lines.back()) == "tx$";
+        });
     }
 
     void keys(const std::vector<std::string>& names) {
@@ -190,14 +216,10 @@ struct TmuxTerminal {
     }
 
     // After the end: the shell prompt is back and the terminal's modes are as before.
-    void expect_terminal_given_back() {
-        EXPECT_EQ(read_file(dir + "/before.txt"), read_file(dir + "/after.txt"));
+    void expect_terminal_given_back(const std::string& after = "after.txt") {
+        EXPECT_EQ(read_file(dir + "/before.txt"), read_file(dir + "/" + after)) << after;
         EXPECT_FALSE(read_file(dir + "/before.txt").empty());
-        EXPECT_TRUE(wait_for([](const std::string& s) {
-            std::vector<std::string> rows = lines_of(s);
-            while (!rows.empty() && trimmed_right(rows.back()).empty()) rows.pop_back();
-            return !rows.empty() && trimmed_right(rows.back()) == "tx$";
-        })) << screen();
+        EXPECT_TRUE(wait_prompt()) << screen();
     }
 
     bool scratch_left() {
@@ -500,6 +522,202 @@ TEST_F(TtyTmux, APrinterPipeClosedEarlyEndsTheRunWithTheTerminalGivenBack) {
     t.expect_terminal_given_back();
     EXPECT_FALSE(t.scratch_left());
     EXPECT_TRUE(t.wait_text("the printer's pipe was closed by its reader")) << t.screen();
+}
+
+// From the about screen to the chart of if.qx, shown as braille dots.
+void open_the_chart_of_if(TmuxTerminal& t) {
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    t.keys({"s"});
+    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"c"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return has_braille(s) && s.find("File:  if.qx") != std::string::npos;
+    })) << t.screen();
+}
+
+bool chart_shown(const std::string& s) {
+    return has_braille(s) && s.find("<ESC> Main Menu") != std::string::npos && s.find("File:  if.qx") != std::string::npos;
+}
+
+// Ctrl-Z in a menu and in the chart view, and a stop sent from outside:
+// each time the shell gets its prompt with the terminal as it was (stty -a
+// the same as before the start), and fg brings back the whole screen, drawn
+// anew on the terminal's fresh alternate screen, with the keys read raw again.
+TEST_F(TtyTmux, SuspendGivesTheShellItsTerminalAndFgRedrawsTheScreen) {
+    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    ASSERT_TRUE(t.shell_writes("stty -a > before.txt", "before.txt"));
+    t.type_text(TESSARY_BIN);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    t.keys({"Down"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "file Mask"); }, true));
+
+    t.keys({"C-z"});
+    ASSERT_TRUE(t.wait_text("Stopped")) << t.screen();
+    ASSERT_TRUE(t.wait_prompt()) << t.screen();
+    EXPECT_EQ(t.screen().find("Tessary Main Menu"), std::string::npos) << "the shell's own screen is back";
+    ASSERT_TRUE(t.shell_writes("stty -a > menu.txt", "menu.txt"));
+    t.expect_terminal_given_back("menu.txt");
+    t.type_text("fg");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "file Mask"); }, true))
+        << t.screen();
+    EXPECT_EQ(row_of(t.screen(), 2), std::string(29, ' ') + "Tessary Main Menu");
+    EXPECT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"Down"});   // read at once, not echoed, no Enter needed
+    ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "Select input file"); }, true))
+        << t.screen();
+    t.keys({"Escape"});
+
+    // The same in the chart view, where the picture must come back as well.
+    t.keys({"Up", "Up"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "change Directory"); }, true));
+    t.keys({"s"});
+    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"c"});
+    ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
+    t.keys({"C-z"});
+    ASSERT_TRUE(t.wait_prompt()) << t.screen();
+    EXPECT_FALSE(has_braille(t.screen()));
+    ASSERT_TRUE(t.shell_writes("stty -a > chart.txt", "chart.txt"));
+    t.expect_terminal_given_back("chart.txt");
+    t.type_text("fg");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
+
+    // A stop from outside (kill -TSTP) gives the terminal back the same way.
+    pid_t pid = t.tessary_pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTSTP);
+    ASSERT_TRUE(t.wait_prompt()) << t.screen();
+    ASSERT_TRUE(t.shell_writes("stty -a > outside.txt", "outside.txt"));
+    t.expect_terminal_given_back("outside.txt");
+    t.type_text("fg");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
+
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"e"});
+    ASSERT_TRUE(t.wait_prompt()) << t.screen();
+    ASSERT_TRUE(t.shell_writes("echo \"status=$?\" > status.txt; stty -a > after.txt", "after.txt"));
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+    EXPECT_FALSE(t.scratch_left());
+}
+
+// A stop the program cannot see (SIGSTOP) leaves the terminal as it was;
+// when the program goes on it draws the whole screen again.
+TEST_F(TtyTmux, AfterAStopFromOutsideTheScreenIsDrawnAgain) {
+    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    // Alone on its line: a shell goes on with the rest of a list when a job stops.
+    ASSERT_TRUE(t.shell_writes("stty -a > before.txt", "before.txt"));
+    t.type_text(TESSARY_BIN);
+    t.keys({"Enter"});
+    open_the_chart_of_if(t);
+    pid_t pid = t.tessary_pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSTOP);
+    // The shell says so over the picture, and reads its line raw: Ctrl-J ends it.
+    ASSERT_TRUE(t.wait_text("Stopped")) << t.screen();
+    t.type_text("fg");
+    t.keys({"C-j"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return chart_shown(s) && s.find("Stopped") == std::string::npos && s.find("tx$") == std::string::npos;
+    })) << t.screen();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"e"});
+    ASSERT_TRUE(t.wait_prompt()) << t.screen();
+    ASSERT_TRUE(t.shell_writes("echo \"status=$?\" > status.txt; stty -a > after.txt", "after.txt"));
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+}
+
+// Output of another program written straight to the terminal stays until
+// Ctrl-L, which draws the whole screen from the virtual PC again; Ctrl-L is
+// no key of the program (the menu does not move, no entry gets it).
+TEST_F(TtyTmux, CtrlLRedrawsOverForeignOutput) {
+    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary();
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    std::string tty = lines_of(t.tmux({"display", "-p", "-t", "main", "#{pane_tty}"}).out).front();
+    auto write_foreign = [&] {
+        int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY);
+        ASSERT_GE(fd, 0) << tty;
+        const char text[] = "\r\nBroadcast message: the machine goes down\r\n";
+        EXPECT_EQ(::write(fd, text, sizeof text - 1), ssize_t(sizeof text - 1));
+        ::close(fd);
+    };
+    write_foreign();
+    ASSERT_TRUE(t.wait_text("Broadcast message")) << t.screen();
+    t.keys({"C-l"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return s.find("Broadcast message") == std::string::npos && s.find("<F1> Help") != std::string::npos;
+    })) << t.screen();
+    std::string menu = t.screen();
+    EXPECT_EQ(row_of(menu, 2), std::string(29, ' ') + "Tessary Main Menu");
+    EXPECT_TRUE(shown_reversed(t.screen_with_attributes(), "change Directory"));
+
+    // In the chart view the picture is drawn again as well.
+    t.keys({"s"});
+    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"c"});
+    ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
+    std::string chart = t.screen();
+    write_foreign();
+    ASSERT_TRUE(t.wait_text("Broadcast message")) << t.screen();
+    t.keys({"C-l"});
+    ASSERT_TRUE(t.wait_for([&](const std::string& s) { return s == chart; })) << t.screen();
+
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"e"});
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+}
+
+// A terminal without an alternate screen keeps whatever was last drawn:
+// the program clears it at the end, so the prompt stands at the top of an
+// empty screen instead of over the last menu.
+TEST_F(TtyTmux, ATerminalWithoutAnAlternateScreenIsClearedAtTheEnd) {
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary("TERM=linux");
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    t.keys({"e"});
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+    std::string after = t.screen();
+    EXPECT_EQ(after.find("Tessary"), std::string::npos) << after;
+    EXPECT_EQ(after.find("<F1> Help"), std::string::npos) << after;
+    EXPECT_EQ(row_of(after, 1), "tx$") << after;
 }
 
 }  // namespace

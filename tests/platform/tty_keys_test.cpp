@@ -133,15 +133,29 @@ TEST(TtyKeys, EscapeFollowedByWhatIsNoSequence) {
     for (const Case& c : cases) EXPECT_EQ(keys_of(decode(c.inputs)), c.want) << c.what;
 }
 
-TEST(TtyKeys, CtrlCInterruptsEvenInsideASequence) {
-    for (const std::string& s : {std::string("\x03"), std::string("\x1b[1\x03")}) {
-        std::vector<TtyEvent> out = decode(bytes(s));
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.back().kind, TtyEvent::interrupt);
+// Ctrl-C, Ctrl-Z and Ctrl-L are the terminal's own: ending, suspending and
+// drawing again, never keys for the program, even in the middle of a sequence.
+TEST(TtyKeys, TerminalKeysAreEventsEvenInsideASequence) {
+    struct Case {
+        char byte;
+        TtyEvent::Kind kind;
+    };
+    for (Case c : {Case{'\x03', TtyEvent::interrupt}, Case{'\x1a', TtyEvent::suspend}, Case{'\x0c', TtyEvent::repaint}})
+        for (const std::string& s : {std::string(1, c.byte), "\x1b[1" + std::string(1, c.byte)}) {
+            std::vector<TtyEvent> out = decode(bytes(s));
+            ASSERT_EQ(out.size(), 1u) << int(c.byte);
+            EXPECT_EQ(out.back().kind, c.kind) << int(c.byte);
+        }
+    struct CodeCase {
+        int code;
+        TtyEvent::Kind kind;
+    };
+    for (CodeCase c : {CodeCase{KEY_RESIZE, TtyEvent::resize}, CodeCase{KEY_SUSPEND, TtyEvent::suspend},
+                       CodeCase{KEY_REFRESH, TtyEvent::repaint}}) {
+        std::vector<TtyEvent> out = decode({code(c.code)});
+        ASSERT_EQ(out.size(), 1u) << c.code;
+        EXPECT_EQ(out[0].kind, c.kind) << c.code;
     }
-    std::vector<TtyEvent> resize = decode({code(KEY_RESIZE)});
-    ASSERT_EQ(resize.size(), 1u);
-    EXPECT_EQ(resize[0].kind, TtyEvent::resize);
 }
 
 TEST(TtyKeys, UnicodeTypedBecomesTheCodePageCharacter) {

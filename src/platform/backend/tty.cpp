@@ -69,32 +69,54 @@ std::string without_padding(const char* s) {
 
 // The PC's text cursor is a blinking underline; a block cursor would hide
 // the first letter of a highlighted menu item. Terminals whose description
-// says how to shape the cursor get the PC's shape, and their own back at
-// the end. Empty for the others.
+// says how to shape the cursor get the PC's shape, and at every end the
+// terminal's default shape (CSI 0 SP q), whatever the user chose for it,
+// rather than the shape the description names. Empty for the others.
 struct CursorShape {
     std::string pc = {};
     std::string terminal = {};
 };
 
+constexpr const char* default_cursor_shape = "\x1b[0 q";
+
 CursorShape cursor_shape() {
     constexpr int blinking_underline = 3;
     const char* set = capability("Ss");
-    const char* back = capability("Se");
-    if (!set || !back) return {};
+    if (!set) return {};
     const char* pc = tiparm(set, blinking_underline);
     if (!pc) return {};
-    return CursorShape{without_padding(pc), without_padding(back)};
+    return CursorShape{without_padding(pc), default_cursor_shape};
 }
 
-// What the crash handlers write: keypad off, attributes off, cursor shown
-// in its own shape, the normal screen back.
-std::string reset_bytes(bool kitty, const CursorShape& cursor) {
+// A terminal without an alternate screen (the Linux console, vt100) keeps
+// the program's last screen under the shell's prompt: it is cleared at the
+// end instead, the cursor left at the top. Empty where the screen comes back.
+std::string clear_at_end() {
+    if (capability("rmcup")) return {};
+    const char* clear = capability("clear");
+    return clear ? without_padding(clear) : std::string();
+}
+
+// What takes the terminal again after the stop handler gave it back: the
+// program's screen and the keypad's application mode.
+std::string enter_bytes() {
     std::string out;
+    for (const char* name : {"smcup", "smkx"})
+        if (const char* s = capability(name)) out += without_padding(s);
+    return out;
+}
+
+// What the crash and stop handlers write: whatever sequence was being sent
+// cancelled (CAN), keypad off, attributes off, cursor shown in its own
+// shape, the normal screen back or the screen cleared.
+std::string reset_bytes(bool kitty, const CursorShape& cursor) {
+    std::string out = "\x18";
     if (kitty) out += kitty_delete_all;
     for (const char* name : {"rmkx", "sgr0", "cnorm"})
         if (const char* s = capability(name)) out += without_padding(s);
     out += cursor.terminal;
     if (const char* s = capability("rmcup")) out += without_padding(s);
+    out += clear_at_end();
     return out;
 }
 
@@ -199,7 +221,7 @@ class TtyBackend : public Backend {
 public:
     TtyBackend(SCREEN* screen, PictureMode mode, TtyKeyCodes codes, CursorShape cursor, int out_fd)
         : screen_(screen), picture_mode_(mode), codes_(codes), cursor_(std::move(cursor)), out_fd_(out_fd),
-          start_(std::chrono::steady_clock::now()) {
+          start_(std::chrono::steady_clock::now()), clear_at_end_(clear_at_end()), enter_bytes_(enter_bytes()) {
         write_all(out_fd_, cursor_.pc);
     }
 
@@ -207,6 +229,7 @@ public:
 
     void present(bool before_key_wait) override {
         if (stopped_) return;
+        if (TtyContinued how = tty_take_continued(); how != TtyContinued::no) return redraw_after_stop(how);
         bool changed = vpc.generation != shown_generation_ || shown_ == Shown::nothing;
         if (!picture_due(pacing_, now_ms(), before_key_wait, changed)) return;
         shown_generation_ = vpc.generation;
@@ -236,6 +259,7 @@ public:
             if (expiry >= 0) wait = expiry;
             bool got_key = read_once(int(wait), hold_ends);
             if (!hold_ends) end_if_asked();
+            if (TtyContinued how = tty_take_continued(); how != TtyContinued::no) redraw_after_stop(how);
             if (!input_alive_) return false;
             if (got_key && decoder_.pending.empty()) return true;
             if (deadline >= 0 && now_ms() >= deadline && decoder_.pending.empty()) return true;
@@ -249,9 +273,7 @@ public:
     void stop() override {
         if (stopped_) return;
         stopped_ = true;
-        if (shown_ == Shown::image && picture_mode_ == PictureMode::kitty) write_all(out_fd_, kitty_delete_all);
-        endwin();
-        write_all(out_fd_, cursor_.terminal);
+        give_terminal_back();
         delscreen(screen_);
         screen_ = nullptr;
         tty_signals_remove();
@@ -282,7 +304,8 @@ private:
         int64_t now = now_ms();
         events_.clear();
         if (r == ERR) {
-            note_failed_read(asked, wait_ms);
+            // A read cut short by a stop and continue is no sign that the input is gone.
+            if (!tty_continued_pending()) note_failed_read(asked, wait_ms);
             tty_expire(decoder_, now, events_);
         } else {
             early_errors_ = 0;
@@ -297,6 +320,14 @@ private:
             }
             if (e.kind == TtyEvent::resize) {
                 after_resize();
+                continue;
+            }
+            if (e.kind == TtyEvent::suspend) {
+                suspend();
+                continue;
+            }
+            if (e.kind == TtyEvent::repaint) {
+                redraw_all();
                 continue;
             }
             kbd_push(e.pc_key);
@@ -319,9 +350,53 @@ private:
     }
 
     // ncurses has taken the new size already; everything is drawn anew.
-    void after_resize() {
+    void after_resize() { redraw_all(); }
+
+    // The whole screen from the virtual PC, pictures included, over
+    // whatever else reached the terminal meanwhile.
+    void redraw_all() {
         forget_screen();
         present(true);
+    }
+
+    // The terminal as the shell had it: the last picture taken off, the
+    // normal screen and modes back (or the screen cleared where there is
+    // no other one), the user's cursor shape.
+    void give_terminal_back() {
+        if (shown_ == Shown::image && picture_mode_ == PictureMode::kitty) write_all(out_fd_, kitty_delete_all);
+        endwin();
+        write_all(out_fd_, clear_at_end_);
+        write_all(out_fd_, cursor_.terminal);
+    }
+
+    // Ctrl-Z: the program stops as a full-screen program does, the terminal
+    // in the shell's hands, and comes back with the whole screen drawn.
+    void suspend() {
+        if (!tty_job_control()) return;   // started where nothing could bring it back
+        give_terminal_back();
+        tty_stop_for_job_control();
+        tty_take_continued();
+        take_terminal_again();
+    }
+
+    // A stop from outside. Where the handler gave the terminal back, ncurses
+    // still believes it has it: the program's screen and keypad are entered
+    // again by hand (a second leave would move the shell's cursor), and the
+    // cursor's visibility is made known to ncurses afresh. Either way the
+    // modes are the program's again: a shell may have set its own meanwhile.
+    void redraw_after_stop(TtyContinued how) {
+        if (how == TtyContinued::terminal_given_back) {
+            write_all(out_fd_, enter_bytes_);
+            curs_set(1);
+        }
+        reset_prog_mode();
+        take_terminal_again();
+    }
+
+    // The next refresh puts ncurses' modes and screen back.
+    void take_terminal_again() {
+        write_all(out_fd_, cursor_.pc);
+        redraw_all();
     }
 
     void forget_screen() {
@@ -419,6 +494,8 @@ private:
     CursorShape cursor_ = {};
     int out_fd_ = 1;
     std::chrono::steady_clock::time_point start_;
+    std::string clear_at_end_ = {};
+    std::string enter_bytes_ = {};
     TtyKeyDecoder decoder_ = {};
     std::vector<TtyEvent> events_ = {};
     bool stopped_ = false;

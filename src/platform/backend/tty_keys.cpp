@@ -81,6 +81,10 @@ void push_char(std::vector<TtyEvent>& out, uint8_t ch) { push_key(out, Key{ch, s
 void plain_character(uint32_t c, std::vector<TtyEvent>& out) {
     if (c == ch_ctrl_c) {
         out.push_back(TtyEvent{TtyEvent::interrupt, Key{}});
+    } else if (c == ch_ctrl_z) {
+        out.push_back(TtyEvent{TtyEvent::suspend, Key{}});
+    } else if (c == ch_ctrl_l) {
+        out.push_back(TtyEvent{TtyEvent::repaint, Key{}});
     } else if (c == ch_enter || c == ch_lf) {
         push_key(out, enter_key);
     } else if (c == ch_backspace || c == ch_del) {
@@ -98,6 +102,16 @@ void plain_character(uint32_t c, std::vector<TtyEvent>& out) {
 void key_code(const TtyKeyCodes& codes, int code, std::vector<TtyEvent>& out) {
     if (code == KEY_RESIZE) {
         out.push_back(TtyEvent{TtyEvent::resize, Key{}});
+        return;
+    }
+    // Terminal descriptions that name Ctrl-Z the suspend key (the Linux
+    // console's) or have a refresh key hand them over as key codes.
+    if (code == KEY_SUSPEND) {
+        out.push_back(TtyEvent{TtyEvent::suspend, Key{}});
+        return;
+    }
+    if (code == KEY_REFRESH) {
+        out.push_back(TtyEvent{TtyEvent::repaint, Key{}});
         return;
     }
     const std::pair<int, uint8_t> runtime[] = {{codes.ctrl_left, scan_ctrl_left},

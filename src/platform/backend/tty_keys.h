@@ -27,8 +27,10 @@ struct TtyKeyCodes {
     int ctrl_end = -1;
 };
 
+// What the terminal's keys mean beyond the PC's own: Ctrl-C ends the
+// program, Ctrl-Z suspends it, Ctrl-L draws the screen again.
 struct TtyEvent {
-    enum Kind : uint8_t { key, interrupt, resize };
+    enum Kind : uint8_t { key, interrupt, resize, suspend, repaint };
     Kind kind = key;
     Key pc_key = {};        // for key
 };
