@@ -351,22 +351,24 @@ void BM_ViewerScrollRender(benchmark::State& state) {
 BENCHMARK(BM_ViewerScrollRender)->Unit(benchmark::kMillisecond);
 
 // What the terminal backend shows on a terminal of 80 x 25 cells of 10 x 20
-// pixels: the last row is kept free so that the image never scrolls it.
-constexpr CellBox terminal_room = {80, 24, 10, 20};
+// pixels: the screen at one terminal pixel a monitor pixel.
+constexpr CellBox terminal_room = {80, 25, 10, 20};
+// A large window: 200 x 60 cells, the colour screen at twice its size.
+constexpr CellBox large_terminal_room = {200, 60, 10, 20};
 
-size_t terminal_bytes(PictureMode mode) {
+size_t terminal_bytes(PictureMode mode, const CellBox& room = terminal_room) {
     if (mode == PictureMode::symbols) {
-        std::vector<std::u32string> rows = screen_mosaic(native_picture(vpc), vpc.bios_font, text_cols, text_rows);
+        MosaicPlace place = place_mosaic(vpc.mode, room);
+        std::vector<std::u32string> rows =
+            screen_mosaic(native_picture(vpc), vpc.bios_font, place.cols, place.rows, place.col, room.cols);
         size_t n = 0;
         for (const std::u32string& r : rows) n += r.size();
         return n;
     }
-    // As the terminal backend shows it: the whole room is offered, so a
-    // full-size sixel is made directly, without scaling.
-    return image_bytes(display_picture(vpc), native_picture(vpc), mode, terminal_room).size();
+    return image_bytes(place_image(native_picture(vpc), vpc.mode, mode, room), mode).size();
 }
 
-void screen_picture(benchmark::State& state, PictureMode mode) {
+void screen_picture(benchmark::State& state, PictureMode mode, const CellBox& room = terminal_room) {
     start_batch_run();
     if (!open_viewer()) {
         state.SkipWithError("no chart to view");
@@ -374,13 +376,16 @@ void screen_picture(benchmark::State& state, PictureMode mode) {
     }
     scroll_down_out_of_buffer();
     size_t bytes = 0;
-    for (auto _ : state) bytes = terminal_bytes(mode);
+    for (auto _ : state) bytes = terminal_bytes(mode, room);
     if (bytes == 0) state.SkipWithError("this build makes no terminal pictures");
     state.counters["out_bytes"] = double(bytes);
 }
 
 void BM_ScreenPictureSixel(benchmark::State& state) { screen_picture(state, PictureMode::sixel); }
 BENCHMARK(BM_ScreenPictureSixel)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenPictureSixelLarge(benchmark::State& state) { screen_picture(state, PictureMode::sixel, large_terminal_room); }
+BENCHMARK(BM_ScreenPictureSixelLarge)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenPictureKitty(benchmark::State& state) { screen_picture(state, PictureMode::kitty); }
 BENCHMARK(BM_ScreenPictureKitty)->Unit(benchmark::kMillisecond);

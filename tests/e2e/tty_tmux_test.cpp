@@ -720,4 +720,89 @@ TEST_F(TtyTmux, ATerminalWithoutAnAlternateScreenIsClearedAtTheEnd) {
     EXPECT_EQ(row_of(after, 1), "tx$") << after;
 }
 
+// The column (counted in characters) where text begins in a line of a capture.
+int column_of(const std::string& line, const std::string& text) {
+    size_t at = line.find(text);
+    if (at == std::string::npos) return -1;
+    int col = 0;
+    for (size_t i = 0; i < at; ++i) col += (uint8_t(line[i]) & 0xC0) != 0x80;
+    return col;
+}
+
+// Where a line of a capture holds braille dots: the first and one past the
+// last column (counted in characters), or {-1, -1}.
+std::pair<int, int> braille_span(const std::string& line) {
+    int first = -1, last = -1, col = 0;
+    for (size_t i = 0; i < line.size(); ++col) {
+        uint8_t b = uint8_t(line[i]);
+        size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (len == 3 && i + 2 < line.size() && b == 0xE2 && (uint8_t(line[i + 1]) & 0xFC) == 0xA0) {
+            if (first < 0) first = col;
+            last = col + 1;
+        }
+        i += len;
+    }
+    return {first, last};
+}
+
+// A window of 200 x 60: the 80 x 25 screen stands in its middle, and the
+// chart's mosaic takes the largest box in the screen's proportions there.
+TEST_F(TtyTmux, ALargeWindowCentresTheScreenAndEnlargesTheChart) {
+    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    TmuxTerminal t(dir, 200, 60);
+    ASSERT_TRUE(t.start());
+    t.run_tessary();
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    const int top = (60 - 25) / 2, left = (200 - 80) / 2;
+    std::string menu = t.screen();
+    for (int r = 1; r <= top; ++r) EXPECT_EQ(row_of(menu, r), "") << "row " << r;
+    EXPECT_EQ(row_of(menu, top + 2), std::string(size_t(left + 29), ' ') + "Tessary Main Menu");
+    EXPECT_EQ(row_of(menu, top + 25), std::string(size_t(left), ' ') + "  \u25b2\u25bc   \u263c" + std::string(18, ' ') +
+                                          "\u263c  <CR> Select  \u263c  <F1> Help  \u263c");
+    for (int r = top + 26; r <= 60; ++r) EXPECT_EQ(row_of(menu, r), "") << "row " << r;
+
+    // The cursor of a dialog's entry stands where its text is, in the middle too.
+    t.keys({"d"});
+    ASSERT_TRUE(t.wait_text("Enter new directory:")) << t.screen();
+    t.type_text("x");
+    ASSERT_TRUE(t.wait_text("Enter new directory:  x")) << t.screen();
+    std::vector<std::string> cursor = lines_of(t.tmux({"display", "-p", "-t", "main", "#{cursor_x} #{cursor_y}"}).out);
+    ASSERT_FALSE(cursor.empty());
+    int cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(cursor.front().c_str(), "%d %d", &cx, &cy), 2);
+    std::string entry_row = row_of(t.screen(), cy + 1);
+    EXPECT_NE(entry_row.find("Enter new directory:  x"), std::string::npos) << "cursor row " << cy << ": " << entry_row;
+    EXPECT_EQ(cx, column_of(entry_row, "  x") + 3) << "just after the typed x: " << entry_row;
+    t.keys({"C-u", "Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+
+    t.keys({"s"});
+    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"c"});
+    ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
+    // The dots span 192 columns from column 4 (the colour screen's 16:10 in cells of 1:2).
+    int widest_first = 1000, widest_last = -1;
+    for (const std::string& line : lines_of(t.screen())) {
+        auto [first, last] = braille_span(line);
+        if (first < 0) continue;
+        widest_first = std::min(widest_first, first);
+        widest_last = std::max(widest_last, last);
+    }
+    EXPECT_EQ(widest_first, 4) << t.screen();
+    EXPECT_GT(widest_last, 180) << t.screen();
+    EXPECT_LE(widest_last, 196) << t.screen();
+
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"e"});
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+}
+
 }  // namespace

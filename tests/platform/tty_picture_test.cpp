@@ -3,6 +3,7 @@
 // mosaic with the screen's text read back as letters.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -97,26 +98,25 @@ TEST_F(TtyScreens, TextModeHasNoPicture) {
     EXPECT_TRUE(native_picture(vpc).pixels.empty());
 }
 
-TEST(TtyPicture, FittingKeepsProportionsAndNeverEnlarges) {
-    Picture p;
-    p.width = 640;
-    p.height = 400;
+
+TEST(TtyPicture, ShownSizeIsAWholeMultipleWhereOneFits) {
+    const PixelSize colour{640, 400}, mono{720, 540};
     struct Case {
-        CellBox room;
-        int cols, rows;
+        PixelSize monitor, room, want;
+        const char* why;
     };
     const Case cases[] = {
-        {{80, 24, 10, 20}, 64, 20},    // fits: one pixel of the picture is one of the terminal
-        {{200, 60, 10, 20}, 64, 20},   // a larger terminal does not enlarge it
-        {{80, 24, 8, 16}, 77, 24},     // too tall: scaled to the rows there are
-        {{40, 24, 10, 20}, 40, 13},    // too wide: scaled to the columns
+        {colour, {800, 480}, {640, 400}, "80 x 24 cells of 10 x 20: one to one"},
+        {colour, {1279, 1000}, {640, 400}, "not quite room for twice: once"},
+        {colour, {2000, 1180}, {1280, 800}, "200 x 59 cells: twice"},
+        {colour, {3840, 2100}, {3200, 2000}, "five times"},
+        {colour, {600, 480}, {600, 375}, "too narrow: the width sets the size"},
+        {colour, {800, 300}, {480, 300}, "too low: the height sets the size"},
+        {mono, {800, 480}, {640, 480}, "the monochrome screen at 80 x 24 cells: smaller, 4:3 kept"},
+        {mono, {2000, 1180}, {1440, 1080}, "twice"},
+        {colour, {0, 480}, {0, 0}, "no room"},
     };
-    for (const Case& c : cases) {
-        CellBox box = fit_picture(p, c.room);
-        EXPECT_EQ(box.cols, c.cols) << c.room.cols << "x" << c.room.rows;
-        EXPECT_EQ(box.rows, c.rows) << c.room.cols << "x" << c.room.rows;
-        EXPECT_EQ(box.cell_width, c.room.cell_width);
-    }
+    for (const Case& c : cases) EXPECT_EQ(shown_size(c.monitor, c.room), c.want) << c.why;
 }
 
 Picture test_picture(int w, int h) {
@@ -130,8 +130,7 @@ Picture test_picture(int w, int h) {
 }
 
 TEST(TtyPicture, SixelImageIsOneWellFormedDeviceControlString) {
-    Picture p = test_picture(640, 400);
-    std::string s = image_bytes(p, test_picture(640, 200), PictureMode::sixel, CellBox{80, 24, 10, 20});
+    std::string s = sixel_bytes(test_picture(640, 400));
     ASSERT_GE(s.size(), 4u);
     ASSERT_EQ(s.substr(0, 2), "\x1bP");
     size_t q = s.find('q');
@@ -207,7 +206,7 @@ std::vector<std::vector<bool>> decode_sixel(const std::string& s, int width, int
 TEST(TtyPicture, SixelImageAtFullSizeIsThePicturePixelForPixel) {
     Picture p = test_picture(640, 400);
     for (int y = 390; y < 400; ++y) p.pixels[size_t(y) * 640 + 600] = 1;   // the last rows, in the part band
-    std::vector<std::vector<bool>> got = decode_sixel(image_bytes(p, test_picture(640, 200), PictureMode::sixel, CellBox{80, 24, 10, 20}), 640, 402);
+    std::vector<std::vector<bool>> got = decode_sixel(sixel_bytes(p), 640, 402);
     int wrong = 0;
     for (int y = 0; y < 402; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -247,7 +246,7 @@ TEST(TtyPicture, FullSizeSixelPaintsEveryPixelInItsOwnColour) {
         p.height = c.height;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) p.pixels.push_back(c.lit(x, y) ? 1 : 0);
-        std::string s = image_bytes(p, PictureMode::sixel, CellBox{80, 30, 10, 20});
+        std::string s = sixel_bytes(p);
         int bands_height = (c.height + 5) / 6 * 6;
         size_t q = s.find('q');
         ASSERT_NE(q, std::string::npos) << c.what;
@@ -268,45 +267,209 @@ TEST(TtyPicture, FullSizeSixelPaintsEveryPixelInItsOwnColour) {
     }
 }
 
-TEST(TtyPicture, SixelImageStaysInsideItsRoom) {
-    // Reaching below the room by one pixel would make the terminal scroll.
-    const CellBox rooms[] = {{80, 25, 8, 17}, {80, 24, 7, 14}, {100, 40, 9, 18}, {30, 10, 10, 20}};
-    for (const CellBox& room : rooms) {
-        std::string s = image_bytes(test_picture(720, 540), test_picture(720, 348), PictureMode::sixel, room);
+// A native screen with one-pixel lines across and down, and some text-like
+// specks, in the sizes of the two adapters.
+Picture chart_like(int w, int h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(size_t(w) * size_t(h), 0);
+    for (int x = 3; x < w - 3; ++x) p.pixels[size_t(57) * size_t(w) + size_t(x)] = 1;     // across
+    for (int y = 2; y < h - 2; ++y) p.pixels[size_t(y) * size_t(w) + 333] = 1;             // down
+    for (int x = 0; x < w; x += 7) p.pixels[size_t(h - 5) * size_t(w) + size_t(x)] = 1;  // a status line's dots
+    return p;
+}
+
+// How many pixels thick a line is where it crosses column x (across) or row y (down).
+int thickness_across(const std::vector<std::vector<bool>>& lit, int x, int from_y, int to_y) {
+    int n = 0;
+    for (int y = from_y; y < to_y; ++y) n += lit[size_t(y)][size_t(x)];
+    return n;
+}
+int thickness_down(const std::vector<std::vector<bool>>& lit, int y, int from_x, int to_x) {
+    int n = 0;
+    for (int x = from_x; x < to_x; ++x) n += lit[size_t(y)][size_t(x)];
+    return n;
+}
+
+// The image for terminals of several sizes and both adapters: the size the
+// screen is shown at, that the image stays inside the terminal above its
+// last row, centred, that every pixel is painted black or white, and that a
+// one-pixel line of the chart has the same thickness all along.
+TEST(TtyPicture, PlacedImageFitsAndKeepsLinesEvenAndSharp) {
+    struct Case {
+        const char* what;
+        VideoMode mode;
+        CellBox terminal;
+        PixelSize shown;
+        int col, row;
+    };
+    const Case cases[] = {
+        {"colour, 80 x 25 cells of 10 x 20", VideoMode::cga_graphics, {80, 25, 10, 20}, {640, 400}, 8, 1},
+        {"colour, 200 x 60", VideoMode::cga_graphics, {200, 60, 10, 20}, {1280, 800}, 36, 9},
+        {"monochrome, 80 x 25", VideoMode::mono_card_graphics, {80, 25, 10, 20}, {640, 480}, 8, 0},
+        {"monochrome, 200 x 60", VideoMode::mono_card_graphics, {200, 60, 10, 20}, {1440, 1080}, 28, 2},
+        {"colour, 80 x 25 cells of 7 x 14", VideoMode::cga_graphics, {80, 25, 7, 14}, {537, 336}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        bool mono = c.mode == VideoMode::mono_card_graphics;
+        Picture native = chart_like(mono ? 720 : 640, mono ? 348 : 200);
+        PlacedImage image = place_image(native, c.mode, PictureMode::sixel, c.terminal);
+        EXPECT_EQ(image.shown, c.shown) << c.what;
+        EXPECT_EQ(image.col, c.col) << c.what;
+        EXPECT_EQ(image.row, c.row) << c.what;
+        // Inside the terminal and off its last row, in whole bands, centred within a cell.
+        EXPECT_LE(image.col + image.cols, c.terminal.cols) << c.what;
+        EXPECT_LE(image.row + image.rows, c.terminal.rows - 1) << c.what;
+        EXPECT_LE(image.picture.height, (c.terminal.rows - 1) * c.terminal.cell_height) << c.what;
+        EXPECT_EQ(image.picture.height % 6, 0) << c.what;
+        EXPECT_LE(std::abs(2 * image.col + image.cols - c.terminal.cols), 1) << c.what;
+        EXPECT_LE(std::abs(2 * image.row + image.rows - (c.terminal.rows - 1)), 1) << c.what;
+
+        std::string s = image_bytes(image, PictureMode::sixel);
+        // Two colour registers only: black and white.
+        EXPECT_NE(s.find("#0;2;0;0;0#1;2;100;100;100"), std::string::npos) << c.what;
         size_t q = s.find('q');
-        ASSERT_NE(q, std::string::npos);
-        int w = 0, h = 0;
-        ASSERT_EQ(std::sscanf(s.c_str() + q + 1, "\"1;1;%d;%d", &w, &h), 2) << s.substr(q, 20);
-        EXPECT_LE(w, room.cols * room.cell_width) << room.cols << "x" << room.rows;
-        EXPECT_LE(h, room.rows * room.cell_height) << room.cols << "x" << room.rows;
-        EXPECT_EQ(h % 6, 0);
-        EXPECT_NEAR(double(w) / h, 720.0 / 540.0, 0.05) << "proportions kept";
+        ASSERT_NE(q, std::string::npos) << c.what;
+        std::string body = s.substr(q);
+        for (size_t at = body.find('#'); at != std::string::npos; at = body.find('#', at + 1))
+            EXPECT_TRUE(body.compare(at, 2, "#0") == 0 || body.compare(at, 2, "#1") == 0) << c.what;
+        std::vector<std::vector<bool>> painted;
+        std::vector<std::vector<bool>> lit = decode_sixel(s, image.picture.width, image.picture.height, &painted);
+        int unpainted = 0;
+        for (const auto& row : painted)
+            for (bool p : row) unpainted += !p;
+        EXPECT_EQ(unpainted, 0) << c.what << ": every pixel is black or white";
+
+        // The line across: the same number of pixels thick at every column it crosses.
+        int band_from = 57 * c.shown.height / native.height - 3, band_to = 58 * c.shown.height / native.height + 3;
+        int first_x = 4 * c.shown.width / native.width + 1, last_x = (native.width - 4) * c.shown.width / native.width - 1;
+        int across = thickness_across(lit, first_x, band_from, band_to);
+        EXPECT_GE(across, 1) << c.what;
+        int uneven = 0;
+        for (int x = first_x; x < last_x; ++x) {
+            if (x * native.width / c.shown.width == 333) continue;   // where the other line crosses it
+            uneven += thickness_across(lit, x, band_from, band_to) != across;
+        }
+        EXPECT_EQ(uneven, 0) << c.what << ": the line across is " << across << " thick at its start";
+        // The line down likewise at every row.
+        int col_from = 333 * c.shown.width / native.width - 3, col_to = 334 * c.shown.width / native.width + 3;
+        int first_y = 3 * c.shown.height / native.height + 1, last_y = (native.height - 10) * c.shown.height / native.height;
+        int down = thickness_down(lit, first_y, col_from, col_to);
+        EXPECT_GE(down, 1) << c.what;
+        uneven = 0;
+        for (int y = first_y; y < last_y; ++y) {
+            if (y * native.height / c.shown.height == 57) continue;
+            uneven += thickness_down(lit, y, col_from, col_to) != down;
+        }
+        EXPECT_EQ(uneven, 0) << c.what << ": the line down is " << down << " thick at its start";
+        // At a whole multiple a pixel is a block of that size: lines are that thick.
+        if (c.shown.width % native.width == 0 && c.shown.height % native.height == 0) {
+            EXPECT_EQ(across, c.shown.height / native.height) << c.what;
+            EXPECT_EQ(down, c.shown.width / native.width) << c.what;
+        }
+        // Every speck of the status line's row stays visible.
+        int specks = 0;
+        int speck_row = ((native.height - 5) * c.shown.height + native.height - 1) / native.height;
+        for (int x = 0; x < c.shown.width; ++x)
+            if (lit[size_t(speck_row)][size_t(x)] && (x == 0 || !lit[size_t(speck_row)][size_t(x - 1)])) ++specks;
+        EXPECT_EQ(specks, (native.width + 6) / 7 + 1) << c.what << ": with the line down";
     }
 }
 
-TEST(TtyPicture, KittyImageNamesTheCellsItCovers) {
-    std::string s = image_bytes(test_picture(640, 400), test_picture(640, 200), PictureMode::kitty, CellBox{80, 24, 10, 20});
+// The standard alphabet of base64, as the kitty protocol carries its pixels;
+// each chunk is decoded on its own, as it may end in padding.
+std::vector<uint8_t> from_base64(const std::string& text) {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char ch : text) {
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(alphabet, ch);
+        if (!at || ch == 0) continue;
+        bits = bits << 6 | uint32_t(at - alphabet);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(uint8_t(bits >> count));
+        }
+    }
+    return out;
+}
+
+TEST(TtyPicture, KittyImageIsSentAtTheSizeOfItsCells) {
+    Picture native = chart_like(640, 200);
+    PlacedImage image = place_image(native, VideoMode::cga_graphics, PictureMode::kitty, CellBox{200, 60, 10, 20});
+    EXPECT_EQ(image.shown, (PixelSize{1280, 800}));
+    EXPECT_EQ(image.cols, 128);
+    EXPECT_EQ(image.rows, 40);
+    EXPECT_EQ(image.picture.width, 1280);
+    EXPECT_EQ(image.picture.height, 800);
+    std::string s = image_bytes(image, PictureMode::kitty);
     ASSERT_EQ(s.substr(0, 3), "\x1b_G");
-    EXPECT_NE(s.find("c=64,r=20"), std::string::npos) << s.substr(0, 60);
+    EXPECT_NE(s.find("s=1280,v=800"), std::string::npos) << s.substr(0, 60);
+    EXPECT_NE(s.find("c=128,r=40"), std::string::npos) << s.substr(0, 60);
     EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
-    // Every chunk is an escape sequence of its own: APC G ... ST.
+    // Every chunk is an escape sequence of its own: APC G ... ST; its pixels
+    // are the picture's own, black or white, nothing smoothed.
+    std::vector<uint8_t> rgba;
     size_t chunks = 0;
     for (size_t at = 0; at < s.size(); ++chunks) {
         ASSERT_EQ(s.compare(at, 3, "\x1b_G"), 0) << "chunk at " << at;
         size_t end = s.find("\x1b\\", at);
         ASSERT_NE(end, std::string::npos);
+        size_t semi = s.find(';', at);
+        if (semi != std::string::npos && semi < end) {
+            std::vector<uint8_t> part = from_base64(s.substr(semi + 1, end - semi - 1));
+            rgba.insert(rgba.end(), part.begin(), part.end());
+        }
         at = end + 2;
     }
     EXPECT_GT(chunks, 1u);
+    ASSERT_EQ(rgba.size(), size_t(1280) * 800 * 4);
+    int wrong = 0;
+    for (size_t i = 0; i < size_t(1280) * 800; ++i) {
+        uint8_t want = image.picture.pixels[i] ? 255 : 0;
+        bool ok = rgba[4 * i] == want && rgba[4 * i + 1] == want && rgba[4 * i + 2] == want;
+        if (!ok && ++wrong <= 3) ADD_FAILURE() << "pixel " << i % 1280 << "," << i / 1280 << " is " << int(rgba[4 * i]);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
-TEST(TtyPicture, NoImageForAnEmptyBoxOrPicture) {
-    Picture p = test_picture(640, 400), native = test_picture(640, 200);
-    EXPECT_TRUE(image_bytes(p, native, PictureMode::sixel, CellBox{0, 0, 10, 20}).empty());
-    EXPECT_TRUE(image_bytes(p, native, PictureMode::sixel, CellBox{80, 1, 10, 5}).empty());   // not one band high
-    EXPECT_TRUE(image_bytes(Picture{}, Picture{}, PictureMode::kitty, CellBox{80, 24, 10, 20}).empty());
-    EXPECT_TRUE(image_bytes(p, native, PictureMode::symbols, CellBox{80, 24, 10, 20}).empty());
+TEST(TtyPicture, NoImageWithoutRoomOrPicture) {
+    Picture native = chart_like(640, 200);
+    EXPECT_TRUE(image_bytes(place_image(native, VideoMode::cga_graphics, PictureMode::sixel, CellBox{0, 0, 10, 20}),
+                            PictureMode::sixel).empty());
+    EXPECT_TRUE(image_bytes(place_image(Picture{}, VideoMode::cga_graphics, PictureMode::kitty, CellBox{80, 25, 10, 20}),
+                            PictureMode::kitty).empty());
+    EXPECT_TRUE(image_bytes(place_image(native, VideoMode::cga_graphics, PictureMode::symbols, CellBox{80, 25, 10, 20}),
+                            PictureMode::symbols).empty());
 }
+
+// The mosaic takes the largest box of cells in the screen's proportions
+// (cells of 10 x 20 are twice as tall as wide), centred.
+TEST(TtyMosaic, PlacedInTheScreensProportions) {
+    struct Case {
+        VideoMode mode;
+        CellBox terminal;
+        int col, row, cols, rows;
+    };
+    const Case cases[] = {
+        {VideoMode::cga_graphics, {80, 25, 10, 20}, 0, 0, 80, 25},
+        {VideoMode::cga_graphics, {200, 60, 10, 20}, 4, 0, 192, 60},
+        {VideoMode::cga_graphics, {120, 25, 10, 20}, 20, 0, 80, 25},
+        {VideoMode::mono_card_graphics, {80, 25, 10, 20}, 7, 0, 66, 25},
+        {VideoMode::mono_card_graphics, {200, 60, 10, 20}, 20, 0, 160, 60},
+    };
+    for (const Case& c : cases) {
+        MosaicPlace m = place_mosaic(c.mode, c.terminal);
+        EXPECT_EQ(m.col, c.col) << c.terminal.cols << "x" << c.terminal.rows;
+        EXPECT_EQ(m.row, c.row) << c.terminal.cols << "x" << c.terminal.rows;
+        EXPECT_EQ(m.cols, c.cols) << c.terminal.cols << "x" << c.terminal.rows;
+        EXPECT_EQ(m.rows, c.rows) << c.terminal.cols << "x" << c.terminal.rows;
+    }
+}
+
 
 // The terminal's pictures over time: every key wait that finds the screen
 // changed gets one; while the program draws, one a frame at most, and the
@@ -443,6 +606,24 @@ TEST(TtyMosaic, UpperHalfLettersAreShownAndItsBoxPiecesOnlyBesideLetters) {
     EXPECT_EQ(m[3].substr(10, 2), U"\u00C4 ");
     EXPECT_EQ(m[6].substr(20, 3), U"B\u2500 ");
     EXPECT_EQ(m[12].find(U'\u2500'), std::u32string::npos);
+}
+
+// A mosaic narrower than the terminal (the monochrome screen keeps its 4:3)
+// sits in the middle; a status line longer than the room to its right moves
+// into the margin and stays whole, one a shorter line keeps its place.
+TEST(TtyMosaic, ALongStatusLineMovesIntoTheMarginWhole) {
+    TinyFont font;
+    Picture p = blank(720, 348);
+    for (int i = 0; i < 78; ++i) draw_glyph(p, font.glyphs + 'A' * 8, 8 * i, 340);
+    for (int i = 0; i < 10; ++i) draw_glyph(p, font.glyphs + 'B' * 8, 8 * i, 330);
+    std::vector<std::u32string> m = screen_mosaic(p, font.glyphs, 66, 25, 7, 80);
+    ASSERT_EQ(m.size(), 25u);
+    for (const std::u32string& row : m) ASSERT_EQ(row.size(), 80u);
+    std::string last = ascii(m[24]);
+    EXPECT_EQ(last, std::string(2, ' ') + std::string(78, 'A')) << last;
+    std::string above = ascii(m[23]);
+    EXPECT_EQ(above.find('B'), 7u) << above;
+    EXPECT_EQ(above.substr(7, 10), std::string(10, 'B')) << above;
 }
 
 TEST(TtyMosaic, LinesAreNotTakenForText) {

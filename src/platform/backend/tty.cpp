@@ -1,7 +1,8 @@
-// The terminal backend: the virtual PC's text screen drawn with ncurses at
-// the top left of the terminal, keys read through ncurses and turned into PC
+// The terminal backend: the virtual PC's text screen drawn with ncurses in
+// the middle of the terminal, keys read through ncurses and turned into PC
 // pairs, and the graphics screen shown as a sixel or kitty image or as a
-// mosaic of symbols. The terminal is given back as it was at every end.
+// mosaic of symbols, as large as the terminal has room for. The terminal is
+// given back as it was at every end, and while the program is suspended.
 #include <curses.h>
 #include <term.h>
 #include <algorithm>
@@ -427,34 +428,50 @@ private:
         refresh();
     }
 
+    // The PC's screen stands in the middle of a larger terminal.
+    int text_top() const { return std::max(0, (LINES - text_rows) / 2); }
+    int text_left() const { return std::max(0, (COLS - text_cols) / 2); }
+
+    CellBox terminal_cells() const {
+        CellBox terminal = cell_size_of_terminal(out_fd_);
+        terminal.cols = COLS;
+        terminal.rows = LINES;
+        return terminal;
+    }
+
     void show_text() {
         enter(Shown::text);
+        int top = text_top(), left = text_left();
         for (int r = 0; r < text_rows; ++r)
             for (int c = 0; c < text_cols; ++c) {
                 const TextCell& cell = vpc.cells[r][c];
                 TextCell& was = drawn_[r][c];
                 if (drawn_valid_ && cell.ch == was.ch && cell.attr == was.attr) continue;
-                put_char(r, c, cp437_to_unicode[cell.ch], curses_attr(cell.attr));
+                put_char(top + r, left + c, cp437_to_unicode[cell.ch], curses_attr(cell.attr));
                 was = cell;
             }
         drawn_valid_ = true;
-        move(std::clamp<int>(vpc.cursor_row, 0, text_rows - 1), std::clamp<int>(vpc.cursor_col, 0, text_cols - 1));
+        move(top + std::clamp<int>(vpc.cursor_row, 0, text_rows - 1),
+             left + std::clamp<int>(vpc.cursor_col, 0, text_cols - 1));
         curs_set(1);
         refresh();
     }
 
+    // The mosaic takes the largest box of cells in the screen's proportions;
+    // its status lines may reach into the margins beside it.
     void show_mosaic() {
         bool fresh = shown_ != Shown::mosaic;
         mosaic_drawn = true;
         enter(Shown::mosaic);
+        MosaicPlace place = place_mosaic(vpc.mode, terminal_cells());
         Picture native = native_picture(vpc);
         // Text on the graphics screen is drawn with the full-size font, which is also the BIOS's.
-        std::vector<std::u32string> rows = screen_mosaic(native, vpc.bios_font, text_cols, text_rows);
+        std::vector<std::u32string> rows = screen_mosaic(native, vpc.bios_font, place.cols, place.rows, place.col, COLS);
         if (fresh || mosaic_.size() != rows.size()) mosaic_.assign(rows.size(), std::u32string());
         for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c) {
+            for (size_t c = 0; c < rows[r].size() && int(c) < COLS; ++c) {
                 if (c < mosaic_[r].size() && mosaic_[r][c] == rows[r][c]) continue;
-                put_char(int(r), int(c), rows[r][c], A_NORMAL);
+                put_char(place.row + int(r), int(c), rows[r][c], A_NORMAL);
             }
         mosaic_ = std::move(rows);
         curs_set(0);
@@ -469,15 +486,15 @@ private:
             curs_set(0);
             refresh();
         }
-        CellBox room = cell_size_of_terminal(out_fd_);
-        room.cols = COLS;
-        room.rows = LINES - 1;   // an image touching the last row would scroll the terminal
-        std::string bytes = image_bytes(display_picture(vpc), native_picture(vpc), picture_mode_, room);
+        PlacedImage image = place_image(native_picture(vpc), vpc.mode, picture_mode_, terminal_cells());
+        std::string bytes = image_bytes(image, picture_mode_);
         if (bytes.empty()) {
             picture_mode_ = PictureMode::symbols;   // this terminal gets the mosaic from now on
             return show_mosaic();
         }
-        std::string out = "\x1b[H";
+        char at[32];
+        std::snprintf(at, sizeof at, "\x1b[%d;%dH", image.row + 1, image.col + 1);
+        std::string out = at;
         if (picture_mode_ == PictureMode::kitty) out = kitty_delete_all + out;
         out += bytes;
         int y = 0, x = 0;

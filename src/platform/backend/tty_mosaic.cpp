@@ -120,14 +120,19 @@ std::vector<FoundGlyph> find_text(const Picture& p, const uint8_t* font) {
     return kept;
 }
 
-std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font, int cols, int rows) {
-    if (cols <= 0 || rows <= 0 || p.pixels.empty()) return mosaic_rows(p, cols, rows);
+std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font, int cols, int rows, int left,
+                                          int width) {
+    width = std::max(width, left + cols);
+    if (cols <= 0 || rows <= 0) return {};
+    std::vector<std::u32string> out(size_t(rows), std::u32string(size_t(width), U' '));
+    if (p.pixels.empty()) return out;
     std::vector<FoundGlyph> text = find_text(p, font);
     Picture rest = p;
     for (const FoundGlyph& g : text)
         for (int y = g.y; y < g.y + glyph_size; ++y)
             std::fill_n(rest.pixels.begin() + std::ptrdiff_t(y) * rest.width + g.x, glyph_size, uint8_t(0));
-    std::vector<std::u32string> out = mosaic_rows(rest, cols, rows);
+    std::vector<std::u32string> dots = mosaic_rows(rest, cols, rows);
+    for (size_t r = 0; r < dots.size(); ++r) out[r].replace(size_t(left), size_t(cols), dots[r]);
     // Letters stand apart on the screen by their own pitch, not by a cell's
     // width: a line of text is set at one cell a letter, with as many blanks
     // between words as it had, so that it reads as text. Texts further apart
@@ -135,27 +140,33 @@ std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font,
     std::sort(text.begin(), text.end(), [](const FoundGlyph& a, const FoundGlyph& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
-    std::vector<bool> taken(size_t(cols) * size_t(rows), false);
+    std::vector<bool> taken(size_t(width) * size_t(rows), false);
     for (size_t start = 0; start < text.size();) {
         size_t end = start;
         int pitch = 0;
         for (; end < text.size() && text[end].y == text[start].y; ++end)
             if (end > start && (pitch == 0 || text[end].x - text[end - 1].x < pitch)) pitch = text[end].x - text[end - 1].x;
-        int prev_col = -1;
+        std::vector<int> cells;
         for (size_t i = start; i < end; ++i) {
             const FoundGlyph& g = text[i];
-            int r = (g.y + glyph_size / 2) * rows / p.height;
-            int c = (g.x + glyph_size / 2) * cols / p.width;
-            if (prev_col >= 0) {
+            int c = left + (g.x + glyph_size / 2) * cols / p.width;
+            if (!cells.empty()) {
                 int steps = (g.x - text[i - 1].x + pitch / 2) / std::max(pitch, 1);
-                c = steps <= max_blanks + 1 ? prev_col + std::max(steps, 1) : std::max(prev_col + 1, c);
+                c = steps <= max_blanks + 1 ? cells.back() + std::max(steps, 1) : std::max(cells.back() + 1, c);
             }
-            if (c >= cols) break;
-            size_t at = size_t(r) * size_t(cols) + size_t(c);
+            cells.push_back(c);
+        }
+        // A line longer than the room to its right moves left into the margin.
+        int overflow = cells.empty() ? 0 : cells.back() - (width - 1);
+        int shift = std::clamp(overflow, 0, cells.empty() ? 0 : cells.front());
+        int r = (text[start].y + glyph_size / 2) * rows / p.height;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            int c = cells[i] - shift;
+            if (c < 0 || c >= width) continue;
+            size_t at = size_t(r) * size_t(width) + size_t(c);
             if (taken[at]) continue;
             taken[at] = true;
-            out[size_t(r)][size_t(c)] = g.ch;
-            prev_col = c;
+            out[size_t(r)][size_t(c)] = text[start + i].ch;
         }
         start = end;
     }

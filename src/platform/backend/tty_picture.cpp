@@ -1,7 +1,7 @@
 // The graphics screen for a terminal: the choice of sixel, kitty or symbols,
-// the screen scaled to the proportions it had on the monitor, its sixel
-// image at full size made here, chafa's encodings of it otherwise, and when
-// pictures are made.
+// the screen scaled sharp to the largest size in its monitor's proportions
+// that the terminal has room for, its sixel image made here, its kitty image
+// encoded by chafa, and when pictures are made.
 #include "platform/backend/tty_picture.h"
 #include <algorithm>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int mono_card_display_height = 540;   // 720 x 540 is the 4:3 of the monitor
+constexpr int mono_card_monitor_height = 540;   // 720 x 540 is the 4:3 of the monitor
 constexpr int sixel_band = 6;              // a sixel image is made of bands of six rows
 constexpr uint32_t lit_colour = 0xFFFFFF, dark_colour = 0x000000;
 
@@ -137,7 +137,7 @@ void append_sixel_line(std::string& out, const std::vector<uint8_t>& sixels) {
 // every band of six rows is painted in the dark colour where it is dark and
 // in the lit colour where it is lit, so nothing of an earlier image stays
 // under this one; rows below the picture in its last band are dark.
-std::string full_size_sixel(const Picture& p) {
+std::string sixel_of(const Picture& p) {
     if (p.pixels.size() < size_t(p.width) * size_t(p.height)) return {};
     int bands = (p.height + sixel_band - 1) / sixel_band;
     std::string out = sixel_start;
@@ -171,40 +171,35 @@ std::string full_size_sixel(const Picture& p) {
     return out;
 }
 
-// Sixels are shown pixel for pixel and drawn in bands of six rows: the
-// picture is scaled only when the box is smaller, and blank rows fill the
-// last band, so that at full size every pixel is the picture's own.
-std::string sixel_bytes(const Picture& p, const CellBox& room) {
-    const CellBox& box = room;
-    if (box.cols < 1 || box.rows < 1) return {};
-    // Whole bands only: an image reaching below its box would scroll the terminal.
-    int band_room = box.rows * box.cell_height / sixel_band * sixel_band;
-    if (band_room < sixel_band) return {};
-    double scale = std::min({1.0, double(box.cols) * box.cell_width / p.width, double(band_room) / p.height});
-    if (scale >= 1.0) return full_size_sixel(p);
-    int width = std::max(1, int(p.width * scale + 0.5));
-    int bands = std::max(1, (int(p.height * scale + 0.5) + sixel_band - 1) / sixel_band);
-    Picture padded = p;
-    padded.height = std::max(p.height, int(bands * sixel_band / scale + 0.5));
-    padded.pixels.resize(size_t(padded.width) * size_t(padded.height), 0);
-    // One canvas cell a pixel across and a band down gives the image exactly this size.
-    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_SIXELS, width, bands, 1, sixel_band);
-    // A picture made smaller keeps its thin lines and small letters as grey
-    // instead of losing them to a threshold.
-    if (scale < 1.0) chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_INDEXED_16);
-    return printed(drawn_canvas(config.get(), padded).get());
+// A kitty image names the cells it covers; it is sent at exactly their
+// size in pixels, so that the terminal has nothing to stretch or smooth.
+std::string kitty_bytes(const PlacedImage& image, int cell_w, int cell_h) {
+    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_KITTY, image.cols, image.rows, cell_w, cell_h);
+    return printed(drawn_canvas(config.get(), image.picture).get());
 }
 
-// A kitty image names the cells it covers and the terminal scales it, so
-// the screen's own pixels are sent and stretched there to the cells the
-// picture in its monitor proportions needs.
-std::string kitty_bytes(const Picture& native, const CellBox& box) {
-    if (box.cols < 1 || box.rows < 1) return {};
-    int cell_w = std::max(1, (native.width + box.cols / 2) / box.cols);
-    int cell_h = std::max(1, (native.height + box.rows / 2) / box.rows);
-    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_KITTY, box.cols, box.rows, cell_w, cell_h);
-    return printed(drawn_canvas(config.get(), native).get());
+// The tiling of n pixels into `parts` shares, in order: share i starts at
+// pixel i * n / parts and holds at least one pixel.
+std::vector<std::pair<int, int>> shares(int n, int parts) {
+    std::vector<std::pair<int, int>> out(size_t(std::max(parts, 0)));
+    for (int i = 0; i < parts; ++i) {
+        int from = int(int64_t(i) * n / parts);
+        int to = std::max(from + 1, int(int64_t(i + 1) * n / parts));
+        out[size_t(i)] = {from, std::min(to, n)};
+    }
+    return out;
 }
+
+// The picture made up with dark pixels to the given size (never cut).
+Picture padded(Picture p, PixelSize size) {
+    if (size.width <= p.width && size.height <= p.height) return p;
+    Picture out = blank_picture(std::max(size.width, p.width), std::max(size.height, p.height));
+    for (int y = 0; y < p.height; ++y)
+        std::copy_n(p.pixels.begin() + ptrdiff_t(y) * p.width, p.width, out.pixels.begin() + ptrdiff_t(y) * out.width);
+    return out;
+}
+
+int cells_for(int pixels, int cell) { return (pixels + cell - 1) / cell; }
 
 }  // namespace
 
@@ -270,45 +265,101 @@ Picture native_picture(const VirtualPc& pc) {
     return p;
 }
 
+std::string sixel_bytes(const Picture& p) { return sixel_of(p); }
+
+PixelSize monitor_size(VideoMode mode) {
+    if (mode == VideoMode::mono_card_graphics) return PixelSize{mono_card_width, mono_card_monitor_height};
+    if (mode == VideoMode::cga_graphics) return PixelSize{cga_width, 2 * cga_height};
+    return {};
+}
+
+PixelSize shown_size(PixelSize monitor, PixelSize room) {
+    if (monitor.width <= 0 || monitor.height <= 0 || room.width <= 0 || room.height <= 0) return {};
+    int whole = std::min(room.width / monitor.width, room.height / monitor.height);
+    if (whole >= 1) return PixelSize{monitor.width * whole, monitor.height * whole};
+    // The side that runs out of room first sets the size; the other follows in proportion.
+    bool width_limited = int64_t(room.width) * monitor.height <= int64_t(room.height) * monitor.width;
+    if (width_limited)
+        return PixelSize{room.width, std::max(1, int(int64_t(room.width) * monitor.height / monitor.width))};
+    return PixelSize{std::max(1, int(int64_t(room.height) * monitor.width / monitor.height)), room.height};
+}
+
+Picture scaled_picture(const Picture& p, PixelSize size) {
+    if (p.width <= 0 || p.height <= 0 || size.width <= 0 || size.height <= 0 ||
+        p.pixels.size() < size_t(p.width) * size_t(p.height))
+        return {};
+    Picture out = blank_picture(size.width, size.height);
+    std::vector<std::pair<int, int>> columns = shares(p.width, size.width), rows = shares(p.height, size.height);
+    std::vector<uint8_t> row(size_t(p.width));
+    for (int y = 0; y < size.height; ++y) {
+        // The rows of this share ORed together, then each column share of that.
+        std::fill(row.begin(), row.end(), uint8_t(0));
+        for (int sy = rows[size_t(y)].first; sy < rows[size_t(y)].second; ++sy) {
+            const uint8_t* from = p.pixels.data() + size_t(sy) * size_t(p.width);
+            for (int x = 0; x < p.width; ++x) row[size_t(x)] |= from[x] != 0;
+        }
+        uint8_t* to = out.pixels.data() + size_t(y) * size_t(size.width);
+        for (int x = 0; x < size.width; ++x) {
+            uint8_t lit_here = 0;
+            for (int sx = columns[size_t(x)].first; sx < columns[size_t(x)].second && !lit_here; ++sx)
+                lit_here = row[size_t(sx)];
+            to[x] = lit_here;
+        }
+    }
+    return out;
+}
+
 Picture display_picture(const VirtualPc& pc) {
-    Picture native = native_picture(pc);
-    if (native.pixels.empty()) return native;
-    int height = pc.mode == VideoMode::mono_card_graphics ? mono_card_display_height : native.height * 2;
-    Picture p = blank_picture(native.width, height);
-    for (int y = 0; y < height; ++y) {
-        int from = y * native.height / height;
-        std::copy_n(native.pixels.begin() + ptrdiff_t(from) * native.width, native.width,
-                    p.pixels.begin() + ptrdiff_t(y) * p.width);
-    }
-    return p;
+    return scaled_picture(native_picture(pc), monitor_size(pc.mode));
 }
 
-CellBox fit_picture(const Picture& p, const CellBox& room) {
-    CellBox box = room;
-    if (p.width <= 0 || p.height <= 0 || room.cols <= 0 || room.rows <= 0) {
-        box.cols = box.rows = 0;
-        return box;
+PlacedImage place_image(const Picture& native, VideoMode mode, PictureMode kind, const CellBox& terminal) {
+    PlacedImage image;
+    if (kind == PictureMode::symbols || native.pixels.empty() || terminal.cell_width <= 0 || terminal.cell_height <= 0)
+        return image;
+    PixelSize room{terminal.cols * terminal.cell_width, (terminal.rows - 1) * terminal.cell_height};
+    // A sixel image comes in whole bands, which must fit as well.
+    if (kind == PictureMode::sixel) room.height = room.height / sixel_band * sixel_band;
+    image.shown = shown_size(monitor_size(mode), room);
+    if (image.shown.width <= 0 || image.shown.height <= 0) return {};
+    image.picture = scaled_picture(native, image.shown);
+    image.cols = cells_for(image.shown.width, terminal.cell_width);
+    image.rows = cells_for(image.shown.height, terminal.cell_height);
+    if (kind == PictureMode::sixel) {
+        int bands = (image.shown.height + sixel_band - 1) / sixel_band;
+        image.picture = padded(std::move(image.picture), PixelSize{image.shown.width, bands * sixel_band});
+        image.rows = cells_for(bands * sixel_band, terminal.cell_height);
+    } else {
+        image.picture = padded(std::move(image.picture),
+                               PixelSize{image.cols * terminal.cell_width, image.rows * terminal.cell_height});
     }
-    double room_w = double(room.cols) * room.cell_width, room_h = double(room.rows) * room.cell_height;
-    double scale = std::min({1.0, room_w / p.width, room_h / p.height});
-    auto cells = [](double pixels, int cell) { return int((pixels + cell - 1) / cell); };
-    box.cols = std::clamp(cells(p.width * scale, room.cell_width), 1, room.cols);
-    box.rows = std::clamp(cells(p.height * scale, room.cell_height), 1, room.rows);
-    return box;
+    image.col = std::max(0, (terminal.cols - image.cols) / 2);
+    image.row = std::max(0, (terminal.rows - 1 - image.rows) / 2);
+    return image;
 }
 
-std::string image_bytes(const Picture& display, const Picture& native, PictureMode mode, const CellBox& room) {
-    if (display.pixels.empty() || native.pixels.empty()) return {};
-    if (mode == PictureMode::sixel) return sixel_bytes(display, room);
-    if (mode == PictureMode::kitty) return kitty_bytes(native, fit_picture(display, room));
+std::string image_bytes(const PlacedImage& image, PictureMode kind) {
+    if (image.picture.pixels.empty() || image.cols <= 0 || image.rows <= 0) return {};
+    if (kind == PictureMode::sixel) return sixel_bytes(image.picture);
+    if (kind == PictureMode::kitty)
+        return kitty_bytes(image, image.picture.width / image.cols, image.picture.height / image.rows);
     return {};
 }
 
-std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box) {
-    if (p.pixels.empty()) return {};
-    if (mode == PictureMode::sixel) return sixel_bytes(p, box);
-    if (mode == PictureMode::kitty) return kitty_bytes(p, box);
-    return {};
+MosaicPlace place_mosaic(VideoMode mode, const CellBox& terminal) {
+    PixelSize monitor = monitor_size(mode);
+    if (monitor.width <= 0 || terminal.cols <= 0 || terminal.rows <= 0 || terminal.cell_width <= 0 ||
+        terminal.cell_height <= 0)
+        return {};
+    // The widest box whose cells, at their size in pixels, keep the monitor's proportions.
+    double cells_high_per_wide = double(monitor.height) * terminal.cell_width / (double(monitor.width) * terminal.cell_height);
+    MosaicPlace place;
+    place.cols = std::min(terminal.cols, int(terminal.rows / cells_high_per_wide + 1e-9));
+    place.rows = std::clamp(int(place.cols * cells_high_per_wide + 0.5), 1, terminal.rows);
+    place.cols = std::max(place.cols, 1);
+    place.col = (terminal.cols - place.cols) / 2;
+    place.row = (terminal.rows - place.rows) / 2;
+    return place;
 }
 
 bool picture_due(FramePacing& pacing, int64_t now_ms, bool before_key_wait, bool screen_changed) {

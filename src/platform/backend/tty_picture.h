@@ -42,15 +42,38 @@ struct Picture {
     std::vector<uint8_t> pixels = {};
 };
 
-// The screen of the current graphics mode in the proportions it had on the
-// monitor: the colour screen with every row doubled (640 x 400), the
-// monochrome screen stretched to 4:3 (720 x 540). Empty in text mode.
+// A size in pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+// The screen of a graphics mode as its monitor showed it, in square pixels:
+// the colour screen's 640 x 200 pixels were twice as tall as wide (640 x 400),
+// the monochrome card's 720 x 348 filled a 4:3 tube (720 x 540).
+PixelSize monitor_size(VideoMode mode);
+
+// The largest size in the monitor's proportions inside a room of terminal
+// pixels: a whole multiple of the monitor size where one fits, so that every
+// pixel of the screen becomes the same block of terminal pixels; otherwise
+// the largest smaller size.
+PixelSize shown_size(PixelSize monitor, PixelSize room);
+
+// A picture at another size, sharp: every pixel of the result covers its
+// share of the picture's pixels and is lit when any of them is. The shares
+// tile the picture, so no line is lost when it is made smaller, and a line
+// one pixel thin keeps one thickness all along at any size; nothing is grey.
+Picture scaled_picture(const Picture& p, PixelSize size);
+
+// The screen of the current graphics mode in its monitor proportions at
+// one terminal pixel a monitor pixel. Empty in text mode.
 Picture display_picture(const VirtualPc& pc);
 
 // The screen's own pixels (640 x 200 or 720 x 348), for the mosaic.
 Picture native_picture(const VirtualPc& pc);
 
-// Where an image goes: a box of terminal cells and the size of one cell in pixels.
+// A terminal: its size in cells and the size of one cell in pixels.
 struct CellBox {
     int cols = 0;
     int rows = 0;
@@ -58,20 +81,42 @@ struct CellBox {
     int cell_height = 20;
 };
 
-// The largest box of cells inside `room` that shows the picture without
-// enlarging it, in its proportions.
-CellBox fit_picture(const Picture& p, const CellBox& room);
+// An image for the terminal and where it goes: the screen at its shown
+// size, made up with dark pixels to whole bands of six rows (sixel) or to
+// whole cells (kitty), and the cells it covers, centred in the terminal.
+struct PlacedImage {
+    Picture picture = {};
+    PixelSize shown = {};   // the screen's own part of the picture
+    int col = 0;            // the top left cell, from 0
+    int row = 0;
+    int cols = 0;           // the cells covered
+    int rows = 0;
+};
 
-// The screen as terminal bytes (sixel: DCS ... ST; kitty: APC G ... ST)
-// covering at most the cells of `room`, never enlarged: sixel images are
-// made from the display picture, pixel for pixel when it fits; kitty images
-// send the native one and let the terminal stretch it to the display
-// proportions. Empty when images are not available.
-std::string image_bytes(const Picture& display, const Picture& native, PictureMode mode, const CellBox& room);
+// The image of a screen (its native pixels in this graphics mode) for a
+// terminal; the image keeps off the terminal's last row, since an image
+// that reaches it makes the terminal scroll. Empty when there is no room.
+PlacedImage place_image(const Picture& native, VideoMode mode, PictureMode kind, const CellBox& terminal);
 
-// One picture as it is: a sixel image of it inside the box, or a kitty
-// image of it covering exactly the box.
-std::string image_bytes(const Picture& p, PictureMode mode, const CellBox& box);
+// The sixel image of a picture at its own size, its height made up to whole
+// bands of six rows: every pixel painted dark or lit, so that nothing of an
+// image shown before stays under it.
+std::string sixel_bytes(const Picture& p);
+
+// The placed image as terminal bytes (sixel: DCS ... ST; kitty: APC G ... ST),
+// to be written with the cursor at its top left cell. Empty for symbols or
+// an empty image.
+std::string image_bytes(const PlacedImage& image, PictureMode kind);
+
+// Where the mosaic of a screen goes: the largest box of cells in the
+// monitor's proportions, centred; its text may use the whole width.
+struct MosaicPlace {
+    int col = 0;
+    int row = 0;
+    int cols = 0;
+    int rows = 0;
+};
+MosaicPlace place_mosaic(VideoMode mode, const CellBox& terminal);
 
 // When the terminal gets a new picture. Before the program waits for a key:
 // always, when the screen changed. While it draws: at most one every
@@ -107,5 +152,9 @@ std::vector<FoundGlyph> find_text(const Picture& p, const uint8_t* font);
 
 // The mosaic of a graphics screen with its text shown as letters: found
 // glyphs are taken out of the picture and put into the cell under their
-// middle (or the next one, when two meet in one cell).
-std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font, int cols, int rows);
+// middle (or the next one, when two meet in one cell). The dots fill cols x
+// rows cells starting at column `left` of rows `width` cells wide (at least
+// left + cols); a line of text that would run past the right end of a row is
+// moved left as far as it must, so that it stays whole where there is room.
+std::vector<std::u32string> screen_mosaic(const Picture& p, const uint8_t* font, int cols, int rows, int left = 0,
+                                          int width = 0);
