@@ -14,6 +14,11 @@ struct Backend {
     // Waits up to timeout_ms (-1: for ever) for input and pushes what arrives
     // into the key queue. Returns false when no key can ever arrive again.
     virtual bool wait_input(int timeout_ms) = 0;
+    // The screen of the current video mode is about to give way to another
+    // mode. A backend that shows only some of the screens it is offered may
+    // show this one now if it never showed it, so that a screen that lived
+    // less than a frame (a short print) is still seen once.
+    virtual void mode_ending() {}
     // Milliseconds on this backend's clock.
     virtual int64_t now_ms() = 0;
     // Gives the terminal back; called once at every end.

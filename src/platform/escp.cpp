@@ -7,6 +7,7 @@
 // per inch both ways, so each dot is drawn as large as it was printed.
 #include "platform/escp.h"
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include "platform/fixedname.h"
 #include "platform/png.h"
@@ -15,11 +16,11 @@
 
 namespace {
 
-constexpr int units_per_inch = 216;                 // paper positions in 1/216 inch
-constexpr int sheet_units = 11 * units_per_inch;    // one sheet of the printer's own form
+constexpr int units_per_inch = escp_units_per_inch;  // paper positions in 1/216 inch
+constexpr int sheet_units = escp_sheet_units;        // one sheet of the printer's own form
 constexpr int pin_count = 8;
 constexpr int pin_pitch = 3;                        // 1/72 inch
-constexpr int sixth_inch = units_per_inch / 6;
+constexpr int sixth_inch = escp_sixth_inch;
 constexpr int double_density_pixels = escp_page_dpi / 120;
 constexpr int single_density_pixels = escp_page_dpi / 60;
 constexpr int text_cell_pixels = escp_page_dpi / 10;    // pica: ten characters an inch
@@ -28,30 +29,8 @@ constexpr int glyph_size = 8;
 constexpr int printable_from = 32;
 constexpr uint8_t delete_code = 127;
 
-struct Sheet {
-    std::vector<uint8_t> ink = {};   // carriage width x sheet height, made at the first dot
-    bool marked = false;       // something was printed on it
-    int right_edge = 0;        // one past the rightmost inked pixel
-    bool fed_into = false;     // the paper came to it by line feeds, not a form feed
-};
-
-struct Decoder {
-    const std::vector<uint8_t>& stream;
-    const uint8_t* glyphs;
-    const std::function<bool(const EscpPage&)>& page_done;
-    int form_units = sheet_units;        // the length of a sheet of the form loaded
-    int form_rows = escp_sheet_height;   // the same in pixel rows
-    size_t at = 0;                       // next byte of the stream
-    std::unique_ptr<Sheet> sheet = std::make_unique<Sheet>();
-    std::unique_ptr<Sheet> following = {};  // the next sheet, once a band reaches into it
-    int head_x = 0;                      // pixels from the left edge
-    int head_y = 0;                      // units from the top of the current sheet
-    int spacing = sixth_inch;
-    EscpPage blank = {};                // a sheet nothing was printed on, made once
-    int pages = 0;
-    bool stopped = false;                // the receiver said stop, or too many pages
-    bool runaway = false;
-};
+using Sheet = EscpSheet;
+using Decoder = EscpPrinter;
 
 // Pixel rows of a dot row at a paper position: the 1/72-inch dot rows tile
 // the 120-pixel rows, taking one or two each.
@@ -90,7 +69,7 @@ void hand_over(Decoder& d, const Sheet& s) {
             d.blank.pixels.assign(size_t(escp_sheet_width) * size_t(d.form_rows), 0);
         }
         d.blank.number = d.pages;
-        if (!d.page_done(d.blank)) d.stopped = true;
+        if (!d.page_done || !d.page_done(d.blank)) d.stopped = true;
         return;
     }
     EscpPage page;
@@ -101,7 +80,7 @@ void hand_over(Decoder& d, const Sheet& s) {
     for (int y = 0; y < page.height; ++y)
         std::copy_n(s.ink.begin() + ptrdiff_t(y) * escp_carriage_width, page.width,
                     page.pixels.begin() + ptrdiff_t(y) * page.width);
-    if (!d.page_done(page)) d.stopped = true;
+    if (!d.page_done || !d.page_done(page)) d.stopped = true;
 }
 
 // The current sheet leaves the printer; the next one comes up.
@@ -140,16 +119,14 @@ void print_column(Decoder& d, uint8_t pins, int width) {
     d.head_x = std::min(d.head_x + width, escp_carriage_width);
 }
 
-// ESC K / ESC L nL nH, then n columns; a stream that ends early prints what came.
-void bit_image(Decoder& d, int width) {
-    if (d.at + 2 > d.stream.size()) {
-        d.at = d.stream.size();
-        return;
-    }
-    size_t n = size_t(d.stream[d.at]) | size_t(d.stream[d.at + 1]) << 8;
-    d.at += 2;
-    size_t end = std::min(d.stream.size(), d.at + n);
-    for (; d.at < end; ++d.at) print_column(d, d.stream[d.at], width);
+// ESC K / ESC L nL nH, then n columns, from the bytes at `at`; a stream
+// that ends early prints what came. Returns the bytes taken.
+size_t bit_image(Decoder& d, const uint8_t* at, size_t left, int width) {
+    if (left < 2) return left;
+    size_t n = size_t(at[0]) | size_t(at[1]) << 8;
+    size_t end = std::min(left, 2 + n);
+    for (size_t i = 2; i < end; ++i) print_column(d, at[i], width);
+    return end;
 }
 
 // A character in the pica cell: the glyph's eight columns spread over the
@@ -167,22 +144,40 @@ void print_character(Decoder& d, uint8_t ch) {
     d.head_x += text_cell_pixels;
 }
 
-void escape_sequence(Decoder& d) {
-    if (d.at >= d.stream.size()) return;
-    uint8_t command = d.stream[d.at++];
-    switch (command) {
+// The bytes the command after an ESC needs, the command byte included,
+// once all have come (0 while they have not).
+size_t command_length(const uint8_t* at, size_t left) {
+    if (left < 1) return 0;
+    switch (at[0]) {
+    case escp::spacing_n_216: return left >= 2 ? 2 : 0;
+    case escp::image_double:
+    case escp::image_single: {
+        if (left < 3) return 0;
+        size_t n = size_t(at[1]) | size_t(at[2]) << 8;
+        return left >= 3 + n ? 3 + n : 0;
+    }
+    default: return 1;
+    }
+}
+
+// The command after an ESC, from the bytes at `at` (as many as came);
+// returns the bytes taken.
+size_t escape_sequence(Decoder& d, const uint8_t* at, size_t left) {
+    if (left < 1) return 0;
+    switch (at[0]) {
     case escp::spacing_n_216:
-        if (d.at < d.stream.size()) d.spacing = d.stream[d.at++];
-        break;
+        if (left >= 2) d.spacing = at[1];
+        return std::min<size_t>(left, 2);
     case escp::spacing_sixth: d.spacing = sixth_inch; break;
-    case escp::image_double: bit_image(d, double_density_pixels); break;
-    case escp::image_single: bit_image(d, single_density_pixels); break;
+    case escp::image_double: return 1 + bit_image(d, at + 1, left - 1, double_density_pixels);
+    case escp::image_single: return 1 + bit_image(d, at + 1, left - 1, single_density_pixels);
     case escp::reset_printer:
         d.spacing = sixth_inch;
         d.head_x = 0;
         break;
     default: break;   // a command this printer does not know is passed over
     }
+    return 1;
 }
 
 void control_or_character(Decoder& d, uint8_t byte) {
@@ -203,15 +198,64 @@ void control_or_character(Decoder& d, uint8_t byte) {
     print_character(d, byte);
 }
 
-// A page under a name the program made: no other user's link is followed.
-bool write_page_file(const std::string& name, const EscpPage& page) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(open_output_stream(name, true), &std::fclose);
-    if (!out) return false;
-    bool written = write_png_bitmap_to(out.get(), page.width, page.height, page.pixels);
-    return std::fclose(out.release()) == 0 && written;
+// Decodes the pending bytes; a command cut off at their end waits for more
+// unless the stream has ended.
+void decode_pending(Decoder& d, bool at_end) {
+    size_t at = 0;
+    const size_t size = d.pending.size();
+    while (at < size && !d.stopped) {
+        const uint8_t* p = d.pending.data() + at;
+        size_t left = size - at;
+        if (p[0] != escp::esc) {
+            control_or_character(d, p[0]);
+            ++at;
+            continue;
+        }
+        if (!at_end && command_length(p + 1, left - 1) == 0) break;
+        at += 1 + escape_sequence(d, p + 1, left - 1);
+    }
+    if (d.stopped || at >= size) d.pending.clear();
+    else d.pending.erase(d.pending.begin(), d.pending.begin() + ptrdiff_t(at));
 }
 
 }  // namespace
+
+void escp_start(EscpPrinter& printer, const uint8_t* glyphs, const EscpPaper& paper,
+                std::function<bool(const EscpPage&)> page_done) {
+    printer = EscpPrinter{};
+    printer.glyphs = glyphs;
+    printer.page_done = std::move(page_done);
+    escp_load_paper(printer, paper);
+}
+
+// The form is as long as the paper, in whole dot rows of the pins.
+void escp_load_paper(EscpPrinter& printer, const EscpPaper& paper) {
+    int units = paper.length_inches > 0 ? int(paper.length_inches * units_per_inch + 0.5) : sheet_units;
+    printer.form_units = std::clamp(units, pin_pitch, sheet_units);
+    printer.form_rows = pixel_row(printer.form_units);
+    printer.blank = EscpPage{};   // a blank page is as long as the form
+}
+
+void escp_feed(EscpPrinter& d, const uint8_t* data, size_t n) {
+    if (d.stopped || d.finished || n == 0) return;
+    d.pending.insert(d.pending.end(), data, data + n);
+    decode_pending(d, false);
+}
+
+int escp_finish(EscpPrinter& d) {
+    if (!d.finished) {
+        d.finished = true;
+        decode_pending(d, true);
+        // Sheets left in the printer come out if anything was printed on them.
+        if (d.sheet->marked) hand_over(d, *d.sheet);
+        if (d.following && d.following->marked) hand_over(d, *d.following);
+    }
+    return d.runaway ? -1 : d.pages;
+}
+
+std::string escp_page_file(const std::string& prefix, int number) {
+    return prefix + "-" + std::to_string(number) + ".png";
+}
 
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
                  const std::function<bool(const EscpPage&)>& page_done) {
@@ -220,22 +264,18 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
 
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
                  const std::function<bool(const EscpPage&)>& page_done) {
-    Decoder d{stream, glyphs, page_done};
-    // The form is as long as the paper, in whole dot rows of the pins.
-    if (paper.length_inches > 0) {
-        int units = int(paper.length_inches * units_per_inch + 0.5);
-        d.form_units = std::clamp(units, pin_pitch, sheet_units);
-        d.form_rows = pixel_row(d.form_units);
-    }
-    while (d.at < stream.size() && !d.stopped) {
-        uint8_t byte = stream[d.at++];
-        if (byte == escp::esc) escape_sequence(d);
-        else control_or_character(d, byte);
-    }
-    // Sheets left in the printer come out if anything was printed on them.
-    if (d.sheet->marked) hand_over(d, *d.sheet);
-    if (d.following && d.following->marked) hand_over(d, *d.following);
-    return d.runaway ? -1 : d.pages;
+    EscpPrinter printer;
+    escp_start(printer, glyphs, paper, page_done);
+    escp_feed(printer, stream.data(), stream.size());
+    return escp_finish(printer);
+}
+
+bool escp_write_page_file(const std::string& prefix, const EscpPage& page) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(open_output_stream(escp_page_file(prefix, page.number), true),
+                                                        &std::fclose);
+    if (!out) return false;
+    bool written = write_png_bitmap_to(out.get(), page.width, page.height, page.pixels);
+    return std::fclose(out.release()) == 0 && written;
 }
 
 bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
@@ -248,9 +288,8 @@ bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string
     pages = 0;
     failure.clear();
     int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
-        std::string name = prefix + "-" + std::to_string(page.number) + ".png";
-        if (!write_page_file(name, page)) {
-            failure = "cannot write the page picture " + name;
+        if (!escp_write_page_file(prefix, page)) {
+            failure = "cannot write the page picture " + escp_page_file(prefix, page.number);
             return false;
         }
         ++pages;
@@ -260,18 +299,6 @@ bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string
         failure = "more than " + std::to_string(escp_most_pages) +
                   " pages; the rest of the printer stream was not drawn";
     return failure.empty();
-}
-
-bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix) {
-    return escp_write_pages(stream, prefix, EscpPaper{});
-}
-
-bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper) {
-    int pages = 0;
-    std::string failure;
-    if (escp_write_page_files(stream, prefix, vpc.bios_font, paper, pages, failure)) return true;
-    report_to_user("tessary: virtual printer: " + failure);
-    return false;
 }
 
 bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper) {

@@ -2,7 +2,9 @@
 // dot-matrix printer would and writes every page as a PNG picture.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,27 +53,77 @@ struct EscpPaper {
     double length_inches = 0;
 };
 
-// Decodes the stream and hands over each finished page in order; stops early
-// when page_done returns false. glyphs: 128 glyphs of 8 rows (bit 7 leftmost)
-// for plain text. Result: the number of pages handed over, or -1 when
-// decoding stopped at escp_most_pages.
+// The paper moves in 1/216 inch; the printer's own sheets are 11 inches
+// long, and the spacing at power-on is 1/6 inch.
+constexpr int escp_units_per_inch = 216;
+constexpr int escp_sheet_units = 11 * escp_units_per_inch;
+constexpr int escp_sixth_inch = escp_units_per_inch / 6;
+
+// One sheet of the continuous form while it is in the printer.
+struct EscpSheet {
+    std::vector<uint8_t> ink = {};   // carriage width x sheet height, made at the first dot
+    bool marked = false;             // something was printed on it
+    int right_edge = 0;              // one past the rightmost inked pixel
+    bool fed_into = false;           // the paper came to it by line feeds, not a form feed
+};
+
+// The virtual printer as the stream reaches it, a piece at a time: each
+// page is handed over as soon as it leaves the printer (a form feed, or the
+// paper fed past the sheet's end), the last ones when the stream ends.
+struct EscpPrinter {
+    const uint8_t* glyphs = nullptr;       // 128 glyphs of 8 rows (bit 7 leftmost) for plain text
+    std::function<bool(const EscpPage&)> page_done = {};   // false: stop decoding
+    std::vector<uint8_t> pending = {};     // bytes of a command still arriving
+    int form_units = escp_sheet_units;     // the length of a sheet of the form loaded
+    int form_rows = escp_sheet_height;     // the same in pixel rows
+    std::unique_ptr<EscpSheet> sheet = std::make_unique<EscpSheet>();
+    std::unique_ptr<EscpSheet> following = {};   // the next sheet, once a band reaches into it
+    int head_x = 0;                        // pixels from the left edge
+    int head_y = 0;                        // 1/216 inch from the top of the current sheet
+    int spacing = escp_sixth_inch;         // line spacing in 1/216 inch
+    EscpPage blank = {};                   // a sheet nothing was printed on, made once
+    int pages = 0;                         // handed over so far
+    bool stopped = false;                  // the receiver said stop, or too many pages
+    bool runaway = false;
+    bool finished = false;
+};
+
+// Starts a printer afresh with the paper given; page_done receives each
+// finished page in order.
+void escp_start(EscpPrinter& printer, const uint8_t* glyphs, const EscpPaper& paper,
+                std::function<bool(const EscpPage&)> page_done);
+// Loads other paper: the form is as long as it from the next sheet on.
+void escp_load_paper(EscpPrinter& printer, const EscpPaper& paper);
+// Decodes what arrived; a command cut off at the end waits for the rest.
+void escp_feed(EscpPrinter& printer, const uint8_t* data, size_t n);
+// The stream has ended: a command cut off prints what came of it, and the
+// sheets still in the printer come out if anything was printed on them.
+// Result: the number of pages handed over, or -1 when decoding stopped at
+// escp_most_pages.
+int escp_finish(EscpPrinter& printer);
+
+// The page picture's file: PREFIX-N.png.
+std::string escp_page_file(const std::string& prefix, int number);
+
+// A whole stream at once (escp_start, escp_feed, escp_finish): each finished
+// page handed over in order; stops early when page_done returns false.
+// Result as escp_finish.
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
                  const std::function<bool(const EscpPage&)>& page_done);
 // The same on a form as long as the paper.
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
                  const std::function<bool(const EscpPage&)>& page_done);
 
-// Writes PREFIX-1.png, PREFIX-2.png, ...; false when a page could not be
+// One page picture, PREFIX-N.png, under a name the program made: it
+// follows no other user's link. False when it could not be written.
+bool escp_write_page_file(const std::string& prefix, const EscpPage& page);
+// Writes PATH.pdf from a whole stream; false when a page could not be
 // written or the stream ran away, which is reported to the user. Text is
-// drawn with the full-size chart font the program has loaded. The page
-// names are the program's own: they follow no other user's link.
-bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix);
-bool escp_write_pages(const std::vector<uint8_t>& stream, const std::string& prefix, const EscpPaper& paper);
-// PATH.pdf, reported the same way.
+// drawn with the full-size chart font the program has loaded.
 bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper);
-// The same with the text glyphs given, and a failure returned instead of
-// reported: false (with the reason in failure) when a page could not be
-// written or the stream ran past escp_most_pages.
+// Decodes a whole stream and writes PREFIX-1.png, PREFIX-2.png, ... with the
+// text glyphs given: false (with the reason in failure) when a page could
+// not be written or the stream ran past escp_most_pages.
 bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
                             const uint8_t* glyphs, int& pages, std::string& failure);
 bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,

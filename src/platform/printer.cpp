@@ -1,7 +1,8 @@
 // The printer port. The stream goes byte for byte to the device or file the
 // setting names (by default "tessary.prn" in the current directory), or to
-// the virtual printer, which gets the whole stream at the end and turns it
-// into page pictures.
+// the virtual printer: for PNG pages it decodes the stream as it comes and
+// writes each page picture as soon as the page leaves the printer; for a
+// PDF it gets the whole stream at the end and writes the one file.
 #include "platform/printer.h"
 #include <cerrno>
 #include <cstdarg>
@@ -15,6 +16,7 @@
 #include "platform/format.h"
 #include "platform/program.h"
 #include "platform/termtext.h"
+#include "platform/vpc.h"
 
 PrinterState printer;
 
@@ -24,7 +26,9 @@ constexpr const char* default_printer_file = "tessary.prn";
 
 struct PrinterSink {
     std::FILE* fp = nullptr;
-    std::vector<uint8_t> collected = {};  // the virtual printer's stream
+    std::vector<uint8_t> collected = {};  // the stream for a PDF
+    EscpPrinter pages = {};               // the virtual printer writing PNG pages
+    std::string page_failure = {};        // why a page picture was not written
     PrinterTrouble trouble = PrinterTrouble::none;
 };
 
@@ -52,17 +56,61 @@ void collect(const void* data, size_t n) {
     }
 }
 
-// The virtual printer's pages, from a stream taken out of the sink first,
-// so that a second close has nothing left to do.
-PrinterTrouble write_pages(std::vector<uint8_t> stream) {
-    EscpPaper paper{printer.paper_width_inches, printer.paper_length_inches};
+EscpPaper paper_loaded() { return EscpPaper{printer.paper_width_inches, printer.paper_length_inches}; }
+
+// The PDF, from a stream taken out of the sink first, so that a second
+// close has nothing left to do.
+PrinterTrouble write_pdf(std::vector<uint8_t> stream) {
     try {
-        bool written = printer.pdf ? escp_write_pdf(stream, printer.path, paper)
-                                   : escp_write_pages(stream, printer.path.substr(0, printer.path.size() - 4), paper);
-        return written ? PrinterTrouble::none : PrinterTrouble::write_failed;
+        return escp_write_pdf(stream, printer.path, paper_loaded()) ? PrinterTrouble::none
+                                                                    : PrinterTrouble::write_failed;
     } catch (const std::bad_alloc&) {
         return PrinterTrouble::out_of_memory;
     }
+}
+
+// Each PNG page is written when it leaves the virtual printer, so that it
+// can be looked at while the program runs. Text is drawn with the full-size
+// chart font the program has loaded. A page that cannot be written stops
+// the printer: the trouble counts from then on, and is told at the end.
+void start_page_pictures() {
+    std::string prefix = printer.path.substr(0, printer.path.size() - 4);
+    escp_start(sink.pages, vpc.bios_font, paper_loaded(), [prefix](const EscpPage& page) {
+        errno = 0;
+        if (escp_write_page_file(prefix, page)) return true;
+        // The picture library had no memory: the out-of-memory report says so.
+        if (errno == ENOMEM) {
+            note_trouble(ENOMEM);
+            return false;
+        }
+        sink.page_failure = "cannot write the page picture " + escp_page_file(prefix, page.number);
+        note_trouble(EIO);
+        return false;
+    });
+}
+
+void feed_page_pictures(const void* data, size_t n) {
+    try {
+        escp_feed(sink.pages, static_cast<const uint8_t*>(data), n);
+    } catch (const std::bad_alloc&) {
+        note_trouble(ENOMEM);
+    }
+}
+
+// The last pages out of the virtual printer; what went wrong is told now.
+PrinterTrouble finish_page_pictures(PrinterTrouble trouble) {
+    try {
+        if (escp_finish(sink.pages) < 0)
+            sink.page_failure = "more than " + std::to_string(escp_most_pages) +
+                                " pages; the rest of the printer stream was not drawn";
+    } catch (const std::bad_alloc&) {
+        if (trouble == PrinterTrouble::none) trouble = PrinterTrouble::out_of_memory;
+    }
+    if (!sink.page_failure.empty()) {
+        report_to_user("tessary: virtual printer: " + sink.page_failure);
+        if (trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
+    }
+    return trouble;
 }
 
 }  // namespace
@@ -79,6 +127,7 @@ void printer_open() {
         printer.png = true;
         printer.pdf = ends_with(printer.path, ".pdf");
         printer.open = true;
+        if (!printer.pdf) start_page_pictures();
         return;
     }
     // A pipe nobody reads is a printer that is not ready; the file the
@@ -98,8 +147,12 @@ void printer_open_stderr() {
 
 void printer_write(const void* data, size_t n) {
     if (!printer.open || n == 0) return;
-    if (printer.png) {
+    if (printer.pdf) {
         if (sink.trouble == PrinterTrouble::none) collect(data, n);
+        return;
+    }
+    if (printer.png) {
+        if (sink.trouble == PrinterTrouble::none) feed_page_pictures(data, n);
         return;
     }
     if (printer.to_stderr) {
@@ -133,10 +186,12 @@ PrinterTrouble printer_close() {
     printer_flush();
     printer.open = false;
     PrinterTrouble trouble = sink.trouble;
-    if (printer.png) {
+    if (printer.pdf) {
         std::vector<uint8_t> stream;
         stream.swap(sink.collected);
-        if (trouble == PrinterTrouble::none) trouble = write_pages(std::move(stream));
+        if (trouble == PrinterTrouble::none) trouble = write_pdf(std::move(stream));
+    } else if (printer.png) {
+        trouble = finish_page_pictures(trouble);
     } else if (sink.fp) {
         if (std::fclose(sink.fp) != 0 && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
     }
@@ -149,6 +204,7 @@ bool printer_is_open() { return printer.open; }
 void printer_load_paper(double width_inches, double length_inches) {
     printer.paper_width_inches = width_inches;
     printer.paper_length_inches = length_inches;
+    if (printer.open && printer.png && !printer.pdf) escp_load_paper(sink.pages, paper_loaded());
 }
 
 void reset(PrinterState& p) {
@@ -174,6 +230,8 @@ PrinterTrouble printer_trouble() {
 void printer_forget_trouble() {
     sink.trouble = PrinterTrouble::none;
     if (sink.fp) std::clearerr(sink.fp);
+    // The virtual printer takes pages again after one it could not write.
+    if (!sink.pages.runaway) sink.pages.stopped = false;
 }
 
 int16_t printer_ready() { return printer_writable() ? 1 : 0; }

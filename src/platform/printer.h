@@ -44,8 +44,8 @@ void printer_flush();
 PrinterTrouble printer_close();
 bool printer_is_open();
 // The paper the program prints on, for the virtual printer: its form is as
-// long as the paper and its PDF pages are the paper's size. The paper of
-// the last print counts for the whole stream.
+// long as the paper (for PNG pages from the next sheet on) and its PDF pages
+// are the paper's size (the paper of the last print counts for the whole PDF).
 void printer_load_paper(double width_inches, double length_inches);
 // The printer's "ready" status: the sink is open and can still be written.
 bool printer_writable();

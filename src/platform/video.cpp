@@ -4,6 +4,7 @@
 #include "platform/video.h"
 #include <cstring>
 #include <string>
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "platform/vpc.h"
@@ -92,6 +93,7 @@ std::string undouble_percents(const char* text) {
 void save_int5() { video.int5_saved = true; }
 
 void graphics_mode() {
+    if (backend) backend->mode_ending();
     if (vpc.monochrome) {
         port_out(mono_card_config_port, 1);
         mono_card_mode_switch(0x02, mono_card_graphics_table, 0x0000, 0x4000);
@@ -107,6 +109,7 @@ void graphics_mode() {
 }
 
 void text_mode() {
+    if (backend) backend->mode_ending();
     if (vpc.monochrome) mono_card_mode_switch(0x20, mono_card_text_table, 0x0720, 0x2000);
     vpc.mode = VideoMode::text;
     clear_text_screen();

@@ -1,12 +1,15 @@
 // The virtual printer on hand-made printer streams: where bit-image dots and
 // characters land on the page, line spacing, and where pages begin and end.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 #include "platform/png.h"
 #include "platform/escp.h"
+#include "platform/printer.h"
+#include "platform/program.h"
 #include "support/support.h"
 
 namespace {
@@ -196,6 +199,68 @@ TEST(EscpDecoder, RunawayStreamStopsAtThePageLimitAndSaysSo) {
     int handed = 0;
     EXPECT_EQ(escp_decode(feeds, nullptr, [&](const EscpPage&) { return ++handed, true; }), -1);
     EXPECT_EQ(handed, escp_most_pages);
+}
+
+// The stream reaches the printer in pieces of any size, commands cut
+// anywhere: the pages are the same as from the whole stream at once, and
+// each is handed over when its form feed arrives, not at the end.
+TEST(EscpDecoder, PiecesGiveTheSamePagesEachAsItsFormFeedArrives) {
+    Glyphs glyphs;
+    std::string page1 = "\x1b@\x1b\x33\x18" + image('L', {0x80, 0x41, 0x1A}) + "\nA\tA\r\n" + image('K', {0xFF}) + "\f";
+    std::string page2 = bands_of_one_dot(120) + "\x1b\x32" + "AA\b" + image('L', std::vector<uint8_t>(300, 0x18));
+    std::string stream = page1 + page2;
+    std::vector<EscpPage> whole = decode(stream, glyphs.table);
+    ASSERT_EQ(whole.size(), 3u);   // the second part runs past its sheet's end
+    for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(301), size_t(1) << 20}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        std::vector<EscpPage> got;
+        size_t handed_at_form_feed = 0;
+        EscpPrinter printer;
+        escp_start(printer, glyphs.table, EscpPaper{}, [&](const EscpPage& p) {
+            got.push_back(p);
+            return true;
+        });
+        for (const std::string* part : {&page1, &page2}) {
+            for (size_t at = 0; at < part->size(); at += piece)
+                escp_feed(printer, reinterpret_cast<const uint8_t*>(part->data()) + at, std::min(piece, part->size() - at));
+            if (part == &page1) handed_at_form_feed = got.size();
+        }
+        EXPECT_EQ(handed_at_form_feed, 1u) << "the first page is out once its form feed is in";
+        EXPECT_EQ(escp_finish(printer), 3);
+        ASSERT_EQ(got.size(), whole.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].number, whole[i].number);
+            EXPECT_EQ(got[i].width, whole[i].width);
+            EXPECT_TRUE(got[i].pixels == whole[i].pixels) << "page " << i + 1;
+        }
+    }
+}
+
+// The virtual printer behind the printer port writes each page picture when
+// the page leaves it, so that it can be looked at while the program runs.
+TEST(EscpPageFiles, ThePrinterPortWritesEachPageWhenItLeavesThePrinter) {
+    std::string dir = make_temp_dir();
+    reset(printer);
+    settings.printer = dir + "/run.png";
+    printer_open();
+    ASSERT_TRUE(printer_ready());
+    printer_load_paper(8.5, 5);   // as a print loads the paper of its options
+    std::string first = image('L', {0x80}) + "\n";
+    printer_write(first.data(), first.size());
+    EXPECT_FALSE(file_exists(dir + "/run-1.png")) << "the page is still in the printer";
+    printer_write("\f", 1);
+    EXPECT_TRUE(file_exists(dir + "/run-1.png"));
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(read_png_bitmap(dir + "/run-1.png", w, h, px));
+    EXPECT_EQ(h, 5 * escp_page_dpi) << "the form is as long as the paper loaded";
+    std::string second = image('K', {0x01});
+    printer_write(second.data(), second.size());
+    EXPECT_FALSE(file_exists(dir + "/run-2.png"));
+    printer_close();
+    EXPECT_TRUE(file_exists(dir + "/run-2.png"));
+    EXPECT_FALSE(file_exists(dir + "/run-3.png"));
+    reset(settings);
 }
 
 TEST(EscpPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {

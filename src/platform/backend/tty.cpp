@@ -233,11 +233,16 @@ public:
         if (TtyContinued how = tty_take_continued(); how != TtyContinued::no) return redraw_after_stop(how);
         bool changed = vpc.generation != shown_generation_ || shown_ == Shown::nothing;
         if (!picture_due(pacing_, now_ms(), before_key_wait, changed)) return;
-        shown_generation_ = vpc.generation;
-        if (LINES < text_rows || COLS < text_cols) return show_too_small();
-        if (vpc.mode == VideoMode::text) return show_text();
-        if (picture_mode_ == PictureMode::symbols) return show_mosaic();
-        show_image();
+        show();
+    }
+
+    // A screen that came and goes between two frames (the printing screen
+    // of a short print) is shown once before the next mode replaces it; the
+    // work goes on at once, with nothing waited for.
+    void mode_ending() override {
+        if (stopped_ || vpc.mode == shown_mode_ || vpc.generation == shown_generation_) return;
+        pacing_.last_frame_ms = now_ms();
+        show();
     }
 
     bool wait_input(int timeout_ms) override {
@@ -428,6 +433,15 @@ private:
         refresh();
     }
 
+    void show() {
+        shown_generation_ = vpc.generation;
+        shown_mode_ = vpc.mode;
+        if (LINES < text_rows || COLS < text_cols) return show_too_small();
+        if (vpc.mode == VideoMode::text) return show_text();
+        if (picture_mode_ == PictureMode::symbols) return show_mosaic();
+        show_image();
+    }
+
     // The PC's screen stands in the middle of a larger terminal.
     int text_top() const { return std::max(0, (LINES - text_rows) / 2); }
     int text_left() const { return std::max(0, (COLS - text_cols) / 2); }
@@ -521,6 +535,7 @@ private:
     int early_errors_ = 0;
     Shown shown_ = Shown::nothing;
     uint64_t shown_generation_ = 0;
+    VideoMode shown_mode_ = VideoMode::text;   // the mode of the last picture
     FramePacing pacing_ = {};
     TextCell drawn_[text_rows][text_cols] = {};
     bool drawn_valid_ = false;

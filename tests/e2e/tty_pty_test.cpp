@@ -1,0 +1,111 @@
+// Tessary on a pseudo-terminal of its own, its output read back byte for
+// byte: for what a capture of the screen cannot catch, such as a screen that
+// is shown for less than a frame, or what the program does when its
+// standard output is no terminal.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+#include "support/support.h"
+
+namespace {
+
+constexpr auto wait_limit = std::chrono::seconds(20);   // a safety net, not a measure
+
+// The program on a pty of 80 x 25 in dir, with these variables set.
+struct PtyProgram {
+    pid_t pid = -1;
+    int master = -1;
+    std::string output = {};
+    int status = -1;
+
+    PtyProgram(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env) {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            for (const char* name : {"TESSARY_DISPLAY", "TESSARY_KEYS", "TESSARY_SCREEN_LOG", "TESSARY_GRAPHICS",
+                                     "TESSARY_ADAPTER", "TMUX", "STY"})
+                unsetenv(name);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LANG", "C.UTF-8", 1);
+            setenv("TMPDIR", dir.c_str(), 1);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            execl(TESSARY_BIN, TESSARY_BIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~PtyProgram() {
+        if (status < 0 && pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+
+    // Reads what comes until the output holds text (from `from` on) or the program ends.
+    bool read_until(const std::string& text, size_t from = 0) {
+        auto until = std::chrono::steady_clock::now() + wait_limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (output.find(text, from) != std::string::npos) return true;
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buf[8192];
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) output.append(buf, size_t(n));
+                else if (n < 0 && errno != EINTR) return false;
+            }
+        }
+        return false;
+    }
+    void type(const std::string& keys) { EXPECT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size())); }
+    int wait_end() {
+        auto until = std::chrono::steady_clock::now() + wait_limit;
+        while (std::chrono::steady_clock::now() < until) {
+            read_until("\x01\x02\x03 never", output.size());   // drains the output a while
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) return status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        }
+        return -1;
+    }
+};
+
+// A print shorter than a frame still shows the printing screen with its
+// page counter once (in the mosaic its status line comes as letters), and
+// the program is back at the menu at once.
+TEST(TtyPty, AShortPrintShowsThePrintingScreenOnce) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    PtyProgram run(dir, {{"TESSARY_GRAPHICS", "symbols"}, {"TESSARY_PRINTER", dir + "/out.prn"}});
+    ASSERT_TRUE(run.read_until("Type <CR> to continue.")) << run.output;
+    run.type("\r");
+    ASSERT_TRUE(run.read_until("Help")) << run.output;
+    run.type("s");
+    ASSERT_TRUE(run.read_until("if.qx")) << run.output;
+    size_t before_choice = run.output.size();
+    run.type("\r");
+    ASSERT_TRUE(run.read_until("Input file:", before_choice)) << run.output;
+    size_t before_print = run.output.size();
+    run.type("h");
+    ASSERT_TRUE(run.read_until("Tessary Main Menu", before_print)) << run.output.substr(before_print);
+    std::string during = run.output.substr(before_print);
+    EXPECT_NE(during.find("pause"), std::string::npos) << "the printing screen was never shown";
+    EXPECT_NE(during.find("Page"), std::string::npos) << "nor its page counter";
+    EXPECT_LT(during.find("Page"), during.find("Tessary Main Menu"));
+    run.type("e");
+    EXPECT_EQ(run.wait_end(), 0);
+    EXPECT_FALSE(read_file(dir + "/out.prn").empty());
+}
+
+}  // namespace
