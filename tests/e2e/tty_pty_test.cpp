@@ -28,7 +28,10 @@ struct PtyProgram {
     std::string output = {};
     int status = -1;
 
-    PtyProgram(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env) {
+    // stdout_path: where standard output goes instead of the pty (standard
+    // error stays on it).
+    PtyProgram(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env,
+               const std::string& stdout_path = "") {
         winsize size{};
         size.ws_col = 80;
         size.ws_row = 25;
@@ -42,6 +45,11 @@ struct PtyProgram {
             setenv("LANG", "C.UTF-8", 1);
             setenv("TMPDIR", dir.c_str(), 1);
             for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            if (!stdout_path.empty()) {
+                int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, 1) < 0) _exit(121);
+                close(fd);
+            }
             execl(TESSARY_BIN, TESSARY_BIN, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -106,6 +114,20 @@ TEST(TtyPty, AShortPrintShowsThePrintingScreenOnce) {
     run.type("e");
     EXPECT_EQ(run.wait_end(), 0);
     EXPECT_FALSE(read_file(dir + "/out.prn").empty());
+}
+
+// With the keyboard on a terminal but standard output elsewhere there is
+// no screen, and the keyboard is no key script: the program says so and
+// ends at once instead of waiting. A key script given still runs.
+TEST(TtyPty, OutputElsewhereWithoutAKeyScriptIsRefused) {
+    std::string dir = make_temp_dir();
+    PtyProgram run(dir, {{"TESSARY_PRINTER", dir + "/out.prn"}}, dir + "/stdout.txt");
+    EXPECT_EQ(run.wait_end(), 1);
+    EXPECT_NE(run.output.find("standard output is not a terminal"), std::string::npos) << run.output;
+    EXPECT_FALSE(file_exists(dir + "/qx.dfl")) << "it ended before the start-up made anything";
+
+    PtyProgram scripted(dir, {{"TESSARY_PRINTER", dir + "/out.prn"}, {"TESSARY_KEYS", "<Enter>e"}}, dir + "/stdout.txt");
+    EXPECT_EQ(scripted.wait_end(), 0) << scripted.output;
 }
 
 }  // namespace

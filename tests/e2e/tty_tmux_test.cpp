@@ -381,9 +381,14 @@ TEST_F(TtyTmux, ASmallWindowAsksForRoomAndTheScreenComesBack) {
     t.tmux({"resize-window", "-t", "main", "-x", "60", "-y", "20"});
     ASSERT_TRUE(t.wait_text("Tessary needs a terminal of 80 x 25;")) << t.screen();
     EXPECT_TRUE(t.wait_text("this one is 60 x 20."));
+    // Keys typed while the screen cannot be seen are dropped, not carried out blind.
+    t.keys({"Down", "Down", "d"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     t.tmux({"resize-window", "-t", "main", "-x", "80", "-y", "25"});
     ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
     EXPECT_EQ(row_of(t.screen(), 2), std::string(29, ' ') + "Tessary Main Menu");
+    EXPECT_TRUE(shown_reversed(t.screen_with_attributes(), "change Directory")) << t.screen_with_attributes();
+    EXPECT_EQ(t.screen().find("Enter new directory"), std::string::npos);
     t.keys({"Down", "Down"});   // keys still work after the resize
     EXPECT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "Select input file"); }, true));
     t.keys({"e"});
@@ -803,6 +808,52 @@ TEST_F(TtyTmux, ALargeWindowCentresTheScreenAndEnlargesTheChart) {
     t.keys({"e"});
     EXPECT_EQ(t.wait_status(), "status=0");
     t.expect_terminal_given_back();
+}
+
+// The mouse wheel moves the chart as Up and Down do. Mouse reports are
+// asked of the terminal only while the chart is shown (elsewhere the
+// terminal's own selection works), and never left on after the end.
+TEST_F(TtyTmux, TheWheelMovesTheChartAndTheMouseIsLeftAloneElsewhere) {
+    ASSERT_TRUE(write_file(dir + "/login.qx", read_file(source_dir() + "/examples/login.qx")));
+    TmuxTerminal t(dir);
+    ASSERT_TRUE(t.start());
+    t.run_tessary();
+    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    auto mouse_asked = [&t] { return lines_of(t.tmux({"display", "-p", "-t", "main", "#{mouse_any_flag}"}).out).front(); };
+    EXPECT_EQ(mouse_asked(), "0") << "the menus leave the mouse to the terminal";
+    t.keys({"s"});
+    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_text("Input file:   login.qx")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    t.keys({"c"});
+    // The chart is longer than the options allow: the question comes first.
+    ASSERT_TRUE(t.wait_text("Do you want it expanded?")) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return has_braille(s) && s.find("File:  login.qx") != std::string::npos;
+    })) << t.screen();
+    ASSERT_TRUE(t.wait_for([&](const std::string&) { return mouse_asked() == "1"; }));
+    std::string top = t.screen();
+    ASSERT_NE(row_of(top, 1).find("Log a user in"), std::string::npos) << top;
+    // The reports as the terminal sends them for this pane: button 65 down, 64 up.
+    t.type_text("\x1b[Ma**");
+    ASSERT_TRUE(t.wait_for([](const std::string& s) { return row_of(s, 1).find("Log a user in") == std::string::npos; }))
+        << t.screen();
+    t.type_text("\x1b[M`**");
+    ASSERT_TRUE(t.wait_for([&](const std::string& s) { return s == top; })) << t.screen();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    EXPECT_TRUE(t.wait_for([&](const std::string&) { return mouse_asked() == "0"; }));
+    t.keys({"e"});
+    ASSERT_TRUE(t.wait_text("update permanent defaults")) << t.screen();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_status(), "status=0");
+    t.expect_terminal_given_back();
+    EXPECT_EQ(mouse_asked(), "0");
 }
 
 }  // namespace

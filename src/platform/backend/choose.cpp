@@ -99,5 +99,13 @@ void choose_backend() {
         std::string why;
         backend = make_window_backend(why);
     }
+    // The keyboard is there but the screen is not (tessary > file): the
+    // keyboard is no key script, and waiting on it would look like a hang.
+    if (!backend && ::isatty(0) && !::isatty(1) && !settings.keys_set) {
+        std::fputs("tessary: standard output is not a terminal, so there is no screen to show the program "
+                   "on; run it in a terminal, or give it a key script (TESSARY_KEYS or standard input)\n",
+                   stderr);
+        end_program(1);
+    }
     if (!backend) backend = make_headless_backend();
 }

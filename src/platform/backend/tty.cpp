@@ -43,6 +43,8 @@ constexpr int max_early_errors = 20;         // reads that fail at once this oft
 bool mosaic_drawn = false;                   // for the hint at the window backend
 
 constexpr const char* kitty_delete_all = "\x1b_Ga=d,d=A,q=2\x1b\\";
+// Every mouse reporting mode ncurses may have asked for, off.
+constexpr const char* mouse_reports_off = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 // Extended terminfo names of the Ctrl keys the line editor and viewer use.
 constexpr const char* ctrl_key_names[4] = {"kLFT5", "kRIT5", "kHOM5", "kEND5"};
@@ -109,13 +111,14 @@ std::string enter_bytes() {
 
 // What the crash and stop handlers write: whatever sequence was being sent
 // cancelled (CAN), keypad off, attributes off, cursor shown in its own
-// shape, the normal screen back or the screen cleared.
+// shape, mouse reports off, the normal screen back or the screen cleared.
 std::string reset_bytes(bool kitty, const CursorShape& cursor) {
     std::string out = "\x18";
     if (kitty) out += kitty_delete_all;
     for (const char* name : {"rmkx", "sgr0", "cnorm"})
         if (const char* s = capability(name)) out += without_padding(s);
     out += cursor.terminal;
+    if (capability("kmous")) out += mouse_reports_off;
     if (const char* s = capability("rmcup")) out += without_padding(s);
     out += clear_at_end();
     return out;
@@ -263,7 +266,7 @@ public:
             // ESC becomes the Esc key without spinning.
             int64_t expiry = tty_ms_until_expiry(decoder_, now);
             if (expiry >= 0) wait = expiry;
-            bool got_key = read_once(int(wait), hold_ends);
+            bool got_key = read_once(int(wait), hold_ends, timeout_ms != 0);
             if (!hold_ends) end_if_asked();
             if (TtyContinued how = tty_take_continued(); how != TtyContinued::no) redraw_after_stop(how);
             if (!input_alive_) return false;
@@ -301,8 +304,9 @@ private:
     }
 
     // One read with a timeout; true when a key was pushed. hold_ends: a
-    // Ctrl-C is noted, not acted on.
-    bool read_once(int wait_ms, bool hold_ends = false) {
+    // Ctrl-C is noted, not acted on. program_waits: the program waits for a
+    // key (it is not polling in the middle of work).
+    bool read_once(int wait_ms, bool hold_ends = false, bool program_waits = false) {
         timeout(wait_ms);
         wint_t wch = 0;
         auto asked = std::chrono::steady_clock::now();
@@ -313,6 +317,10 @@ private:
             // A read cut short by a stop and continue is no sign that the input is gone.
             if (!tty_continued_pending()) note_failed_read(asked, wait_ms);
             tty_expire(decoder_, now, events_);
+        } else if (r == KEY_CODE_YES && wch == KEY_MOUSE) {
+            early_errors_ = 0;
+            MEVENT report {};
+            if (getmouse(&report) == OK) tty_mouse(uint64_t(report.bstate), events_);
         } else {
             early_errors_ = 0;
             tty_feed(decoder_, codes_, TtyInput{r == KEY_CODE_YES, uint32_t(wch)}, now, events_);
@@ -334,6 +342,15 @@ private:
             }
             if (e.kind == TtyEvent::repaint) {
                 redraw_all();
+                continue;
+            }
+            // Keys typed while the screen cannot be seen would be carried out blind.
+            if (terminal_too_small()) continue;
+            if (e.kind == TtyEvent::wheel_up || e.kind == TtyEvent::wheel_down) {
+                // The wheel moves the chart as Up and Down do, and only there.
+                if (!program_waits || vpc.mode == VideoMode::text) continue;
+                kbd_push(Key{0, e.kind == TtyEvent::wheel_up ? scan_up : scan_down});
+                got_key = true;
                 continue;
             }
             kbd_push(e.pc_key);
@@ -370,6 +387,7 @@ private:
     // no other one), the user's cursor shape.
     void give_terminal_back() {
         if (shown_ == Shown::image && picture_mode_ == PictureMode::kitty) write_all(out_fd_, kitty_delete_all);
+        want_mouse(false);
         endwin();
         write_all(out_fd_, clear_at_end_);
         write_all(out_fd_, cursor_.terminal);
@@ -399,11 +417,23 @@ private:
         take_terminal_again();
     }
 
-    // The next refresh puts ncurses' modes and screen back.
+    // The next refresh puts ncurses' modes and screen back; the mouse is
+    // asked for again by the picture that wants it.
     void take_terminal_again() {
         write_all(out_fd_, cursor_.pc);
+        want_mouse(false);
         redraw_all();
     }
+
+    // Mouse reports are asked of the terminal only while the chart is
+    // shown, so that everywhere else the terminal's own selection works.
+    void want_mouse(bool on) {
+        if (on == mouse_on_) return;
+        mousemask(on ? BUTTON4_PRESSED | BUTTON5_PRESSED : 0, nullptr);
+        mouse_on_ = on;
+    }
+
+    bool terminal_too_small() const { return LINES < text_rows || COLS < text_cols; }
 
     void forget_screen() {
         if (shown_ == Shown::image && picture_mode_ == PictureMode::kitty) write_all(out_fd_, kitty_delete_all);
@@ -436,7 +466,8 @@ private:
     void show() {
         shown_generation_ = vpc.generation;
         shown_mode_ = vpc.mode;
-        if (LINES < text_rows || COLS < text_cols) return show_too_small();
+        want_mouse(vpc.mode != VideoMode::text && !terminal_too_small());
+        if (terminal_too_small()) return show_too_small();
         if (vpc.mode == VideoMode::text) return show_text();
         if (picture_mode_ == PictureMode::symbols) return show_mosaic();
         show_image();
@@ -531,6 +562,7 @@ private:
     std::vector<TtyEvent> events_ = {};
     bool stopped_ = false;
     bool interrupted_ = false;     // a Ctrl-C held for the end of the file under way
+    bool mouse_on_ = false;
     bool input_alive_ = true;
     int early_errors_ = 0;
     Shown shown_ = Shown::nothing;
@@ -575,6 +607,7 @@ std::unique_ptr<Backend> make_tty_backend() {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
+    mouseinterval(0);   // wheel reports at once, not held back to tell clicks apart
     CursorShape cursor = cursor_shape();
     tty_signals_install(reset_bytes(mode == PictureMode::kitty, cursor), shell_modes, 1);
     return std::make_unique<TtyBackend>(screen, mode, ctrl_key_codes(), std::move(cursor), 1);

@@ -224,6 +224,11 @@ void tty_feed(TtyKeyDecoder& d, const TtyKeyCodes& codes, TtyInput in, int64_t n
     plain_character(in.value, out);
 }
 
+void tty_mouse(uint64_t button_state, std::vector<TtyEvent>& out) {
+    if (button_state & BUTTON4_PRESSED) out.push_back(TtyEvent{TtyEvent::wheel_up, Key{}});
+    else if (button_state & BUTTON5_PRESSED) out.push_back(TtyEvent{TtyEvent::wheel_down, Key{}});
+}
+
 void tty_expire(TtyKeyDecoder& d, int64_t now_ms, std::vector<TtyEvent>& out) {
     if (!d.pending.empty() && tty_ms_until_expiry(d, now_ms) == 0) give_up_pending(d, out);
 }

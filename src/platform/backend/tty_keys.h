@@ -30,7 +30,7 @@ struct TtyKeyCodes {
 // What the terminal's keys mean beyond the PC's own: Ctrl-C ends the
 // program, Ctrl-Z suspends it, Ctrl-L draws the screen again.
 struct TtyEvent {
-    enum Kind : uint8_t { key, interrupt, resize, suspend, repaint };
+    enum Kind : uint8_t { key, interrupt, resize, suspend, repaint, wheel_up, wheel_down };
     Kind kind = key;
     Key pc_key = {};        // for key
 };
@@ -46,6 +46,10 @@ void reset(TtyKeyDecoder& d);
 // Decodes one input; the events it completes are appended to out.
 void tty_feed(TtyKeyDecoder& d, const TtyKeyCodes& codes, TtyInput in, int64_t now_ms,
               std::vector<TtyEvent>& out);
+
+// A mouse report as ncurses decoded it (its button state): the wheel
+// turned up or down is an event, everything else of the mouse none.
+void tty_mouse(uint64_t button_state, std::vector<TtyEvent>& out);
 
 // Called when no input came: a sequence left unfinished for the escape delay
 // is given up (a lone ESC becomes the Esc key).

@@ -9,6 +9,7 @@
 #include <string>
 #include <chafa.h>
 #include "platform/backend/snapshot.h"
+#include "platform/graphics_memory.h"
 
 namespace {
 
