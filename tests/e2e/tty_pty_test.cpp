@@ -21,7 +21,12 @@ namespace {
 
 constexpr auto wait_limit = std::chrono::seconds(20);   // a safety net, not a measure
 
-// The program on a pty of 80 x 25 in dir, with these variables set.
+// The size of a pty: cells, and the pixels of the whole window (0: unknown).
+struct PtySize {
+    unsigned short cols = 80, rows = 25, width_px = 0, height_px = 0;
+};
+
+// The program on a pty (80 x 25 unless asked) in dir, with these variables set.
 struct PtyProgram {
     pid_t pid = -1;
     int master = -1;
@@ -31,10 +36,12 @@ struct PtyProgram {
     // stdout_path: where standard output goes instead of the pty (standard
     // error stays on it).
     PtyProgram(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env,
-               const std::string& stdout_path = "") {
+               const std::string& stdout_path = "", PtySize pty = {}) {
         winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
+        size.ws_col = pty.cols;
+        size.ws_row = pty.rows;
+        size.ws_xpixel = pty.width_px;
+        size.ws_ypixel = pty.height_px;
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(120);
@@ -128,6 +135,37 @@ TEST(TtyPty, OutputElsewhereWithoutAKeyScriptIsRefused) {
 
     PtyProgram scripted(dir, {{"TESSARY_PRINTER", dir + "/out.prn"}, {"TESSARY_KEYS", "<Enter>e"}}, dir + "/stdout.txt");
     EXPECT_EQ(scripted.wait_end(), 0) << scripted.output;
+}
+
+// A sixel terminal of 200 x 60 cells of 10 x 20 pixels: the chart image
+// is sent at twice the screen's size (1280 x 800, in 134 bands), its top
+// left corner where the centred box of 128 x 41 cells begins; Ctrl-L sends
+// it again.
+TEST(TtyPty, TheSixelImageIsCentredAtTwiceItsSizeAndDrawnAgainOnCtrlL) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    PtyProgram run(dir, {{"TESSARY_GRAPHICS", "sixel"}, {"TESSARY_PRINTER", dir + "/out.prn"}}, "",
+                   PtySize{200, 60, 2000, 1200});
+    ASSERT_TRUE(run.read_until("Type <CR> to continue.")) << run.output;
+    run.type("\r");
+    ASSERT_TRUE(run.read_until("Help")) << run.output;
+    run.type("s");
+    ASSERT_TRUE(run.read_until("if.qx")) << run.output;
+    size_t before_choice = run.output.size();
+    run.type("\r");
+    ASSERT_TRUE(run.read_until("Input file:", before_choice)) << run.output;
+    size_t before_chart = run.output.size();
+    run.type("c");
+    const std::string image_start = "\x1b[10;37H\x1bP0;1;0q\"1;1;1280;804";
+    ASSERT_TRUE(run.read_until(image_start, before_chart)) << run.output.substr(before_chart, 400);
+    ASSERT_TRUE(run.read_until("\x1b\\", run.output.find(image_start, before_chart)));
+    size_t before_repaint = run.output.size();
+    run.type("\x0c");
+    EXPECT_TRUE(run.read_until(image_start, before_repaint)) << "Ctrl-L sends the picture again";
+    run.type("\x1b");
+    ASSERT_TRUE(run.read_until("Tessary Main Menu", before_repaint));
+    run.type("e");
+    EXPECT_EQ(run.wait_end(), 0);
 }
 
 }  // namespace
