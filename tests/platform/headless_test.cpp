@@ -64,6 +64,8 @@ TEST(KeyScript, PlainBytesNewlinesAndAngleBrackets) {
     expect_keys("a<", {{'a', 30}, {'<', 51}});
     expect_keys("<esc>", {{'<', 51}, {'e', 18}, {'s', 31}, {'c', 46}, {'>', 52}});  // names are exact
     expect_keys("\xe9", {{0xE9, 0}});
+    // Ctrl-Z and Ctrl-L, the terminal's own keys there, stay keys of a script.
+    expect_keys("a\x1a\x0c", {{'a', 30}, {26, 44}, {12, 38}});
 }
 
 TEST(KeyScript, WaitsAndPrintScreen) {
