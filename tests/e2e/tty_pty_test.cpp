@@ -118,9 +118,14 @@ TEST(TtyPty, AShortPrintShowsThePrintingScreenOnce) {
     EXPECT_NE(during.find("pause"), std::string::npos) << "the printing screen was never shown";
     EXPECT_NE(during.find("Page"), std::string::npos) << "nor its page counter";
     EXPECT_LT(during.find("Page"), during.find("Tessary Main Menu"));
+    size_t before_end = run.output.size();
     run.type("e");
     EXPECT_EQ(run.wait_end(), 0);
     EXPECT_FALSE(read_file(dir + "/out.prn").empty());
+    // The cursor gets the terminal's default shape back, not a fixed one.
+    std::string end = run.output.substr(before_end);
+    EXPECT_NE(end.find("\x1b[0 q"), std::string::npos);
+    EXPECT_EQ(end.find("\x1b[2 q"), std::string::npos);
 }
 
 // With the keyboard on a terminal but standard output elsewhere there is
