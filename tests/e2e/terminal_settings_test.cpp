@@ -14,6 +14,7 @@ TEST(TerminalSettings, VersionNamesTheGraphicsBuiltIn) {
     EXPECT_EQ(r.out.rfind(std::string("tessary ") + tessary_version + "\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("sixel and kitty images (chafa "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("braille mosaic"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a window of its own"), std::string::npos) << r.out;
     EXPECT_TRUE(r.screens.empty()) << "no screen before the version";
 }
 

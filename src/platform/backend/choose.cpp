@@ -57,7 +57,9 @@ DisplayEnv display_env_now() {
     return env;
 }
 
-std::string displays_built_in() { return "graphics in the terminal: " + picture_kinds_built_in(); }
+std::string displays_built_in() {
+    return "graphics in the terminal: " + picture_kinds_built_in() + "; a window of its own (TESSARY_DISPLAY=window)";
+}
 
 void choose_backend() {
     // A mistyped choice is said at once, not taken as the automatic one.
