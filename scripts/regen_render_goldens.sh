@@ -11,13 +11,14 @@ qxtool=$(cd "$build" && pwd)/qxtool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# picture ratio (built-in options: no qx.dfl in the working directory)
-while read -r name ratio; do
-    (cd "$work" && "$qxtool" render "$golden/render.qx" "$golden/$name" "$ratio")
+# picture design ratio (built-in options: no qx.dfl in the working directory)
+while read -r name design ratio; do
+    (cd "$work" && "$qxtool" render "$golden/$design" "$golden/$name" "$ratio")
     echo "wrote $name"
 done <<LIST
-render-1.png 1
-render-2.5.png 2.5
+render-1.png render.qx 1
+render-2.5.png render.qx 2.5
+upper-half.png upper-half-utf8.qx 1
 LIST
 
 # The nested design of the golden token dumps under their options:

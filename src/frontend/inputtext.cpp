@@ -1,5 +1,6 @@
 // Loading the design: the selected file is read whole, in text mode, into
-// one buffer sized from the file's size, with room for the prettifier.
+// one buffer sized from the file's size, with room for the prettifier;
+// a file in UTF-8 is then decoded in place into code page 437.
 #include "frontend/inputtext.h"
 #include <cstring>
 #include <new>
@@ -67,6 +68,7 @@ void read_text(const std::string& name) {
         input.lf_line_ends = f->lf_ends;
     }
     dos_close(f);
+    count = int32_t(decode_design_text(input.buffer.data(), size_t(count), input.encoding));
     input.input_length = int16_t(count);
     input.buffer[size_t(count)] = 0;
 }
@@ -110,6 +112,7 @@ void set_input_text(InputText& t, const char* text, size_t n) {
     t.crlf_line_ends = 0;
     t.lf_line_ends = 0;
     t.after_end.clear();
+    t.encoding = TextEncoding{};
 }
 
 void load_input() {
@@ -117,6 +120,7 @@ void load_input() {
     input.crlf_line_ends = 0;
     input.lf_line_ends = 0;
     input.after_end.clear();
+    input.encoding = TextEncoding{};
     if (app.token_stream) dos_close(app.token_stream);
     // Exactly the file named: a name is never taken as a pattern.
     int32_t size = app.input_name.empty() ? -1 : dos_file_size(app.input_name);

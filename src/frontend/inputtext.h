@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "frontend/text_encoding.h"
 
 // The largest design file that loads; a larger one is refused.
 constexpr int32_t largest_design_file = 27999;
@@ -18,6 +19,7 @@ struct InputText {
     int32_t crlf_line_ends = 0;      // lines that ended in CR LF
     int32_t lf_line_ends = 0;        // lines that ended in a lone LF
     std::string after_end = {};      // the Ctrl-Z that ended the text and every byte behind it
+    TextEncoding encoding = {};      // how the file spelt the text: written back the same way
 };
 
 inline uint8_t* input_text(InputText& t) { return t.buffer.data(); }
@@ -26,7 +28,9 @@ extern InputText input;
 void reset(InputText& t);
 
 // Reads app.input_name into input; afterwards input.input_length is 0 when
-// nothing could be loaded (the reason has been reported).
+// nothing could be loaded (the reason has been reported). A file in UTF-8
+// is loaded as code page 437, one character a letter (see text_encoding.h);
+// the size rule counts the file's bytes.
 void load_input();
 
 // Whether the text is written back with CR LF line ends: the ends its lines
@@ -38,5 +42,6 @@ uint16_t input_capacity(int32_t size);
 
 // Puts a text into the record as a load of a file of n bytes would (same
 // capacity, a 0 behind the last character); for qxtool and tests. Texts
-// longer than a loadable file are cut to that size.
+// longer than a loadable file are cut to that size. The text is code page
+// 437 as it stands: nothing is decoded.
 void set_input_text(InputText& t, const char* text, size_t n);

@@ -2,6 +2,7 @@
 // shows. The control range shows the glyphs the PC draws for those bytes;
 // byte 0 is shown as a blank, as the screen shows it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -66,6 +67,45 @@ constexpr int unicode_to_cp437(char32_t cp) {
 // their small letters. Accented capitals keep their case, as they always have
 // on the PC, so a fold never changes which byte a name or key is shown as.
 constexpr uint8_t cp437_lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c; }
+
+// Reads one UTF-8 character from the n bytes at s: its length in bytes, 1 to
+// 4, with its code point in cp; 0 when the bytes there are not one
+// well-formed character: a stray continuation byte, a lead byte of no
+// sequence, a sequence cut short, a longer form than the code point needs,
+// a surrogate half, or a value past U+10FFFF. A text read with this never
+// takes two spellings of one character for the same, so it can be written
+// back exactly as it was.
+constexpr size_t read_utf8(const uint8_t* s, size_t n, char32_t& cp) {
+    if (n == 0) return 0;
+    const uint8_t lead = s[0];
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    size_t length = 0;
+    char32_t smallest = 0;   // the least code point that needs this length
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n < length) return 0;
+    char32_t value = char32_t(lead & (0x7F >> length));
+    for (size_t k = 1; k < length; ++k) {
+        if ((s[k] & 0xC0) != 0x80) return 0;
+        value = (value << 6) | char32_t(s[k] & 0x3F);
+    }
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    cp = value;
+    return length;
+}
 
 // Appends one code point as UTF-8.
 inline void append_utf8(std::string& out, char32_t cp) {

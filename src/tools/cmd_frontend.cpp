@@ -1,6 +1,7 @@
 // qxtool parse and prettify: the front end run as batch mode runs it, with
 // its reports on standard error.
 #include <cstdio>
+#include <string>
 #include "frontend/box.h"
 #include "frontend/inputtext.h"
 #include "frontend/parser.h"
@@ -26,13 +27,19 @@ int qx_parse(const std::vector<std::string>& args) {
     return 1;
 }
 
-// Writes the prettified text to standard output; the file stays as it is.
+// Writes the prettified text to standard output, spelt as the file spells
+// it (UTF-8 stays UTF-8); the file stays as it is.
 int qx_prettify(const std::vector<std::string>& args) {
     qxtool_setup();
     if (!qxtool_load(args[1])) return 1;
     prettify_text(input);
     printer_flush();
     if (app.run_failed) return 1;
-    std::fwrite(input_text(input), 1, size_t(input.input_length), stdout);
+    std::string spelt;
+    if (!encode_design_text(input_text(input), size_t(input.input_length), input.encoding, spelt)) {
+        std::fprintf(stderr, "%s\n", characters_not_kept);
+        return 1;
+    }
+    std::fwrite(spelt.data(), 1, spelt.size(), stdout);
     return 0;
 }

@@ -45,6 +45,24 @@ TEST_F(ErrorScreen, MarksTheCharacterAndExplainsBelow) {
     EXPECT_EQ(vpc.cur_attr, attr_normal);
 }
 
+// A design saved as UTF-8 is shown a letter a cell: the mark falls on the
+// character in error, however many bytes the letters before it took.
+TEST_F(ErrorScreen, TheMarkFallsOnTheRightLetterOfAUtf8Line) {
+    const std::string path = dir + "/design.qx";
+    ASSERT_TRUE(write_file(path, "title \"Gr\xc3\xb6\xc3\x9f" "e\"\r\n\"\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac\" whlie \"x\" do endwhile\r\n"));
+    app.input_name = path;
+    load_input();
+    ASSERT_TRUE(input.encoding.utf8);
+    EXPECT_EQ(parse_design(tree.root, input), 0);
+    EXPECT_EQ(screen_row(snapshot(), 1), "title \"Gr\u00f6\u00dfe\"");
+    EXPECT_EQ(screen_row(snapshot(), 2), "\"\u00e4\u00f6\u00fc \u25a0\" whlie \"x\" do endwhile");
+    // whlie starts in column 9: the mark is on its l, column 11.
+    EXPECT_EQ(screen_attrs(snapshot(), 1, 2, 12), std::string(10, '.') + "B.");
+    EXPECT_EQ(vpc.cursor_row, 1);
+    EXPECT_EQ(vpc.cursor_col, 10);
+    EXPECT_EQ(scan.scan_pos, 14 + 10);   // 13 letters and a line feed, then 10
+}
+
 TEST_F(ErrorScreen, AMarkedSpaceShowsAsASquare) {
     parse("got o \"x\"");
     EXPECT_EQ(screen_row(snapshot(), 1), "got\u25a0o \"x\"");

@@ -143,4 +143,40 @@ TEST_F(Load, InteractiveFailuresAreAlerts) {
     }
 }
 
+// A design saved in UTF-8 is loaded one character a letter, so every
+// position counts letters; its line ends and Ctrl-Z are handled as in any file.
+TEST_F(Load, AUtf8DesignIsLoadedOneCharacterALetter) {
+    select("title \"Gr\xc3\xb6\xc3\x9f" "e\"\r\n\"5 \xe2\x82\xac\"\r\n\x1a\"\xc3\xa4\"");
+    load_input();
+    EXPECT_EQ(text_now(), "title \"Gr\x94\xe1" "e\"\n\"5 \xfe\"\n");
+    EXPECT_EQ(input.input_length, 20);
+    EXPECT_TRUE(input.encoding.utf8);
+    EXPECT_EQ(input.encoding.placeholders, std::vector<char32_t>{U'\u20ac'});
+    EXPECT_EQ(input.buffer[20], 0);
+    // The next load forgets it.
+    select("\"Gr\x94\xe1" "e\"");
+    load_input();
+    EXPECT_EQ(text_now(), "\"Gr\x94\xe1" "e\"");
+    EXPECT_FALSE(input.encoding.utf8);
+    EXPECT_TRUE(input.encoding.placeholders.empty());
+}
+
+// The size rule counts the file's bytes, not its letters.
+TEST_F(Load, TheSizeRuleCountsTheBytesOfAUtf8File) {
+    std::string largest = "\"";
+    while (largest.size() + 2 < 27999) largest += "\xc3\xa4";
+    largest += std::string(27999 - largest.size() - 1, 'a') + "\"";
+    ASSERT_EQ(largest.size(), 27999u);
+    select(largest);
+    load_input();
+    EXPECT_EQ(input.input_length, 1 + 13998 + 1 + 1);
+    EXPECT_EQ(input.capacity, 32767);
+    EXPECT_EQ(input.buffer[1], 0x84);
+
+    select(largest.substr(0, 27998) + "a\"");
+    load_input();
+    EXPECT_EQ(input.input_length, 0);
+    EXPECT_EQ(printed(), "Open failure on " + dir + "/design.qx\f");
+}
+
 }  // namespace

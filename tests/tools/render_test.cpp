@@ -139,6 +139,35 @@ TEST(QxtoolRender, UpperHalfCharactersShowInkInEveryFont) {
     }
 }
 
+// The same design saved in code page 437 and in UTF-8 (every character of
+// the upper half, the square and the no-break space too) is the same chart:
+// the same token file, with its upper-half codes written \xHH, and the same
+// picture, kept as a golden one.
+TEST(QxtoolRender, UpperHalfInUtf8AndInTheCodePageIsOneChart) {
+    std::string dir = make_temp_dir();
+    const std::string utf8 = golden_dir() + "/upper-half-utf8.qx", code_page = golden_dir() + "/upper-half-cp437.qx";
+    ASSERT_NE(read_file(utf8), read_file(code_page));
+    RunResult from_utf8 = run_qxtool(dir, {"tokens", utf8});
+    RunResult from_code_page = run_qxtool(dir, {"tokens", code_page});
+    ASSERT_EQ(from_utf8.status, 0) << from_utf8.err;
+    ASSERT_EQ(from_code_page.status, 0) << from_code_page.err;
+    EXPECT_EQ(from_utf8.out, from_code_page.out);
+    EXPECT_NE(from_utf8.out.find("\"\\xe0\\xe1\\xe2\\xe3"), std::string::npos) << from_utf8.out;
+    EXPECT_NE(from_utf8.out.find("\\xfe\\xff\"\n"), std::string::npos) << from_utf8.out;
+
+    Bitmap want;
+    ASSERT_TRUE(read_bitmap(golden_dir() + "/upper-half.png", want));
+    for (const std::string& design : {utf8, code_page}) {
+        SCOPED_TRACE(design);
+        ASSERT_EQ(run_qxtool(dir, {"render", design, dir + "/out.png"}).status, 0);
+        Bitmap got;
+        ASSERT_TRUE(read_bitmap(dir + "/out.png", got));
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        EXPECT_EQ(first_difference(got, want), "");
+    }
+}
+
 TEST(QxtoolRender, PictureIsTheChartExtentAtTheRatio) {
     std::string dir = make_temp_dir();
     ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
