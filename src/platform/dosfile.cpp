@@ -89,6 +89,14 @@ bool is_text_read_mode(const char* mode) {
 
 bool same_letter(char a, char b) { return cp437_lower(uint8_t(a)) == cp437_lower(uint8_t(b)); }
 
+// The bytes of the character a name has at p: a UTF-8 letter is one
+// character, as the screen shows it; a byte that is no part of one is one.
+size_t character_length(const char* p) {
+    char32_t cp = 0;
+    size_t length = read_utf8(reinterpret_cast<const uint8_t*>(p), strnlen(p, 4), cp);
+    return length ? length : 1;
+}
+
 // "*" takes any run of characters, "?" any one. Only the last "*" met is
 // ever retried with a longer run, so a mask full of stars against a long
 // name costs no more than the two lengths multiplied.
@@ -99,12 +107,16 @@ bool mask_matches_from(const char* mask, const char* name) {
         if (*mask == '*') {
             after_star = ++mask;
             star_took = name;
-        } else if (*mask && (*mask == '?' || same_letter(*mask, *name))) {
+        } else if (*mask == '?') {
+            ++mask;
+            name += character_length(name);
+        } else if (*mask && same_letter(*mask, *name)) {
             ++mask;
             ++name;
         } else if (after_star) {
             mask = after_star;
-            name = ++star_took;
+            star_took += character_length(star_took);
+            name = star_took;
         } else {
             return false;
         }

@@ -16,3 +16,14 @@ std::string name_cut_to(const std::string& name, size_t width);
 // mark goes in the first cell.
 std::string path_cut_to(const std::string& name, size_t width);
 constexpr char cut_mark = char(0xAF);  // the code page's right guillemet
+
+// The way back, for what is typed on the code-page screen (an entry is code
+// page 437, one character a letter): its UTF-8 spelling, each character
+// above 127 as its letter, every other byte as it is.
+std::string name_from_screen(const std::string& typed);
+// The path on disk a typed path names, part by part ("/" and a backslash both
+// part a path): a part that exists spelt in UTF-8, or byte for byte as
+// typed, is taken so; else the one entry of its directory that is shown as
+// the typed part, so that a name whose bytes cannot be shown (shown with
+// "?") can still be typed as it is shown; else the UTF-8 spelling.
+std::string path_on_disk(const std::string& typed);

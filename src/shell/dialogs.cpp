@@ -60,8 +60,9 @@ void change_directory_dialog() {
     edit_line(entry);
 
     // Until a directory can be entered, or an empty entry goes back to the old one.
-    while (entry[0] != 0 && change_to(entry) != 0) {
-        write_labelled(19, 11, "Unable to locate directory:  ", entry);
+    // The entry is code page text; the directory is found by the bytes its name has on disk.
+    while (entry[0] != 0 && change_to(path_on_disk(entry)) != 0) {
+        write_labelled(19, 11, "Unable to locate directory:  ", name_from_screen(entry));
         cursor_pos(39, 14);
         con_puts("                    ");
         cursor_pos(39, 14);
@@ -87,5 +88,6 @@ void file_mask_dialog() {
         alert_box("Unacceptable data.");
         return;
     }
-    if (entry[0] != 0) app.file_mask = entry;
+    // Names on disk are UTF-8, and so is the mask that is matched with them.
+    if (entry[0] != 0) app.file_mask = name_from_screen(entry);
 }

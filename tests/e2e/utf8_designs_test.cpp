@@ -1,6 +1,7 @@
 // Designs saved in UTF-8, from outside: positions count letters, and a
 // prettified design is spelt as the file was, every character kept.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 #include "support/support.h"
 
@@ -53,6 +54,49 @@ TEST(Utf8Designs, AnErrorsPositionCountsLetters) {
     // Line 1 is seven letters and a line feed; "ß" and a space, then the l of whlie.
     EXPECT_EQ(r.out, "position 14\n");
     EXPECT_NE(r.err.find("Syntax error on file bad.qx line 2 ."), std::string::npos) << r.err;
+}
+
+// The count of graphics screens of a run: each is a chart the viewer drew.
+int charts_drawn(const RunResult& r) {
+    int n = 0;
+    for (const Screen& s : r.screens) n += s.kind == Screen::Kind::graphics;
+    return n;
+}
+
+const Screen* last_screen_with(const RunResult& r, const std::string& text) {
+    const Screen* found = nullptr;
+    for (const Screen& s : r.screens)
+        if (s.kind == Screen::Kind::text && screen_contains(s, text)) found = &s;
+    return found;
+}
+
+// Typed in UTF-8 into the key script, "dür" reaches the directory; from its
+// files menu a design named in UTF-8 and one whose name is no UTF-8 at all
+// (shown "??.qx") are both opened and drawn.
+TEST(Utf8Designs, TypedAndChosenNamesReachTheirFiles) {
+    std::string dir = make_temp_dir();
+    const std::string sub = dir + "/d\xc3\xbcr";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(sub + "/Gr\xc3\xb6\xc3\x9f" "e.qx", tidy_utf8));
+    ASSERT_TRUE(write_file(sub + "/\xff\xfe.qx", tidy_code_page));
+    const std::string keys =
+        "\n"
+        "dd\xc3\xbcr\n"        // change directory
+        "s\nc<Esc>"             // the first file, drawn
+        "s<Down>\nc<Esc>"       // the second, drawn
+        "e";
+    RunResult r = run_tessary({.dir = dir, .keys = keys});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(charts_drawn(r), 2);
+    const Screen* menu = last_screen_with(r, "Current directory:");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(screen_contains(*menu, "/d\u00fcr")) << screen_text(*menu);
+    EXPECT_TRUE(screen_contains(*menu, "Input file:   ??.qx")) << screen_text(*menu);
+    const Screen* list = last_screen_with(r, "Tessary Files Menu");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(screen_contains(*list, "Gr\u00f6\u00dfe.qx")) << screen_text(*list);
+    EXPECT_FALSE(last_screen_with(r, "open failure"));
 }
 
 }  // namespace

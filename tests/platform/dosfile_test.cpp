@@ -154,6 +154,25 @@ TEST(DosFile, MaskMatching) {
     EXPECT_TRUE(dos_mask_matches("*a?a*a*a*a*", long_name + ".qx"));
 }
 
+// Names on disk are UTF-8: "?" takes one letter, whatever its bytes; a byte
+// that is no part of a letter is a character of its own.
+TEST(DosFile, MaskQuestionMarksTakeWholeLetters) {
+    const struct {
+        const char* mask;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"gr??e.qx", "gr\xc3\xb6\xc3\x9f" "e.qx", true},
+        {"gr?e.qx", "gr\xc3\xb6\xc3\x9f" "e.qx", false},
+        {"?.qx", "\xe2\x82\xac.qx", true},
+        {"??.qx", "\xff\xfe.qx", true},
+        {"*?\xc3\x9f" "e.qx", "gr\xc3\xb6\xc3\x9f" "e.qx", true},
+        {"*\xc3\xb6*", "GR\xc3\xb6SSE", true},
+        {"*\xc3\x96*", "gr\xc3\xb6" "sse", false},   // accented capitals keep their case
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos_mask_matches(c.mask, c.name), c.match) << c.mask << " " << c.name;
+}
+
 TEST(DosFile, FindFirstAndNextListNormalFilesOnly) {
     std::string dir = make_temp_dir();
     for (const char* name : {"b.qx", "A.QX", "c.txt", ".hidden.qx"}) write_file(dir + "/" + name, "x");

@@ -68,6 +68,17 @@ TEST(KeyScript, PlainBytesNewlinesAndAngleBrackets) {
     expect_keys("a\x1a\x0c", {{'a', 30}, {26, 44}, {12, 38}});
 }
 
+// A script written in UTF-8 types its letters as a terminal would: each
+// letter one key of its code page character; a byte that is no part of a
+// UTF-8 letter stays the key of that code.
+TEST(KeyScript, Utf8LettersAreTheirCodePageKeys) {
+    expect_keys("d\xc3\xbcr", {{'d', 32}, {0x81, 0}, {'r', 19}});
+    expect_keys("\xc3\x9f\xce\xb1\xe2\x89\xa4", {{0xE1, 0}, {0xE0, 0}, {0xF3, 0}});
+    expect_keys("a\xe2\x82\xac" "b", {{'a', 30}, {'b', 48}});          // the euro sign is no key of the PC
+    expect_keys("\x81\xc3", {{0x81, 0}, {0xC3, 0}});                    // code page bytes, no UTF-8
+    expect_keys("\xc0\xaf", {{0xC0, 0}, {0xAF, 0}});                    // an overlong slash is two bytes
+}
+
 TEST(KeyScript, WaitsAndPrintScreen) {
     std::vector<ScriptItem> items = parse_key_script("a<wait:250>b<PrtSc><wait:x>");
     ASSERT_EQ(items.size(), 4u + 8u);  // "<wait:x>" is eight plain keys

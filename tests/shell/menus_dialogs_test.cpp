@@ -83,6 +83,38 @@ TEST_F(Dialogs, ChangingDirectory) {
     }
 }
 
+// An entry is code page text; the directory it names is found by the bytes
+// its name has on disk: UTF-8, or bytes that cannot be shown, typed as the
+// screen shows them.
+TEST_F(Dialogs, ATypedNameFindsTheBytesOnDisk) {
+    const std::string utf8 = "d\xc3\xbcr", latin1 = "caf\xe9", two_ways = "x\xff", other_way = "x\xfe";
+    for (const std::string& name : {utf8, latin1, two_ways, other_way, utf8 + "/sub\xc3\xa9"})
+        ASSERT_EQ(mkdir((dir + "/" + name).c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string dir_after;
+    };
+    const Case cases[] = {
+        {"a letter of the code page", "d\x81r\r", "/" + utf8},
+        {"a path of such names", "d\x81r\\sub\x82\r", "/" + utf8 + "/sub\xc3\xa9"},
+        {"a name shown with a question mark", "caf?\r", "/" + latin1},
+        {"two names shown alike are not guessed at", "x?\r\r", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.typed);
+        change_directory_dialog();
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(app.cur_dir, dir + c.dir_after);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        app.cur_dir = dir;
+    }
+    type("d\x81rr\r\r");
+    change_directory_dialog();
+    EXPECT_TRUE(was_shown("Unable to locate directory:  d\u00fcrr"));
+}
+
 TEST_F(Dialogs, AFailedDirectoryIsNamedAndAskedForAgain) {
     type("nosuch\r");
     type("\r");
@@ -138,6 +170,7 @@ TEST_F(Dialogs, FileMask) {
         {"abcdefgh.qxz", "abcdefgh.qxz", false},   // 12 characters
         {"abcdefghi.qxz", "*.qx", true},           // 13
         {"%s%n", "%s%n", false},                   // a mask is text, never a format
+        {"gr\x94\xe1?.qx", "gr\xc3\xb6\xc3\x9f?.qx", false},   // names on disk are UTF-8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -298,6 +298,16 @@ TEST(ScreenNames, NamesBecomeCodePageTextThatCannotControlTheConsole) {
     for (const Case& c : cases) EXPECT_EQ(name_on_screen(c.name), c.shown) << c.name;
 }
 
+// What is typed is code page text; spelt in UTF-8 it is shown as typed.
+TEST(ScreenNames, ATypedNameIsSpeltInUtf8AndShownAsTyped) {
+    EXPECT_EQ(name_from_screen("d\x81r"), "d\xc3\xbcr");
+    EXPECT_EQ(name_from_screen("\xe0\xfe"), "\xce\xb1\xe2\x96\xa0");
+    std::string every;
+    for (int code = 0x20; code < 0x100; ++code)
+        if (code != 0x7F) every += char(code);
+    EXPECT_EQ(name_on_screen(name_from_screen(every)), every);
+}
+
 TEST(ScreenNames, CuttingKeepsTheFrontOrTheEnd) {
     EXPECT_EQ(name_cut_to("abcdef", 6), "abcdef");
     EXPECT_EQ(name_cut_to("abcdefg", 6), "abcde" + std::string(1, cut_mark));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <unistd.h>
 #include "platform/backend.h"
+#include "platform/cp437.h"
 #include "platform/png.h"
 #include "platform/backend/snapshot.h"
 #include "platform/dosfile.h"
@@ -54,6 +55,19 @@ const NamedKey* find_named_key(const std::string& name) {
 }
 
 ScriptItem char_key(uint8_t ch) { return ScriptItem{ScriptItem::press, Key{ch, scan_code_of(ch)}, 0}; }
+
+// A letter of the script written in UTF-8 is one key, as a terminal types
+// it: the code page's character, or no key for one the PC cannot show.
+// The bytes at i are taken only when they are one whole character beyond
+// ASCII; any other byte is the key of that code, as it always was.
+bool utf8_letter(const std::string& s, size_t& i, std::vector<ScriptItem>& out) {
+    char32_t cp = 0;
+    const size_t length = read_utf8(reinterpret_cast<const uint8_t*>(s.data()) + i, s.size() - i, cp);
+    if (length < 2) return false;
+    if (const int code = unicode_to_cp437(cp); code >= 0) out.push_back(char_key(uint8_t(code)));
+    i += length;
+    return true;
+}
 
 bool all_digits(const std::string& s) {
     if (s.empty()) return false;
@@ -197,6 +211,8 @@ std::vector<ScriptItem> parse_key_script(const std::string& s) {
             i += 2;
         } else if (c == '<' && parse_bracket(s, i, out)) {
             // i has moved past the name
+        } else if (utf8_letter(s, i, out)) {
+            // i has moved past the letter
         } else {
             out.push_back(char_key(c));
             ++i;

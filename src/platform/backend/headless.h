@@ -21,9 +21,10 @@ struct ScriptItem {
 };
 
 // Script syntax: "<Name>" a named key, "<wait:MS>" lets MS milliseconds
-// pass, a newline (or CR LF) is Enter, "<<" is the key "<", and every other
-// byte is the key of that character. A "<" that starts no known name is the
-// key "<" itself.
+// pass, a newline (or CR LF) is Enter, "<<" is the key "<", a letter in
+// UTF-8 is the key of its code page character (none when the code page
+// lacks it, as on a terminal), and every other byte is the key of that
+// character. A "<" that starts no known name is the key "<" itself.
 std::vector<ScriptItem> parse_key_script(const std::string& script);
 
 // The log entry of the current screen, as the headless backend writes it:
