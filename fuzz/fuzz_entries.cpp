@@ -19,6 +19,7 @@
 #include "frontend/box.h"
 #include "frontend/inputtext.h"
 #include "frontend/parser.h"
+#include "frontend/text_encoding.h"
 #include "output/print.h"
 #include "output/viewer.h"
 #include "platform/backend/choose.h"
@@ -263,6 +264,32 @@ PrettifyOutcome prettify_in_batch(const std::string& text) {
     r.failure = check_text_record(input);
     if (r.failure.empty()) r.text.assign(reinterpret_cast<const char*>(input.buffer.data()), size_t(input.input_length));
     return r;
+}
+
+// ---- loading the file ------------------------------------------------------
+
+constexpr uint8_t ctrl_z = 0x1A;
+constexpr int32_t largest_design = 27999;
+
+// What text-mode reading hands over: CR LF as LF, up to a Ctrl-Z.
+std::string read_in_text_mode(const std::string& file) {
+    std::string out;
+    for (size_t i = 0; i < file.size() && uint8_t(file[i]) != ctrl_z; ++i) {
+        if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') continue;
+        out += file[i];
+    }
+    return out;
+}
+
+std::string loaded_text() {
+    return std::string(reinterpret_cast<const char*>(input.buffer.data()), size_t(input.input_length));
+}
+
+size_t squares_in(const std::string& text) { return size_t(std::count(text.begin(), text.end(), char(placeholder_code))); }
+
+// The text as the file would be written back; a failure when it cannot be.
+bool spelt_back(std::string& out) {
+    return encode_design_text(input.buffer.data(), size_t(input.input_length), input.encoding, out);
 }
 
 // ---- the chart pipeline ----------------------------------------------------
@@ -548,6 +575,44 @@ FuzzVerdict fuzz_chart(const uint8_t* data, size_t size) {
     app.data_dir = process.data_dir;
     reset(bb);
     return f;
+}
+
+FuzzVerdict fuzz_load_design(const uint8_t* data, size_t size) {
+    fuzz_start();
+    start_afresh();
+    const std::string file = as_text(data, size);
+    if (!write_bytes(design_file, data, size)) return failure("cannot write the design file");
+    app.batch_mode = true;
+    app.input_name = design_file;
+    load_input();
+    std::string f = check_text_record(input);
+    if (!f.empty()) return f;
+
+    const std::string read = read_in_text_mode(file);
+    if (size > size_t(largest_design) || read.empty()) {
+        if (input.input_length != 0) return failure("a file that is refused was loaded");
+        return "";
+    }
+    if (input.input_length == 0) return failure("a loadable file was refused");
+    const std::string text = loaded_text();
+    if (!input.encoding.utf8) {
+        if (text != read) return failure("a code page file was not loaded byte for byte");
+        if (!input.encoding.placeholders.empty()) return failure("a code page file has characters kept aside");
+    } else {
+        if (text.size() >= read.size()) return failure("a UTF-8 design was not decoded a character a letter");
+        if (squares_in(text) != input.encoding.placeholders.size())
+            return failure("the squares of the text and the characters kept aside differ in number");
+    }
+    std::string back;
+    if (!spelt_back(back)) return failure("the loaded text cannot be spelt back");
+    if (back != read) return failure("the loaded text does not spell back to the bytes read");
+
+    // Prettified, only white space moves: the file's other bytes stay, in order.
+    prettify_text(input);
+    if (app.run_failed != 0) return "";
+    if (!spelt_back(back)) return failure("a prettified text cannot be spelt back");
+    if (without_white(back) != without_white(read)) return failure("prettifying changed more than white space");
+    return "";
 }
 
 FuzzVerdict fuzz_console(const uint8_t* data, size_t size) {

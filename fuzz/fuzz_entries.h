@@ -28,6 +28,11 @@ FuzzVerdict fuzz_chart(const uint8_t* data, size_t size);
 // The first byte picks adapter and video mode, the rest goes to the console
 // and to graphics text.
 FuzzVerdict fuzz_console(const uint8_t* data, size_t size);
+// The bytes as a design file, loaded as the program loads it: a UTF-8 design
+// must decode a character a letter and spell back to exactly the bytes read,
+// any other file must load byte for byte; prettified, every character but
+// the white space must come back as it was.
+FuzzVerdict fuzz_load_design(const uint8_t* data, size_t size);
 // The bytes as a key script, read and played by the headless backend.
 FuzzVerdict fuzz_key_script(const uint8_t* data, size_t size);
 // The bytes as a printer stream, decoded page by page by the virtual printer.
@@ -49,6 +54,7 @@ constexpr FuzzEntry fuzz_entries[] = {
     {"parse", fuzz_parse_design},
     {"prettify", fuzz_prettify},
     {"chart", fuzz_chart},
+    {"load", fuzz_load_design},
     {"console", fuzz_console},
     {"keyscript", fuzz_key_script},
     {"printer", fuzz_printer_stream},

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]
 #
 # SECONDS is the time for each target (default 60); without TARGETs every
-# target runs: parse prettify chart console keyscript printer ttykeys session.
+# target runs: parse prettify chart load console keyscript printer ttykeys session.
 # JOBS targets run at once (default 2). The corpora grow in build-fuzz/corpus/<target>/, seeded
 # from the inputs kept in tests/fuzz_inputs/<target>/ and, for the targets
 # that read designs, from examples/*.qx.
@@ -19,7 +19,7 @@ build=${FUZZ_BUILD:-$top/build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart console keyscript printer ttykeys session)
+[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart load console keyscript printer ttykeys session)
 jobs=${JOBS:-2}
 
 case "$seconds" in
@@ -46,7 +46,7 @@ seed() {
     local name=$1 dir=$2 f i=0
     mkdir -p "$dir"
     case "$name" in
-        parse|prettify)
+        parse|prettify|load)
             cp "$top"/examples/*.qx "$dir"/ ;;
         chart)
             for f in "$top"/examples/*.qx; do

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "frontend/inputtext.h"
+#include "platform/cp437.h"
 #include "platform/printer.h"
 #include "state/appstate.h"
 #include "state/options.h"
@@ -65,6 +66,7 @@ InkArea rectangle_area(int32_t left, int32_t top, int32_t right, int32_t bottom,
 struct Tracer {
     ChartDrawing& drawing;
     TracePen pen = {};
+    std::u32string letters = {};   // the file's character at each position of the loaded text
 };
 
 // A line from the pen to (h, v), as the rasteriser's three kinds of line
@@ -107,7 +109,10 @@ void trace_text(Tracer& t, int32_t ref, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         int64_t at = int64_t(ref) + i;
         uint8_t ch = at >= 0 && size_t(at) < input.buffer.size() ? input.buffer[size_t(at)] : uint8_t(' ');
-        run.text += char(ch == '\t' || ch == '\n' ? ' ' : ch);
+        const bool blank = ch == '\t' || ch == '\n';
+        run.text += char(blank ? ' ' : ch);
+        const bool in_text = at >= 0 && size_t(at) < t.letters.size();
+        run.letters += blank ? U' ' : in_text ? t.letters[size_t(at)] : cp437_to_unicode[ch];
     }
     if (count > 0) t.drawing.texts.push_back(std::move(run));
     t.pen.h += text_width(count);
@@ -186,6 +191,7 @@ void trace_chart(ChartDrawing& drawing) {
     // A full-size pass: the pen of the options, the advance of the full-size font.
     red.cur_red_index = 0;
     Tracer t{drawing};
+    t.letters = design_characters(input.buffer.data(), size_t(input.input_length), input.encoding);
     t.pen.width = options.line_width;
     t.pen.height = geometry.y_line;
     DosFile* tokens = app.token_stream.get();

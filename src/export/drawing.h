@@ -30,6 +30,8 @@ struct TextRun {
     int32_t h = 0;
     int32_t v = 0;
     std::string text = {};                 // code page 437; a tab or line feed is a blank
+    std::u32string letters = {};           // the same as the file's characters, one a cell: a
+                                           // character the code page lacks as itself, not its square
 };
 
 struct ChartDrawing {

@@ -213,8 +213,7 @@ void draw_run(cairo_t* cr, cairo_scaled_font_t* font, const TextStyle& style, co
     for (size_t i = 0; i < run.text.size(); ++i) {
         int32_t left = run.h + int32_t(i) * text_cell_width;
         if (!cell_drawn(left)) continue;
-        uint8_t ch = uint8_t(run.text[i]);
-        append_cp437(utf8, ch);
+        append_utf8(utf8, i < run.letters.size() ? run.letters[i] : cp437_to_unicode[uint8_t(run.text[i])]);
         cells.push_back(left);
     }
     if (cells.empty()) return;

@@ -195,6 +195,20 @@ TEST(QxtoolExport, PdfTextIsFoundInTheOrderOfTheDesign) {
     }
 }
 
+// A design saved in UTF-8 is searchable in its own letters: the accented ones
+// the code page has, and those it lacks, which the chart draws as squares
+// but the document writes as the file has them.
+TEST(QxtoolExport, PdfTextOfAUtf8DesignIsItsOwnLetters) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/design.qx",
+                           "title \"Gr\xc3\xb6\xc3\x9f" "e pr\xc3\xbc" "fen\"\n\"\xc5\x81\xc3\xb3" "d\xc5\xba: 5 \xe2\x82\xac\"\n"));
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.pdf"}).status, 0);
+    RunResult text = run_program(dir, "/usr/bin/pdftotext", {"-raw", "chart.pdf", "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Gr\xc3\xb6\xc3\x9f" "e pr\xc3\xbc" "fen"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\xc5\x81\xc3\xb3" "d\xc5\xba: 5 \xe2\x82\xac"), std::string::npos) << text.out;
+}
+
 // The size of the chart qxtool render draws, in dots.
 Bitmap rendered(const std::string& dir) {
     Bitmap b;
