@@ -34,8 +34,8 @@ small_options() {
 
 # qxtool draws one pixel per printer dot, 120 an inch across but only 72
 # down; the README shows the charts in the proportions of the printed page,
-# so every row is repeated to make 5 rows of every 3. The picture is 8-bit
-# grey, as qxtool writes it.
+# so every row is repeated to make 5 rows of every 3. qxtool writes one-bit
+# grey; the README's pictures are 8-bit grey.
 stretch_to_paper() {   # picture
   python3 - "$1" <<'PY'
 import struct, sys, zlib
@@ -53,14 +53,15 @@ while pos < len(data):
         idat += body
     pos += 12 + length
 width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", header)
-assert (depth, colour, interlace) == (8, 0, 0), "expected 8-bit grey, not interlaced"
+assert depth in (1, 8) and (colour, interlace) == (0, 0), "expected one-bit or 8-bit grey, not interlaced"
+row_bytes = width if depth == 8 else (width + 7) // 8
 
 raw = zlib.decompress(idat)
-rows, prev = [], bytearray(width)
+rows, prev = [], bytearray(row_bytes)
 for r in range(height):
-    line = raw[r * (width + 1):(r + 1) * (width + 1)]
+    line = raw[r * (row_bytes + 1):(r + 1) * (row_bytes + 1)]
     kind, row = line[0], bytearray(line[1:])
-    for i in range(width):
+    for i in range(row_bytes):
         left = row[i - 1] if i else 0
         up, corner = prev[i], prev[i - 1] if i else 0
         if kind == 1:
@@ -74,8 +75,10 @@ for r in range(height):
             pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
             pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
             row[i] = (row[i] + pred) & 255
-    rows.append(bytes(row))
     prev = row
+    if depth == 1:
+        row = bytearray(255 if row[x >> 3] & (0x80 >> (x & 7)) else 0 for x in range(width))
+    rows.append(bytes(row))
 
 tall = (height * 5 + 2) // 3
 out = b"".join(b"\0" + rows[min(j * 3 // 5, height - 1)] for j in range(tall))
