@@ -606,6 +606,10 @@ FuzzVerdict fuzz_load_design(const uint8_t* data, size_t size) {
     std::string back;
     if (!spelt_back(back)) return failure("the loaded text cannot be spelt back");
     if (back != read) return failure("the loaded text does not spell back to the bytes read");
+    // A file with no CR at all is stored again as it is, what follows a Ctrl-Z included.
+    std::string stored;
+    if (file.find('\r') == std::string::npos && (!stored_design_file(input, stored) || stored != file))
+        return failure("a file loaded and stored again is not the same file");
 
     // Prettified, only white space moves: the file's other bytes stay, in order.
     prettify_text(input);

@@ -30,8 +30,9 @@ FuzzVerdict fuzz_chart(const uint8_t* data, size_t size);
 FuzzVerdict fuzz_console(const uint8_t* data, size_t size);
 // The bytes as a design file, loaded as the program loads it: a UTF-8 design
 // must decode a character a letter and spell back to exactly the bytes read,
-// any other file must load byte for byte; prettified, every character but
-// the white space must come back as it was.
+// any other file must load byte for byte; a file without CRs is stored again
+// as it was; prettified, every character but the white space must come back
+// as it was.
 FuzzVerdict fuzz_load_design(const uint8_t* data, size_t size);
 // The bytes as a key script, read and played by the headless backend.
 FuzzVerdict fuzz_key_script(const uint8_t* data, size_t size);

@@ -2,10 +2,12 @@
 // one buffer sized from the file's size, with room for the prettifier;
 // a file in UTF-8 is then decoded in place into code page 437.
 #include "frontend/inputtext.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include "platform/dosfile.h"
+#include "platform/dosfile_rewrite.h"
 #include "platform/printer.h"
 #include "state/appstate.h"
 #include "state/messages.h"
@@ -92,6 +94,16 @@ void reset(InputText& t) { t = InputText{}; }
 
 bool written_with_crlf(const InputText& t) {
     return t.crlf_line_ends > 0 && t.crlf_line_ends >= t.lf_line_ends;
+}
+
+bool stored_design_file(const InputText& t, std::string& out) {
+    out.clear();
+    const size_t n = t.input_length > 0 ? std::min(size_t(t.input_length), t.buffer.size()) : 0;
+    std::string spelt;
+    if (!encode_design_text(t.buffer.data(), n, t.encoding, spelt)) return false;
+    out = dos_text_image(reinterpret_cast<const uint8_t*>(spelt.data()), spelt.size(), written_with_crlf(t));
+    out += t.after_end;
+    return true;
 }
 
 uint16_t input_capacity(int32_t size) {

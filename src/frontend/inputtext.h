@@ -37,6 +37,12 @@ void load_input();
 // used most, CR LF on a tie.
 bool written_with_crlf(const InputText& t);
 
+// The bytes the design file is stored as: the text spelt as the file spells
+// it (UTF-8 or code page 437), with the line ends it used most, then
+// whatever followed the Ctrl-Z that ended it, unchanged. False when some
+// character of the file could not be put back; then nothing may be written.
+bool stored_design_file(const InputText& t, std::string& out);
+
 // Buffer capacity for a file of size bytes; 0 when the file is refused.
 uint16_t input_capacity(int32_t size);
 

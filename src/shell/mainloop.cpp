@@ -151,18 +151,24 @@ void select_input_file() {
     printer_flush();
 }
 
-size_t loaded_length() {
-    if (input.input_length <= 0) return 0;
-    size_t n = size_t(input.input_length);
-    return n <= input.buffer.size() ? n : input.buffer.size();
+// Never reached through the prettifier, which keeps every character; should
+// a character be lost all the same, the file is left as it was.
+void report_characters_not_kept() {
+    if (app.batch_mode)
+        printer_printf("%s: %s\n\f", characters_not_kept, app.input_name.c_str());
+    else
+        alert_box(characters_not_kept);
+    app.run_failed = 1;
 }
 
-// The file as it will be stored: the text with the line ends the file used
-// most, then whatever followed the Ctrl-Z that ended the text, unchanged.
-// One that would be too large to load again is not written.
+// The file as it will be stored (see stored_design_file). One that would be
+// too large to load again is not written.
 void write_back_prettified_text() {
-    std::string stored = dos_text_image(input_text(input), loaded_length(), written_with_crlf(input));
-    stored += input.after_end;
+    std::string stored;
+    if (!stored_design_file(input, stored)) {
+        report_characters_not_kept();
+        return;
+    }
     if (stored.size() > size_t(largest_design_file)) {
         report_prettified_too_long();
         return;

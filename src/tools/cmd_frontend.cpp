@@ -27,8 +27,9 @@ int qx_parse(const std::vector<std::string>& args) {
     return 1;
 }
 
-// Writes the prettified text to standard output, spelt as the file spells
-// it (UTF-8 stays UTF-8); the file stays as it is.
+// Writes the prettified text to standard output as Prettify would store
+// it: spelt as the file spells it (UTF-8 stays UTF-8), with its line ends
+// and whatever followed a Ctrl-Z; the file stays as it is.
 int qx_prettify(const std::vector<std::string>& args) {
     qxtool_setup();
     if (!qxtool_load(args[1])) return 1;
@@ -36,7 +37,7 @@ int qx_prettify(const std::vector<std::string>& args) {
     printer_flush();
     if (app.run_failed) return 1;
     std::string spelt;
-    if (!encode_design_text(input_text(input), size_t(input.input_length), input.encoding, spelt)) {
+    if (!stored_design_file(input, spelt)) {
         std::fprintf(stderr, "%s\n", characters_not_kept);
         return 1;
     }

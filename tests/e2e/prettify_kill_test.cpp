@@ -28,15 +28,6 @@ namespace {
 
 const std::string old_text = "title \"kill\"\r\nbegin   \"a\" \"b\"  loop \"c\" \"d\" endloop \"e\"\r\nend\r\n";
 
-std::string with_crlf(const std::string& lf_text) {
-    std::string out;
-    for (char c : lf_text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // The names in a directory, less the printer file, which a run killed early
 // has not made yet.
 std::set<std::string> names_in(const std::string& dir) {
@@ -186,7 +177,7 @@ TEST(PrettifyKill, TheDesignIsAlwaysTheOldTextOrTheNewOne) {
     write_file(probe + "/a.qx", old_text);
     RunResult tidy = run_qxtool(probe, {"prettify", "a.qx"});
     ASSERT_EQ(tidy.status, 0) << tidy.err;
-    const std::string new_text = with_crlf(tidy.out);
+    const std::string new_text = tidy.out;   // as Prettify stores it, CR LF ends kept
     ASSERT_NE(new_text, old_text);
 
     // Four lanes side by side, one of them a design with two names.

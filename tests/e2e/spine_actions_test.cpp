@@ -8,20 +8,11 @@ namespace {
 
 const std::string untidy_crlf = "title \"t\"\r\nbegin   \"x\"\r\n  \"y\" end\r\n";
 
-std::string with_crlf(const std::string& lf_text) {
-    std::string out;
-    for (char c : lf_text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 TEST(SpineActions, BatchPrettifyRewritesEachFileKeepingItsLineEnds) {
     std::string dir = fresh_dir();
     ASSERT_TRUE(write_file(dir + "/a.qx", untidy_crlf));
     ASSERT_TRUE(write_file(dir + "/b.qx", "title \"u\"  begin \"z\" end\n"));
-    // What the prettifier makes of each, as the tool prints it (LF ends).
+    // What the prettifier makes of each, as the tool prints it: what is stored.
     RunResult tidy_a = run_qxtool(dir, {"prettify", "a.qx"});
     RunResult tidy_b = run_qxtool(dir, {"prettify", "b.qx"});
     ASSERT_EQ(tidy_a.status, 0) << tidy_a.err;
@@ -29,7 +20,8 @@ TEST(SpineActions, BatchPrettifyRewritesEachFileKeepingItsLineEnds) {
 
     RunResult r = run_tessary({.dir = dir, .args = {"-P", "a.qx", "b.qx"}, .keys = "<Enter>"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(dir + "/a.qx"), with_crlf(tidy_a.out));
+    EXPECT_EQ(read_file(dir + "/a.qx"), tidy_a.out);
+    EXPECT_NE(tidy_a.out.find("\r\n"), std::string::npos);   // the line ends the file had
     EXPECT_EQ(read_file(dir + "/b.qx"), tidy_b.out);
     EXPECT_FALSE(file_exists(dir + "/qx.dfl"));
 }

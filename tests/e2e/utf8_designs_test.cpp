@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 #include "support/support.h"
 
 namespace {
@@ -45,6 +46,54 @@ TEST(Utf8Designs, PrettifyWritesUtf8AsUtf8WithEveryCharacterInPlace) {
     }
 }
 
+std::string with_crlf(const std::string& lf_text) {
+    std::string out;
+    for (char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Written back by "tessary -P" and by the menu's Prettify: the same bytes
+// qxtool prettify prints, spelt as the file was, with its line ends and the
+// bytes behind a Ctrl-Z as they were.
+TEST(Utf8Designs, PrettifyWritesBackEveryCharacterTheLineEndsAndTheTail) {
+    const std::string tail = "\x1a" "Notiz: \xc3\xa4 \x94\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"tidy.qx", tidy_utf8, tidy_utf8},
+        {"messy.qx", messy_utf8, tidy_utf8},
+        {"crlf.qx", with_crlf(messy_utf8) + "\r\n", with_crlf(tidy_utf8)},
+        {"tail.qx", with_crlf(messy_utf8) + "\r\n" + tail, with_crlf(tidy_utf8) + tail},
+        {"mark.qx", "\xef\xbb\xbf" + messy_utf8, "\xef\xbb\xbf" + tidy_utf8},
+        {"cp437.qx", tidy_code_page, tidy_code_page},
+        {"cp437-messy.qx", with_crlf(messy_code_page + "\n") + "\x1a\xe1", with_crlf(tidy_code_page) + "\x1a\xe1"},
+    };
+    std::string dir = make_temp_dir();
+    std::vector<std::string> args = {"-P"};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_file(dir + "/" + c.name, c.file));
+        RunResult shown = run_qxtool(dir, {"prettify", c.name});
+        EXPECT_EQ(shown.out, c.stored) << c.name;
+        args.push_back(c.name);
+    }
+    RunResult r = run_tessary({.dir = dir, .args = args, .keys = "<Enter>", .screen_log = false});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const Case& c : cases) EXPECT_EQ(read_file(dir + "/" + c.name), c.stored) << c.name;
+
+    // The menu's Prettify stores the same.
+    std::string alone = make_temp_dir();
+    ASSERT_TRUE(write_file(alone + "/messy.qx", with_crlf(messy_utf8) + "\r\n" + tail));
+    RunResult menu = run_tessary(alone, {}, "<Enter>s<Enter>p<Enter>e");
+    EXPECT_EQ(menu.status, 0) << menu.err;
+    EXPECT_EQ(read_file(alone + "/messy.qx"), with_crlf(tidy_utf8) + tail);
+}
+
 // Positions and line numbers are those of the loaded text, a letter each.
 TEST(Utf8Designs, AnErrorsPositionCountsLetters) {
     std::string dir = make_temp_dir();
@@ -72,18 +121,19 @@ const Screen* last_screen_with(const RunResult& r, const std::string& text) {
 
 // Typed in UTF-8 into the key script, "dür" reaches the directory; from its
 // files menu a design named in UTF-8 and one whose name is no UTF-8 at all
-// (shown "??.qx") are both opened and drawn.
+// (shown "??.qx") are both opened and drawn, and the second is rewritten
+// under its own name.
 TEST(Utf8Designs, TypedAndChosenNamesReachTheirFiles) {
     std::string dir = make_temp_dir();
     const std::string sub = dir + "/d\xc3\xbcr";
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
     ASSERT_TRUE(write_file(sub + "/Gr\xc3\xb6\xc3\x9f" "e.qx", tidy_utf8));
-    ASSERT_TRUE(write_file(sub + "/\xff\xfe.qx", tidy_code_page));
+    ASSERT_TRUE(write_file(sub + "/\xff\xfe.qx", messy_code_page));
     const std::string keys =
         "\n"
         "dd\xc3\xbcr\n"        // change directory
         "s\nc<Esc>"             // the first file, drawn
-        "s<Down>\nc<Esc>"       // the second, drawn
+        "s<Down>\nc<Esc>p"      // the second, drawn and prettified
         "e";
     RunResult r = run_tessary({.dir = dir, .keys = keys});
     ASSERT_FALSE(r.timed_out);
@@ -97,6 +147,7 @@ TEST(Utf8Designs, TypedAndChosenNamesReachTheirFiles) {
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(screen_contains(*list, "Gr\u00f6\u00dfe.qx")) << screen_text(*list);
     EXPECT_FALSE(last_screen_with(r, "open failure"));
+    EXPECT_EQ(read_file(sub + "/\xff\xfe.qx"), tidy_code_page);
 }
 
 }  // namespace
