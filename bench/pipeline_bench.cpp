@@ -150,7 +150,10 @@ void BM_LargestLayout(benchmark::State& state) {
     start_batch_run();
     load_text(largest());
     free_boxes(tree.root);
-    parse_design(tree.root, input);
+    if (!parse_design(tree.root, input)) {
+        state.SkipWithError("the largest design does not parse");
+        return;
+    }
     for (auto _ : state) {
         built_in_options();
         lay_out_parsed_tree();
@@ -165,7 +168,10 @@ void BM_LargestEmit(benchmark::State& state) {
     start_batch_run();
     load_text(largest());
     free_boxes(tree.root);
-    parse_design(tree.root, input);
+    if (!parse_design(tree.root, input)) {
+        state.SkipWithError("the largest design does not parse");
+        return;
+    }
     built_in_options();
     lay_out_parsed_tree();
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // frames and a text in every cell, of which the pass draws the first page and
 // passes over the rest.
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <string>
 #include "frontend/inputtext.h"
 #include "platform/dosfile.h"
@@ -80,7 +81,8 @@ void set_up_once() {
     reset(red);
     app.data_dir = builtin_data_dir();
     init_renderer();
-    alloc_bbuff();
+    // Without its rows the buffer cannot be drawn in; the report has been shown.
+    if (!alloc_bbuff()) std::exit(1);
     graphics_mode();
     write_dense_chart();
 }

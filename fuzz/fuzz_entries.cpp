@@ -402,7 +402,8 @@ std::string run_chart(const uint8_t* data, size_t size) {
     start_afresh();
     app.batch_mode = true;
     app.input_name = design_file;
-    read_defaults();
+    // A defaults file the input did not make leaves the built-in options.
+    (void)read_defaults();
     derive_geometry();
     init_renderer();
     if (!build_chart()) return "";
@@ -419,11 +420,13 @@ void lay_out_interactively(const uint8_t* data, size_t size) {
     size_t dfl = std::min(size, defaults_bytes);
     start_afresh();
     app.input_name = design_file;
-    read_defaults();
+    // A defaults file the input did not make leaves the built-in options.
+    (void)read_defaults();
     derive_geometry();
     set_input_text(input, reinterpret_cast<const char*>(data + dfl), size - dfl);
     for (int question = 0; question < 2; ++question) kbd_push(Key{13, scan_enter});
-    lay_out_design(input);
+    // A refused chart has been reported; the target only looks for faults.
+    (void)lay_out_design(input);
     free_boxes(tree.root);
 }
 

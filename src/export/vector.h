@@ -34,4 +34,4 @@ int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, con
 // The drawing at one pixel per dot with antialiasing off, as the tests and
 // a careful user compare it with the renderer's picture: width x height
 // bytes, nonzero ink. False when there was no memory for it.
-bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8_t>& pixels);
+[[nodiscard]] bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8_t>& pixels);

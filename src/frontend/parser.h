@@ -25,12 +25,12 @@ uint8_t text_char_at(int32_t pos);       // the character at a position, 0 outsi
 uint8_t peek_char();
 uint8_t next_char();
 void skip_white();
-int16_t read_quoted();
-int16_t match_until();
-int16_t match_do_or_loop();
-int16_t match_endfor_tail();
-int16_t match_endwhile_tail();
-int16_t match_of();                      // "of" after a case selector: expected without the o, misspelled without the f
+[[nodiscard]] int16_t read_quoted();
+[[nodiscard]] int16_t match_until();
+[[nodiscard]] int16_t match_do_or_loop();
+[[nodiscard]] int16_t match_endfor_tail();
+[[nodiscard]] int16_t match_endwhile_tail();
+[[nodiscard]] int16_t match_of();                      // "of" after a case selector: expected without the o, misspelled without the f
 uint8_t folded_peek();                   // peek_char, case-folded (cp437_lower)
 bool is_white(uint8_t c);
 bool is_statement_starter(uint8_t folded);
@@ -40,15 +40,15 @@ bool is_statement_starter(uint8_t folded);
 // each further letter with next_char; expect_rest is entered on the letter
 // before rest. The first mismatch reports code there; after the last letter
 // the position moves past it. Nothing is required after a keyword.
-int16_t expect_word(const char* word, SyntaxError code);
-int16_t expect_rest(const char* rest, SyntaxError code);
+[[nodiscard]] int16_t expect_word(const char* word, SyntaxError code);
+[[nodiscard]] int16_t expect_rest(const char* rest, SyntaxError code);
 
 // Reports the error at the current position and gives 0 for the failing
 // rule to return.
-int16_t syntax_fail(SyntaxError code);
+[[nodiscard]] int16_t syntax_fail(SyntaxError code);
 // The error of a keyword statement that begins with no statement starter:
 // no statement at all when the whole text is empty, otherwise not a statement.
-int16_t fail_no_statement();
+[[nodiscard]] int16_t fail_no_statement();
 
 // Result nonzero on success; on failure root holds the part built so far.
-int16_t parse_design(std::unique_ptr<Box>& root, InputText& text);
+[[nodiscard]] int16_t parse_design(std::unique_ptr<Box>& root, InputText& text);

@@ -21,4 +21,4 @@ void print_band(int16_t n, int16_t m);
 // Fills lnbf from the eight buffer rows from bb.bb_y down.
 void bb2lnbf();
 // Asks whether to go on; 1 = stop.
-int16_t pause_print();
+[[nodiscard]] int16_t pause_print();

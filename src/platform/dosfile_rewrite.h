@@ -23,4 +23,4 @@ std::string dos_text_image(const uint8_t* text, size_t n, bool crlf);
 // end the program wait until the file is whole again.
 //
 // Result 1 on success, 0 when the file was left as it was.
-int dos_rewrite_file(const std::string& name, const std::string& bytes);
+[[nodiscard]] int dos_rewrite_file(const std::string& name, const std::string& bytes);

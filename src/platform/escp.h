@@ -116,22 +116,22 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const
 
 // One page picture, PREFIX-N.png, under a name the program made: it
 // follows no other user's link. False when it could not be written.
-bool escp_write_page_file(const std::string& prefix, const EscpPage& page);
+[[nodiscard]] bool escp_write_page_file(const std::string& prefix, const EscpPage& page);
 // Writes PATH.pdf from a whole stream; false when a page could not be
 // written or the stream ran away, which is reported to the user. Text is
 // drawn with the full-size chart font the program has loaded.
-bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper);
+[[nodiscard]] bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper);
 // Decodes a whole stream and writes PREFIX-1.png, PREFIX-2.png, ... with the
 // text glyphs given: false (with the reason in failure) when a page could
 // not be written or the stream ran past escp_most_pages.
-bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
+[[nodiscard]] bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
                             const uint8_t* glyphs, int& pages, std::string& failure);
-bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
+[[nodiscard]] bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
                             const uint8_t* glyphs, const EscpPaper& paper, int& pages, std::string& failure);
 
 // One PDF file of all pages, written whole: each page the paper's size (as
 // wide as the carriage where ink reaches beyond the paper), the printed dots
 // on it as a one-bit image at escp_page_dpi. Failures as above; a runaway
 // stream writes no file.
-bool escp_write_pdf_file(const std::vector<uint8_t>& stream, const std::string& path, const uint8_t* glyphs,
+[[nodiscard]] bool escp_write_pdf_file(const std::vector<uint8_t>& stream, const std::string& path, const uint8_t* glyphs,
                          const EscpPaper& paper, int& pages, std::string& failure);

@@ -14,15 +14,15 @@ using MonoRowSource = std::function<void(int32_t y, uint8_t* out)>;
 
 // Writes a width x height picture of black ink on white paper as a one-bit
 // grey PNG, a row at a time. Result true when the whole file was written.
-bool write_png_mono(const std::string& path, int32_t width, int32_t height, const MonoRowSource& row);
+[[nodiscard]] bool write_png_mono(const std::string& path, int32_t width, int32_t height, const MonoRowSource& row);
 
 // The same from width x height bytes, 0 paper and nonzero ink.
-bool write_png_bitmap(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels);
+[[nodiscard]] bool write_png_bitmap(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels);
 // The same into a stream opened for writing (left open; the caller closes it).
-bool write_png_bitmap_to(std::FILE* out, int width, int height, const std::vector<uint8_t>& pixels);
+[[nodiscard]] bool write_png_bitmap_to(std::FILE* out, int width, int height, const std::vector<uint8_t>& pixels);
 
 // Reads a picture of any format back (for tests): nonzero where the pixel is dark.
-bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels);
+[[nodiscard]] bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels);
 
 // A grey picture made a band of rows at a time and written whole (see
 // wholefile.h), with its density recorded, so that a document tool shows it
@@ -37,4 +37,4 @@ struct PngBands {
 };
 // false, with the reason in failure, when the file could not be written;
 // the name then keeps what it had.
-bool write_png_grey_bands(const std::string& path, const PngBands& picture, std::string& failure);
+[[nodiscard]] bool write_png_grey_bands(const std::string& path, const PngBands& picture, std::string& failure);

@@ -26,12 +26,12 @@ struct WholeFile {
 // Starts the file. A symbolic link under the name keeps pointing where it
 // did: the file it points at is the one replaced, with its permissions kept.
 // false (error set) when the temporary file cannot be made.
-bool whole_file_open(WholeFile& f, const std::string& path);
+[[nodiscard]] bool whole_file_open(WholeFile& f, const std::string& path);
 // false once any write has failed; later writes are not tried.
-bool whole_file_write(WholeFile& f, const void* data, size_t n);
+[[nodiscard]] bool whole_file_write(WholeFile& f, const void* data, size_t n);
 // Flushes the bytes to the disk and gives the file its name; false (error
 // set, temporary file removed) when that fails or a write failed before.
-bool whole_file_commit(WholeFile& f);
+[[nodiscard]] bool whole_file_commit(WholeFile& f);
 // Removes the temporary file; the name keeps what it had.
 void whole_file_abandon(WholeFile& f);
 // The reason of the first failure in words ("No space left on device").

@@ -35,7 +35,7 @@ int16_t insert_text(const char* chars, int32_t n) {
         report_prettified_too_long();
         return 0;
     }
-    if (insert_at_edit(text(), chars, n) != 0) {
+    if (!insert_at_edit(text(), chars, n)) {
         out_of_memory_report();
         return 0;
     }
@@ -43,7 +43,8 @@ int16_t insert_text(const char* chars, int32_t n) {
 }
 
 int16_t insert_at(int32_t pos, const char* chars, int32_t n) {
-    set_edit_range(text(), pos, pos);
+    // A scan position is never negative: an empty range there is never refused.
+    (void)set_edit_range(text(), pos, pos);
     return insert_text(chars, n);
 }
 
@@ -55,9 +56,11 @@ std::string indentation() { return std::string(size_t(2 * pretty.indent_depth), 
 void drop_white() {
     int32_t start = scan.scan_pos;
     skip_white();
-    set_edit_range(text(), start, scan.scan_pos);
+    // The skip only moves forward from a scan position: the range is in order,
+    // and holds characters whenever the position moved.
+    (void)set_edit_range(text(), start, scan.scan_pos);
     if (scan.scan_pos > start) {
-        delete_edit_range(text());
+        (void)delete_edit_range(text());
         scan.scan_pos = start;
     }
 }
@@ -360,27 +363,27 @@ void report_prettified_too_long() {
 }
 
 int16_t set_edit_range(InputText& t, int32_t start, int32_t end) {
-    if (end < start || start < 0 || end < 0) return -1;
+    if (end < start || start < 0 || end < 0) return 0;
     t.edit_start = int16_t(start > t.input_length ? t.input_length : start);
     t.edit_end = int16_t(end > t.input_length ? t.input_length : end);
-    return 0;
+    return 1;
 }
 
 int16_t delete_edit_range(InputText& t) {
     int32_t n = t.edit_end - t.edit_start;
-    if (n <= 0 || t.edit_end > t.input_length || !range_is_sane(t)) return -1;
+    if (n <= 0 || t.edit_end > t.input_length || !range_is_sane(t)) return 0;
     uint8_t* p = t.buffer.data();
     std::memmove(p + t.edit_start, p + t.edit_end, size_t(t.input_length - t.edit_end));
     t.input_length = int16_t(t.input_length - n);
     p[t.input_length] = 0;
     t.edit_end = t.edit_start;
-    return 0;
+    return 1;
 }
 
 int16_t insert_at_edit(InputText& t, const char* chars, int32_t n) {
-    if (t.edit_start > t.input_length || n <= 0 || !range_is_sane(t)) return -1;
-    if (int32_t(t.input_length) + n > largest_count || int32_t(t.edit_end) + n > largest_count) return -1;
-    if (!make_room(t, n)) return -1;
+    if (t.edit_start > t.input_length || n <= 0 || !range_is_sane(t)) return 0;
+    if (int32_t(t.input_length) + n > largest_count || int32_t(t.edit_end) + n > largest_count) return 0;
+    if (!make_room(t, n)) return 0;
     uint8_t* p = t.buffer.data();
     std::memmove(p + t.edit_start + n, p + t.edit_start, size_t(t.input_length - t.edit_start));
     std::memcpy(p + t.edit_start, chars, size_t(n));
@@ -388,7 +391,7 @@ int16_t insert_at_edit(InputText& t, const char* chars, int32_t n) {
     p[t.input_length] = 0;
     t.edit_start = int16_t(t.edit_start + n);
     t.edit_end = int16_t(t.edit_end + n);
-    return 0;
+    return 1;
 }
 
 void prettify_text(InputText& t) {

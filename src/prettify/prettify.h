@@ -17,7 +17,8 @@ constexpr const char* prettified_too_long = "prettified text too long, file not 
 // and the file is not written.
 void report_prettified_too_long();
 
-// Edit primitives on the text: 0 on success, -1 on refusal.
-int16_t set_edit_range(InputText& t, int32_t start, int32_t end);
-int16_t delete_edit_range(InputText& t);
-int16_t insert_at_edit(InputText& t, const char* chars, int32_t n);
+// Edit primitives on the text: 1 on success, 0 on refusal (a range out of
+// order, nothing to delete, no room); the caller says what a refusal means.
+[[nodiscard]] int16_t set_edit_range(InputText& t, int32_t start, int32_t end);
+[[nodiscard]] int16_t delete_edit_range(InputText& t);
+[[nodiscard]] int16_t insert_at_edit(InputText& t, const char* chars, int32_t n);

@@ -87,8 +87,9 @@ void toggle_sideways() {
     options.paper_width = inches_to_dots(width_inches, option_dots_per_inch(paper_width_option));
     options.paper_length = inches_to_dots(length_inches, option_dots_per_inch(paper_length_option));
     // The buffer's shape follows the orientation. The viewer and the hard copy
-    // allocate their own before they draw, so it is not held in the menus.
-    alloc_bbuff();
+    // allocate their own before they draw, so it is not held in the menus:
+    // only the shape is kept here, and a failure has been reported already.
+    (void)alloc_bbuff();
     free_bbuff();
     apply_line_geometry();
 }

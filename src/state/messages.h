@@ -7,7 +7,7 @@
 void alert_box(const std::string& message);
 // Lines 1 and 2 are printf formats of one double each; line 3 is plain text.
 // Result 1 when accepted (any key but Esc), 0 on Esc.
-int16_t caution_box(const char* format1, double number1, const char* format2, double number2,
+[[nodiscard]] int16_t caution_box(const char* format1, double number1, const char* format2, double number2,
                     const char* text3);
 void notice_box(const std::string& message);
 [[noreturn]] void fatal_box(const std::string& message1, const std::string& message2, int32_t value);
@@ -22,4 +22,4 @@ void out_of_memory_report();     // sets app.run_failed = 1
 
 // Shows the help file name of directory on a cleared text screen and waits
 // for a key; 0 when the file cannot be opened.
-int16_t show_help(const std::string& directory, const std::string& name);
+[[nodiscard]] int16_t show_help(const std::string& directory, const std::string& name);

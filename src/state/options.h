@@ -113,8 +113,8 @@ int32_t widest_geometry_part();
 void derive_geometry();
 
 // The defaults file "qx.dfl": results 1 on success, 0 on failure.
-int16_t read_defaults();
-int16_t write_defaults();
+[[nodiscard]] int16_t read_defaults();
+[[nodiscard]] int16_t write_defaults();
 
 // What the reads of the defaults file found. A file that is there but cannot
 // be read (short, unreadable, a directory, another user's link) is reported

@@ -75,7 +75,7 @@ void init_renderer();
 // Frees any rows, then allocates the shape print_sideways asks for. 1 when
 // every row was allocated; otherwise the out-of-memory report has been shown,
 // the buffer holds no rows and the caller must not draw.
-int16_t alloc_bbuff();
+[[nodiscard]] int16_t alloc_bbuff();
 void free_bbuff();
 void clear_bbuff();
 // One render pass over app.token_stream at reduction_ratio[cur_red_index]

@@ -81,17 +81,17 @@ void tok_penstate(const PenState& s);
 void get_pen_state(PenState& s);
 
 // Reads the next whole record; false at the end (a short fragment is not read).
-bool read_token(DosFile& f, Token& t);
-bool write_token(DosFile& f, const Token& t);
+[[nodiscard]] bool read_token(DosFile& f, Token& t);
+[[nodiscard]] bool write_token(DosFile& f, const Token& t);
 
 // Copies a token file record by record; 1 on success, 0 after "copy_token error"
 // (or, when the scratch files had no room or could not be written, after
 // the alert that says so).
-int16_t copy_token(const std::string& source, const std::string& destination);
+[[nodiscard]] int16_t copy_token(const std::string& source, const std::string& destination);
 
 // Flushes and closes a token stream written to; 1 when every record reached
 // the file, 0 with errno set when not.
-int16_t close_written_tokens(DosFilePtr& f);
+[[nodiscard]] int16_t close_written_tokens(DosFilePtr& f);
 
 // What the user is told when the scratch files cannot be made or written
 // (errno in error): "no room for scratch files in DIR" or "cannot write

@@ -209,32 +209,32 @@ TEST_F(Prettify, TheDeepestNestingOfTheLargestDesignFailsCleanly) {
 TEST(EditPrimitives, RangesAreCheckedAndClampedToTheText) {
     InputText t;
     set_input_text(t, "abcdef", 6);
-    EXPECT_EQ(set_edit_range(t, 3, 2), -1);
-    EXPECT_EQ(set_edit_range(t, -1, 2), -1);
-    EXPECT_EQ(set_edit_range(t, 2, 100), 0);
+    EXPECT_EQ(set_edit_range(t, 3, 2), 0);
+    EXPECT_EQ(set_edit_range(t, -1, 2), 0);
+    EXPECT_EQ(set_edit_range(t, 2, 100), 1);
     EXPECT_EQ(t.edit_start, 2);
     EXPECT_EQ(t.edit_end, 6);
-    EXPECT_EQ(set_edit_range(t, 90, 100), 0);
+    EXPECT_EQ(set_edit_range(t, 90, 100), 1);
     EXPECT_EQ(t.edit_start, 6);
-    EXPECT_EQ(delete_edit_range(t), -1);   // nothing in the range
+    EXPECT_EQ(delete_edit_range(t), 0);   // nothing in the range
     EXPECT_EQ(t.input_length, 6);
 }
 
 TEST(EditPrimitives, DeleteThenInsertsAppendInOrder) {
     InputText t;
     set_input_text(t, "abcdef", 6);
-    ASSERT_EQ(set_edit_range(t, 1, 4), 0);
-    ASSERT_EQ(delete_edit_range(t), 0);
+    ASSERT_EQ(set_edit_range(t, 1, 4), 1);
+    ASSERT_EQ(delete_edit_range(t), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(t.buffer.data())), "aef");
     EXPECT_EQ(t.edit_end, t.edit_start);
-    ASSERT_EQ(insert_at_edit(t, "XY", 2), 0);
-    ASSERT_EQ(insert_at_edit(t, "Z", 1), 0);
+    ASSERT_EQ(insert_at_edit(t, "XY", 2), 1);
+    ASSERT_EQ(insert_at_edit(t, "Z", 1), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(t.buffer.data())), "aXYZef");
     EXPECT_EQ(t.input_length, 6);
     EXPECT_EQ(t.edit_start, 4);
-    EXPECT_EQ(insert_at_edit(t, "Q", 0), -1);
+    EXPECT_EQ(insert_at_edit(t, "Q", 0), 0);
     t.edit_start = 7;
-    EXPECT_EQ(insert_at_edit(t, "Q", 1), -1);
+    EXPECT_EQ(insert_at_edit(t, "Q", 1), 0);
     EXPECT_EQ(t.input_length, 6);
 }
 
@@ -242,13 +242,13 @@ TEST(EditPrimitives, InsertsGrowTheBufferButNeverPastTheLargestCount) {
     InputText t;
     set_input_text(t, "ab", 2);
     std::string big(32765, 'x');
-    ASSERT_EQ(set_edit_range(t, 1, 1), 0);
-    ASSERT_EQ(insert_at_edit(t, big.data(), int32_t(big.size())), 0);
+    ASSERT_EQ(set_edit_range(t, 1, 1), 1);
+    ASSERT_EQ(insert_at_edit(t, big.data(), int32_t(big.size())), 1);
     EXPECT_EQ(t.input_length, 32767);
     EXPECT_EQ(t.buffer[1], 'x');
     EXPECT_EQ(t.buffer[32766], 'b');
     EXPECT_EQ(t.buffer[32767], 0);
-    EXPECT_EQ(insert_at_edit(t, "y", 1), -1);
+    EXPECT_EQ(insert_at_edit(t, "y", 1), 0);
     EXPECT_EQ(t.input_length, 32767);
 }
 
