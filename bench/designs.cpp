@@ -1,7 +1,7 @@
 #include "designs.h"
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include "platform/handles.h"
 
 namespace bench {
 
@@ -276,10 +276,10 @@ std::string one_line_design() {
 }
 
 bool write_design(const std::string& path, const std::string& bytes) {
-    struct Closer { void operator()(std::FILE* f) const { std::fclose(f); } };
-    std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "wb"));
+    FilePtr f(std::fopen(path.c_str(), "wb"));
     if (!f) return false;
-    return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    return close_file(f) && written;
 }
 
 }  // namespace bench

@@ -179,7 +179,10 @@ void BM_LargestEmit(benchmark::State& state) {
         fresh_token_file();
         state.ResumeTiming();
         emit_laid_out_tree();
-        std::fflush(app.token_stream->fp);
+        if (!dos_flush(*app.token_stream)) {
+            state.SkipWithError("the token file could not be written");
+            break;
+        }
     }
     state.SetLabel(chart_label());
     free_boxes(tree.root);
@@ -198,7 +201,7 @@ void construct_largest(benchmark::State& state, bool first_build) {
         if (first_build) {
             state.PauseTiming();
             if (app.token_stream) dos_close(app.token_stream);
-            dos_remove(token_file_name);
+            (void)dos_remove(token_file_name);   // the first build makes it anew, whether it was there or not
             state.ResumeTiming();
         }
         built_in_options();
@@ -207,7 +210,10 @@ void construct_largest(benchmark::State& state, bool first_build) {
             state.SkipWithError("the largest design is refused");
             break;
         }
-        std::fflush(app.token_stream->fp);
+        if (!dos_flush(*app.token_stream)) {
+            state.SkipWithError("the token file could not be written");
+            break;
+        }
         free_boxes(tree.root);
     }
     state.SetLabel(chart_label());

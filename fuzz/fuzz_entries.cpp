@@ -29,6 +29,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/escp.h"
+#include "platform/handles.h"
 #include "platform/keyboard.h"
 #include "platform/lineedit.h"
 #include "platform/printer.h"
@@ -80,15 +81,11 @@ void start_afresh() {
 
 std::string failure(const std::string& what) { return what; }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool write_bytes(const char* name, const uint8_t* data, size_t size) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name, "wb"));
+    FilePtr f(std::fopen(name, "wb"));
     if (!f) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, f.get()) == size;
-    return std::fclose(f.release()) == 0 && ok;
+    return close_file(f) && ok;
 }
 
 // ---- trees: their shape and texts, independent of where the texts lie ----
@@ -395,7 +392,7 @@ void draw_smallest_view() {
 
 std::string run_chart(const uint8_t* data, size_t size) {
     size_t dfl = std::min(size, defaults_bytes);
-    dos_remove(defaults_file);
+    (void)dos_remove(defaults_file);   // there or not: the input alone decides the options
     if (dfl > 0 && !write_bytes(defaults_file, data, dfl)) return failure("cannot write the defaults file");
     if (!write_bytes(design_file, data + dfl, size - dfl)) return failure("cannot write the design file");
 
@@ -802,7 +799,7 @@ FuzzVerdict fuzz_session(const uint8_t* data, size_t size) {
     for (const SessionFile& f : session_files)
         if (!write_bytes(f.name, reinterpret_cast<const uint8_t*>(f.text), std::strlen(f.text)))
             return failure("cannot write the session's designs");
-    dos_remove(defaults_file);
+    (void)dos_remove(defaults_file);   // there or not: the input alone decides the options
     size_t keys_from = 1;
     if ((data[0] & 2) && size > defaults_bytes) {
         std::vector<uint8_t> dfl(data + 1, data + 1 + defaults_bytes);

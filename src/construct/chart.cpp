@@ -132,7 +132,7 @@ int16_t build_chart() {
 
     // Every record must have reached the file; any write that failed is
     // one the scratch directory could not take.
-    int16_t written = close_written_tokens(app.token_stream);
+    int16_t written = int16_t(dos_close_written(app.token_stream));
     int write_error = token_writes.error != 0 ? token_writes.error : written ? 0 : errno;
     if (write_error != 0) {
         free_boxes(tree.root);

@@ -195,7 +195,7 @@ void trace_chart(ChartDrawing& drawing) {
     t.pen.width = options.line_width;
     t.pen.height = geometry.y_line;
     DosFile* tokens = app.token_stream.get();
-    if (!tokens || dos_seek(*tokens, 0) != 0) return;
+    if (!tokens || !dos_seek(*tokens, 0)) return;
     Token token;
     while (read_token(*tokens, token)) trace_token(t, token);
 }

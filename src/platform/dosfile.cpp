@@ -11,6 +11,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include "platform/cp437.h"
 
 namespace {
@@ -140,11 +141,6 @@ void split_pattern(const std::string& pattern, std::string& dir, std::string& ma
 
 }  // namespace
 
-void DosFileCloser::operator()(DosFile* f) const {
-    if (f && f->fp) std::fclose(f->fp);
-    delete f;
-}
-
 std::string dos_path(const std::string& name) {
     if (is_scratch_name(name)) {
         const std::string& dir = scratch_dir();
@@ -171,25 +167,43 @@ DosFilePtr dos_open(const std::string& name, const char* mode) {
     // write-back and for the disk to discard its blocks; a file made anew
     // costs nothing. Nobody holds a scratch file open while it is rewritten.
     if (scratch && mode[0] == 'w') ::unlink(path.c_str());
-    std::FILE* fp = std::fopen(path.c_str(), host_mode(mode).c_str());
+    FilePtr fp(std::fopen(path.c_str(), host_mode(mode).c_str()));
     if (!fp) return nullptr;
     DosFilePtr f(new DosFile);
-    f->fp = fp;
     f->text = is_text_read_mode(mode);
     if (scratch) {
         f->buffer.reset(new (std::nothrow) char[scratch_buffer_bytes]);
         // Without the memory the stream keeps the library's own buffer.
-        if (f->buffer) std::setvbuf(fp, f->buffer.get(), _IOFBF, scratch_buffer_bytes);
+        if (f->buffer) std::setvbuf(fp.get(), f->buffer.get(), _IOFBF, scratch_buffer_bytes);
     }
+    f->fp = std::move(fp);
     return f;
 }
 
 void dos_close(DosFilePtr& f) { f.reset(); }
 
+int dos_close_written(DosFilePtr& f) {
+    if (!f) return 1;
+    int flushed = dos_flush(*f);
+    int error = errno;
+    int closed = close_file(f->fp);
+    if (!closed && flushed) error = errno;
+    f.reset();
+    if (flushed && closed) return 1;
+    errno = error != 0 ? error : EIO;
+    return 0;
+}
+
+int dos_flush(DosFile& f) {
+    if (std::fflush(f.fp.get()) == 0 && !std::ferror(f.fp.get())) return 1;
+    if (errno == 0) errno = EIO;
+    return 0;
+}
+
 int dos_getc(DosFile& f) {
-    if (!f.text) return getc_unlocked(f.fp);
+    if (!f.text) return getc_unlocked(f.fp.get());
     if (f.ended) return EOF;
-    int c = f.pending >= 0 ? f.pending : getc_unlocked(f.fp);
+    int c = f.pending >= 0 ? f.pending : getc_unlocked(f.fp.get());
     f.pending = -1;
     if (c == EOF || c == ctrl_z) {
         f.ended = true;
@@ -198,7 +212,7 @@ int dos_getc(DosFile& f) {
     }
     if (c == '\n') ++f.lf_ends;
     if (c != '\r') return c;
-    int next = getc_unlocked(f.fp);
+    int next = getc_unlocked(f.fp.get());
     if (next == '\n') {
         ++f.crlf_ends;
         return '\n';
@@ -208,7 +222,7 @@ int dos_getc(DosFile& f) {
 }
 
 size_t dos_read(DosFile& f, void* buffer, size_t n) {
-    if (!f.text) return fread_unlocked(buffer, 1, n, f.fp);
+    if (!f.text) return fread_unlocked(buffer, 1, n, f.fp.get());
     auto* out = static_cast<uint8_t*>(buffer);
     size_t got = 0;
     while (got < n) {
@@ -219,32 +233,32 @@ size_t dos_read(DosFile& f, void* buffer, size_t n) {
     return got;
 }
 
-size_t dos_write(DosFile& f, const void* data, size_t n) { return fwrite_unlocked(data, 1, n, f.fp); }
+size_t dos_write(DosFile& f, const void* data, size_t n) { return fwrite_unlocked(data, 1, n, f.fp.get()); }
 
 int dos_seek(DosFile& f, int32_t offset) {
     f.pending = -1;
     f.ended = false;
     f.ended_by_ctrl_z = false;
-    return std::fseek(f.fp, offset, SEEK_SET) == 0 ? 0 : 1;
+    return std::fseek(f.fp.get(), offset, SEEK_SET) == 0 ? 1 : 0;
 }
 
 int32_t dos_tell(DosFile& f) {
-    long pos = std::ftell(f.fp);
+    long pos = std::ftell(f.fp.get());
     if (pos < 0) return -1;
     return int32_t(pos - (f.pending >= 0 ? 1 : 0));
 }
 
 int32_t dos_length(DosFile& f) {
-    std::fflush(f.fp);
+    std::fflush(f.fp.get());
     struct stat st {};
-    if (::fstat(::fileno(f.fp), &st) != 0) return -1;
+    if (::fstat(::fileno(f.fp.get()), &st) != 0) return -1;
     return st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
 }
 
 int dos_remove(const std::string& name) {
     std::string path = dos_path(name);
-    if (path.empty()) return 1;
-    return std::remove(path.c_str()) == 0 ? 0 : 1;
+    if (path.empty()) return 0;
+    return std::remove(path.c_str()) == 0 ? 1 : 0;
 }
 
 std::string dos_read_after_end(DosFile& f, size_t limit) {
@@ -254,7 +268,7 @@ std::string dos_read_after_end(DosFile& f, size_t limit) {
     char chunk[4096];
     while (rest.size() < limit) {
         size_t want = std::min(sizeof chunk, limit - rest.size());
-        size_t got = fread_unlocked(chunk, 1, want, f.fp);
+        size_t got = fread_unlocked(chunk, 1, want, f.fp.get());
         rest.append(chunk, got);
         if (got < want) break;
     }
@@ -280,9 +294,9 @@ int dos_find_first(const std::string& pattern, FindState& state, FindData& found
     state = FindState{};
     std::string dir, mask;
     split_pattern(pattern, dir, mask);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return 1;
-    while (dirent* e = ::readdir(d)) {
+    DirPtr d(::opendir(dir.c_str()));
+    if (!d) return 0;
+    while (dirent* e = ::readdir(d.get())) {
         std::string name = e->d_name;
         // Names starting with a dot are the hidden files of Linux.
         if (name.empty() || name[0] == '.' || !dos_mask_matches(mask, name)) continue;
@@ -291,16 +305,16 @@ int dos_find_first(const std::string& pattern, FindState& state, FindData& found
         int32_t size = st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
         state.matches.push_back(FindData{name, size});
     }
-    ::closedir(d);
+    d.reset();
     std::sort(state.matches.begin(), state.matches.end(),
               [](const FindData& a, const FindData& b) { return a.name < b.name; });
     return dos_find_next(state, found);
 }
 
 int dos_find_next(FindState& state, FindData& found) {
-    if (state.next >= state.matches.size()) return 1;
+    if (state.next >= state.matches.size()) return 0;
     found = state.matches[state.next++];
-    return 0;
+    return 1;
 }
 
 std::string dos_getcwd() {
@@ -312,8 +326,8 @@ std::string dos_getcwd() {
 
 int dos_chdir(const std::string& path) {
     std::string p = backslashes_to_slashes(path);
-    if (p.empty()) return 1;
-    return ::chdir(p.c_str()) == 0 ? 0 : 1;
+    if (p.empty()) return 0;
+    return ::chdir(p.c_str()) == 0 ? 1 : 0;
 }
 
 const char* dos_getenv(const char* name) { return std::getenv(name); }
@@ -349,12 +363,11 @@ const std::string& scratch_dir() {
 void scratch_remove() {
     std::string& path = scratch_path();
     if (path.empty()) return;
-    if (DIR* d = ::opendir(path.c_str())) {
-        while (dirent* e = ::readdir(d)) {
+    if (DirPtr d{::opendir(path.c_str())}) {
+        while (dirent* e = ::readdir(d.get())) {
             std::string name = e->d_name;
             if (name != "." && name != "..") ::unlink((path + "/" + name).c_str());
         }
-        ::closedir(d);
     }
     ::rmdir(path.c_str());
     path.clear();

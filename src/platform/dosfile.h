@@ -9,34 +9,47 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/handles.h"
 
 struct DosFile {
-    std::FILE* fp = nullptr;
+    // The stream's own buffer, declared first so that it goes only after the
+    // stream is closed.
+    std::unique_ptr<char[]> buffer = {};
+    FilePtr fp = {};
     bool text = false;       // text-mode reading
     bool ended = false;      // a Ctrl-Z or the end was reached in text mode
     int pending = -1;        // a character read ahead while looking for LF after CR
     bool ended_by_ctrl_z = false;  // text mode: a Ctrl-Z ended the text before the end of the file
     int32_t crlf_ends = 0;   // text mode: CR LF pairs read as LF so far
     int32_t lf_ends = 0;     // text mode: lone LFs read so far
-    std::unique_ptr<char[]> buffer = {};   // the stream's own buffer, freed only after fclose
 };
 
-struct DosFileCloser { void operator()(DosFile* f) const; };
-using DosFilePtr = std::unique_ptr<DosFile, DosFileCloser>;
+using DosFilePtr = std::unique_ptr<DosFile>;
+
+// Operations that can fail give 1 on success and 0 on failure.
 
 // The Linux path a DOS name stands for.
 std::string dos_path(const std::string& name);
 
 // fopen modes as DOS knew them: "r", "rb", "r+b", "w", "wb", "w+b".
-DosFilePtr dos_open(const std::string& name, const char* mode);
-void dos_close(DosFilePtr& f);                 // flushes and closes; f becomes empty
+// Empty when the file cannot be opened, with the reason in errno.
+[[nodiscard]] DosFilePtr dos_open(const std::string& name, const char* mode);
+// Closes a file that was only read, or whose writes were checked already
+// (see dos_flush); f becomes empty.
+void dos_close(DosFilePtr& f);
+// Flushes and closes a file written to: 1 when every byte written reached
+// the file, 0 (errno set) when not. f becomes empty either way.
+[[nodiscard]] int dos_close_written(DosFilePtr& f);
+// Hands what was written so far to the file: 1 when all of it got there
+// (no write of the stream has failed), 0 (errno set) when not.
+[[nodiscard]] int dos_flush(DosFile& f);
 int dos_getc(DosFile& f);                      // EOF at the end
-size_t dos_read(DosFile& f, void* buffer, size_t n);
-size_t dos_write(DosFile& f, const void* data, size_t n);
-int dos_seek(DosFile& f, int32_t offset);      // from the start; 0 on success
+[[nodiscard]] size_t dos_read(DosFile& f, void* buffer, size_t n);   // the bytes read
+[[nodiscard]] size_t dos_write(DosFile& f, const void* data, size_t n);   // the bytes written
+[[nodiscard]] int dos_seek(DosFile& f, int32_t offset);   // from the start
 int32_t dos_tell(DosFile& f);
 int32_t dos_length(DosFile& f);                // length of the open file in bytes
-int dos_remove(const std::string& name);       // 0 on success
+[[nodiscard]] int dos_remove(const std::string& name);
 
 // After a text-mode reading that a Ctrl-Z ended: that Ctrl-Z and every byte
 // behind it, as stored, but no more than limit bytes. Empty when the text
@@ -56,13 +69,14 @@ struct FindState {
     std::vector<FindData> matches = {};
     size_t next = 0;
 };
-int dos_find_first(const std::string& pattern, FindState& state, FindData& found);  // 0 when found
-int dos_find_next(FindState& state, FindData& found);                                // 0 when found
+// 1 when a file was found, 0 when there is none (more).
+[[nodiscard]] int dos_find_first(const std::string& pattern, FindState& state, FindData& found);
+[[nodiscard]] int dos_find_next(FindState& state, FindData& found);
 bool dos_mask_matches(const std::string& mask, const std::string& name);
 
 // Current directory.
 std::string dos_getcwd();
-int dos_chdir(const std::string& path);        // 0 on success
+[[nodiscard]] int dos_chdir(const std::string& path);
 
 // The environment (read once at start by the platform).
 const char* dos_getenv(const char* name);

@@ -271,11 +271,10 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const
 }
 
 bool escp_write_page_file(const std::string& prefix, const EscpPage& page) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(open_output_stream(escp_page_file(prefix, page.number), true),
-                                                        &std::fclose);
+    FilePtr out = open_output_stream(escp_page_file(prefix, page.number), true);
     if (!out) return false;
     bool written = write_png_bitmap_to(out.get(), page.width, page.height, page.pixels);
-    return std::fclose(out.release()) == 0 && written;
+    return close_file(out) && written;
 }
 
 bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,

@@ -208,13 +208,13 @@ int open_fixed_name(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
-std::FILE* open_output_stream(const std::string& path, bool fixed_name) {
+FilePtr open_output_stream(const std::string& path, bool fixed_name) {
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
     int fd = fixed_name ? open_fixed_name(path, flags) : ::open(path.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
     int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    std::FILE* fp = ::fdopen(fd, "wb");
+    FilePtr fp(::fdopen(fd, "wb"));
     if (!fp) close_keeping_errno(fd, false);
     return fp;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
+#include "platform/handles.h"
 
 // open(2) with that rule. O_TRUNC takes effect only once the file opened is
 // known to be the one meant.
@@ -19,7 +20,7 @@ int open_fixed_name(const std::string& path, int flags, mode_t mode = 0666);
 // fopen(path, "wb") that does not wait for the reader of a pipe (a pipe
 // without one fails with ENXIO; once open, writes wait as usual), under the
 // rule above when fixed_name is set, as given otherwise.
-std::FILE* open_output_stream(const std::string& path, bool fixed_name);
+[[nodiscard]] FilePtr open_output_stream(const std::string& path, bool fixed_name);
 
 // Reads at most n bytes from the start of the file; the count read, or -1
 // (errno says why) when it cannot be opened or read.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include "platform/handles.h"
 #include "platform/wholefile.h"
 
 namespace {
@@ -20,10 +21,6 @@ namespace {
 // seven times the time (the benchmarks' results list what was tried).
 constexpr int compression_level = 1;
 constexpr int row_filters = PNG_FILTER_NONE;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // libpng reports a failure by a long jump back here, so nothing in this
 // function may need a destructor run between the setjmp and the end.
@@ -58,11 +55,11 @@ bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const Mo
 bool write_png_mono(const std::string& path, int32_t width, int32_t height, const MonoRowSource& row) {
     if (width <= 0 || height <= 0) return false;
     std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
     bool written = write_rows(file.get(), png_uint_32(width), png_uint_32(height), row, row_bits.data());
     bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-    return written && flushed && std::fclose(file.release()) == 0;
+    return written && flushed && close_file(file);
 }
 
 namespace {

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* default_printer_file = "tessary.prn";
 
 struct PrinterSink {
-    std::FILE* fp = nullptr;
+    FilePtr fp = {};
     std::vector<uint8_t> collected = {};  // the stream for a PDF
     EscpPrinter pages = {};               // the virtual printer writing PNG pages
     std::string page_failure = {};        // why a page picture was not written
@@ -162,7 +162,7 @@ void printer_write(const void* data, size_t n) {
         if (std::fwrite(safe.data(), 1, safe.size(), stderr) != safe.size()) note_trouble(errno);
         return;
     }
-    if (std::fwrite(data, 1, n, sink.fp) != n) note_trouble(errno);
+    if (std::fwrite(data, 1, n, sink.fp.get()) != n) note_trouble(errno);
 }
 
 void printer_puts(const char* text) { printer_write(text, std::strlen(text)); }
@@ -177,7 +177,7 @@ void printer_printf(const char* format, ...) {
 
 void printer_flush() {
     if (!printer.open || printer.png) return;
-    std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
+    std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
     if (std::fflush(fp) != 0) note_trouble(errno);
 }
 
@@ -193,7 +193,7 @@ PrinterTrouble printer_close() {
     } else if (printer.png) {
         trouble = finish_page_pictures(trouble);
     } else if (sink.fp) {
-        if (std::fclose(sink.fp) != 0 && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
+        if (!close_file(sink.fp) && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
     }
     sink = PrinterSink{};
     return trouble;
@@ -215,13 +215,13 @@ void reset(PrinterState& p) {
 bool printer_writable() {
     if (!printer.open || sink.trouble != PrinterTrouble::none) return false;
     if (printer.png) return true;
-    std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
+    std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
     return !std::ferror(fp);
 }
 
 PrinterTrouble printer_trouble() {
     if (sink.trouble == PrinterTrouble::none && printer.open && !printer.png) {
-        std::FILE* fp = printer.to_stderr ? stderr : sink.fp;
+        std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
         if (fp && std::ferror(fp)) return PrinterTrouble::write_failed;
     }
     return sink.trouble;
@@ -229,7 +229,7 @@ PrinterTrouble printer_trouble() {
 
 void printer_forget_trouble() {
     sink.trouble = PrinterTrouble::none;
-    if (sink.fp) std::clearerr(sink.fp);
+    if (sink.fp) std::clearerr(sink.fp.get());
     // The virtual printer takes pages again after one it could not write.
     if (!sink.pages.runaway) sink.pages.stopped = false;
 }

@@ -35,9 +35,9 @@ void open_dialog(ScreenId screen) {
     draw_frame(0);
 }
 
-// Goes to the directory named; 0 when it worked.
-int change_to(const std::string& path) {
-    if (set_drive_from_path(path) != 0) return 1;
+// Goes to the directory named; 1 when it worked, 0 when it is not there.
+[[nodiscard]] int change_to(const std::string& path) {
+    if (!set_drive_from_path(path)) return 0;
     return dos_chdir(path);
 }
 
@@ -61,13 +61,15 @@ void change_directory_dialog() {
 
     // Until a directory can be entered, or an empty entry goes back to the old one.
     // The entry is code page text; the directory is found by the bytes its name has on disk.
-    while (entry[0] != 0 && change_to(path_on_disk(entry)) != 0) {
+    while (entry[0] != 0 && !change_to(path_on_disk(entry))) {
         write_labelled(19, 11, "Unable to locate directory:  ", name_from_screen(entry));
         cursor_pos(39, 14);
         con_puts("                    ");
         cursor_pos(39, 14);
         edit_line(entry);
-        if (entry[0] == 0) change_to(old_dir);
+        // Back to the old directory; should it have gone meanwhile, the
+        // directory shown next is the one the program is in.
+        if (entry[0] == 0) (void)change_to(old_dir);
     }
 
     app.cur_dir = dos_getcwd();

@@ -50,7 +50,7 @@ void count_matches(int32_t& count) {
     FindState search;
     FindData found;
     count = 0;
-    for (int rc = dos_find_first(app.file_mask, search, found); rc == 0; rc = dos_find_next(search, found))
+    for (int rc = dos_find_first(app.file_mask, search, found); rc == 1; rc = dos_find_next(search, found))
         ++count;
 }
 
@@ -68,7 +68,7 @@ FileList list_matching_files() {
     }
     FindState search;
     FindData found;
-    for (int rc = dos_find_first(app.file_mask, search, found); rc == 0; rc = dos_find_next(search, found)) {
+    for (int rc = dos_find_first(app.file_mask, search, found); rc == 1; rc = dos_find_next(search, found)) {
         if (int32_t(list.names.size()) == count + spare_entries) break;
         list.names.push_back(found.name);
     }
@@ -205,4 +205,4 @@ void choose_input_file(std::string& chosen) {
 }
 
 // There are no drive letters on Linux: a path never names another drive.
-int16_t set_drive_from_path(const std::string&) { return 0; }
+int16_t set_drive_from_path(const std::string&) { return 1; }

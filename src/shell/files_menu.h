@@ -6,5 +6,5 @@
 
 // Leaves the chosen name in chosen, or an empty string after Esc.
 void choose_input_file(std::string& chosen);
-// 0 when nothing was to be done or the drive change worked.
-int16_t set_drive_from_path(const std::string& path);
+// 1 when nothing was to be done or the drive change worked, 0 when it failed.
+[[nodiscard]] int16_t set_drive_from_path(const std::string& path);

@@ -317,11 +317,15 @@ int exit_sequence() {
         break;
     }
     if (app.token_stream) dos_close(app.token_stream);
-    dos_remove(token_file_name);
-    dos_remove(token_copy_name);
+    // Scratch files that are not there need no removing, and the scratch
+    // directory goes at the end in any case.
+    (void)dos_remove(token_file_name);
+    (void)dos_remove(token_copy_name);
     offer_to_save_options();
-    set_drive_from_path(app.start_dir);
-    dos_chdir(app.start_dir);
+    // Back where the run began, as far as that is still there: the program
+    // ends either way.
+    (void)set_drive_from_path(app.start_dir);
+    (void)dos_chdir(app.start_dir);
     clear_screen();
     return status;
 }

@@ -511,7 +511,7 @@ void fillbbuff() {
     bb.shown_percent = -1;
     if (tokens && index_can_serve() && index_fits(bb.index, *tokens, length))
         render_from_index(bb.index, length);
-    else if (tokens && dos_seek(*tokens, 0) == 0)
+    else if (tokens && dos_seek(*tokens, 0))
         read_and_render(*tokens, length);
     font.char_advance = full_size_advance;
     load_font(1.0);

@@ -54,7 +54,9 @@ void reduce(double ratio) {
         fatal_box("Fatal error in  reduce(ratio) called", "with ratio less than 1.0", int32_t(ratio * 1000));
     clear_bbuff();
     dos_close(app.token_stream);
-    dos_remove(token_file_name);
+    // The reduced file is made anew: an old one that cannot be removed shows
+    // when the open for writing fails.
+    (void)dos_remove(token_file_name);
     DosFilePtr reduced = dos_open(token_file_name, "wb");
     int error = reduced ? 0 : errno;
     DosFilePtr master = dos_open(token_copy_name, "rb");
@@ -63,7 +65,7 @@ void reduce(double ratio) {
     while (written && read_token(*master, t)) written = write_token(*reduced, scaled_token(t, ratio));
     if (reduced && master && !written) error = errno;
     dos_close(master);
-    if (reduced && !close_written_tokens(reduced) && error == 0) error = errno;
+    if (reduced && !dos_close_written(reduced) && error == 0) error = errno;
     app.token_stream = dos_open(token_file_name, "rb");
     // The reduced file could not be made, or a record did not reach it: the
     // scratch directory has no room or may not be written. (A master that

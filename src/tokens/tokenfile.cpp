@@ -147,29 +147,13 @@ int16_t copy_token(const std::string& source, const std::string& destination) {
     while (ok && read_token(*from, t)) ok = write_token(*to, t);
     if (!ok && error == 0) error = errno;
     dos_close(from);
-    if (to && !close_written_tokens(to) && ok) {
+    if (to && !dos_close_written(to) && ok) {
         ok = false;
         error = errno;
     }
     if (ok) return 1;
     std::string trouble = scratch_trouble_text(error);
     alert_box(trouble.empty() ? "copy_token error" : trouble);
-    return 0;
-}
-
-int16_t close_written_tokens(DosFilePtr& f) {
-    if (!f) return 1;
-    bool ok = std::fflush(f->fp) == 0 && !std::ferror(f->fp);
-    int error = errno;
-    std::FILE* fp = f->fp;
-    f->fp = nullptr;
-    if (std::fclose(fp) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    dos_close(f);
-    if (ok) return 1;
-    errno = error != 0 ? error : EIO;
     return 0;
 }
 

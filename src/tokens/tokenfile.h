@@ -89,10 +89,6 @@ void get_pen_state(PenState& s);
 // the alert that says so).
 [[nodiscard]] int16_t copy_token(const std::string& source, const std::string& destination);
 
-// Flushes and closes a token stream written to; 1 when every record reached
-// the file, 0 with errno set when not.
-[[nodiscard]] int16_t close_written_tokens(DosFilePtr& f);
-
 // What the user is told when the scratch files cannot be made or written
 // (errno in error): "no room for scratch files in DIR" or "cannot write
 // scratch files in DIR", DIR being where they are made; empty for an error

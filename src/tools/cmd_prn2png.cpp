@@ -4,18 +4,15 @@
 #include <memory>
 #include <vector>
 #include "platform/escp.h"
+#include "platform/handles.h"
 #include "platform/termtext.h"
 #include "tokens/fonts.h"
 #include "tools/qxtool.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n = 0;

@@ -225,7 +225,7 @@ TEST_F(Driver, NoInputMeansNothingToDo) {
 
 TEST_F(Driver, TokenFileThatCannotBeCreatedIsReported) {
     design("\"a\"");
-    dos_remove(token_file_name);
+    (void)dos_remove(token_file_name);   // there or not, a directory takes its place
     std::filesystem::create_directory(dos_path(token_file_name));
     kbd_push(enter_key);
     EXPECT_EQ(build_chart(), 0);

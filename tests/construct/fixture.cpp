@@ -45,8 +45,9 @@ void ConstructTest::SetUp() {
 void ConstructTest::TearDown() {
     free_boxes(tree.root);
     dos_close(app.token_stream);
-    dos_remove(token_file_name);
-    dos_remove(token_copy_name);
+    // Left over or not, the next test starts without them.
+    (void)dos_remove(token_file_name);
+    (void)dos_remove(token_copy_name);
 }
 
 int32_t lay_out(Box* root) {

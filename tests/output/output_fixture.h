@@ -138,8 +138,9 @@ struct OutputTest : ::testing::Test {
     void TearDown() override {
         free_bbuff();
         dos_close(app.token_stream);
-        dos_remove(token_file_name);
-        dos_remove(token_copy_name);
+        // Left over or not, the next test starts without them.
+        (void)dos_remove(token_file_name);
+        (void)dos_remove(token_copy_name);
         scratch_remove();   // the program's own directory for them, as at its end
         printer_close();
         settings.printer.clear();

@@ -55,7 +55,7 @@ TEST(DosFile, TextModeBlockReadAndEndStaysEnded) {
     EXPECT_EQ(std::string(buf, 7), "one\ntwo");
     EXPECT_EQ(dos_getc(*f), EOF);
     EXPECT_EQ(dos_length(*f), 13);
-    EXPECT_EQ(dos_seek(*f, 0), 0);
+    EXPECT_EQ(dos_seek(*f, 0), 1);
     EXPECT_EQ(dos_getc(*f), 'o');
 }
 
@@ -185,32 +185,32 @@ TEST(DosFile, FindFirstAndNextListNormalFilesOnly) {
     FindState state;
     FindData found;
     std::vector<std::string> names;
-    for (int r = dos_find_first(dir + "/*.qx", state, found); r == 0; r = dos_find_next(state, found)) {
+    for (int r = dos_find_first(dir + "/*.qx", state, found); r == 1; r = dos_find_next(state, found)) {
         names.push_back(found.name);
         if (found.name == "big.qx") {
             EXPECT_EQ(found.size, 1234);
         }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"A.QX", "b.qx", "big.qx", "link.qx"}));
-    EXPECT_EQ(dos_find_next(state, found), 1);
+    EXPECT_EQ(dos_find_next(state, found), 0);
 
-    EXPECT_EQ(dos_find_first(dir + "\\*.txt", state, found), 0);
+    EXPECT_EQ(dos_find_first(dir + "\\*.txt", state, found), 1);
     EXPECT_EQ(found.name, "c.txt");
-    EXPECT_EQ(dos_find_first(dir + "/*.none", state, found), 1);
-    EXPECT_EQ(dos_find_first(dir + "/no-such-dir/*.qx", state, found), 1);
+    EXPECT_EQ(dos_find_first(dir + "/*.none", state, found), 0);
+    EXPECT_EQ(dos_find_first(dir + "/no-such-dir/*.qx", state, found), 0);
 }
 
 TEST(DosFile, FindInTheCurrentDirectory) {
     std::string dir = make_temp_dir();
     write_file(dir + "/here.qx", "x");
     std::string old = dos_getcwd();
-    ASSERT_EQ(dos_chdir(dir), 0);
+    ASSERT_EQ(dos_chdir(dir), 1);
     FindState state;
     FindData found;
-    EXPECT_EQ(dos_find_first("*.qx", state, found), 0);
+    EXPECT_EQ(dos_find_first("*.qx", state, found), 1);
     EXPECT_EQ(found.name, "here.qx");
-    ASSERT_EQ(dos_chdir(old), 0);
-    EXPECT_NE(dos_chdir(dir + "/missing"), 0);
+    ASSERT_EQ(dos_chdir(old), 1);
+    EXPECT_EQ(dos_chdir(dir + "/missing"), 0);
 }
 
 struct Scratch : ::testing::Test {
@@ -239,7 +239,7 @@ TEST_F(Scratch, ScratchNamesLiveInAPrivateDirectory) {
 TEST_F(Scratch, ShutdownRemovesTheScratchDirectory) {
     DosFilePtr f = dos_open("\\qx.tok", "w+b");
     ASSERT_TRUE(f);
-    dos_write(*f, "token", 5);
+    ASSERT_EQ(dos_write(*f, "token", 5), 5u);
     dos_close(f);
     std::string dir = scratch_dir();
     ASSERT_TRUE(file_exists(dir + "/qx.tok"));
@@ -297,7 +297,7 @@ TEST_F(Scratch, RewrittenScratchFileHoldsExactlyTheNewBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " old " + std::to_string(c.old_size) + " new " + std::to_string(c.new_size));
-        dos_remove("\\qx.tok");
+        (void)dos_remove("\\qx.tok");   // there or not, each case starts without it
         if (c.old_size) {
             DosFilePtr old = dos_open("\\qx.tok", "wb");
             ASSERT_TRUE(old);
@@ -315,7 +315,7 @@ TEST_F(Scratch, RewrittenScratchFileHoldsExactlyTheNewBytes) {
         }
         EXPECT_EQ(dos_length(*f), int32_t(c.new_size));
         if (c.mode[1] == '+') {
-            ASSERT_EQ(dos_seek(*f, 0), 0);
+            ASSERT_EQ(dos_seek(*f, 0), 1);
             std::string back(c.new_size, '\0');
             EXPECT_EQ(dos_read(*f, back.data(), back.size()), c.new_size);
             EXPECT_EQ(back, fresh);

@@ -144,12 +144,12 @@ TEST_F(Program, PrinterStreamIsWrittenByteForByteAndTruncatedOnce) {
 TEST_F(Program, DefaultPrinterFileIsInTheCurrentDirectory) {
     env.set("TESSARY_PRINTER", nullptr);
     std::string old = dos_getcwd();
-    ASSERT_EQ(dos_chdir(dir), 0);
+    ASSERT_EQ(dos_chdir(dir), 1);
     read_settings();
     printer_open();
     printer_puts("x");
     printer_close();
-    ASSERT_EQ(dos_chdir(old), 0);
+    ASSERT_EQ(dos_chdir(old), 1);
     EXPECT_EQ(read_file(dir + "/tessary.prn"), "x");
 }
 
@@ -167,10 +167,10 @@ TEST_F(Program, PngPrinterCollectsTheStreamInsteadOfWritingIt) {
 TEST_F(Program, RelativePngPrinterNameIsFixedAtOpen) {
     env.set("TESSARY_PRINTER", "pages.png");
     std::string old = dos_getcwd();
-    ASSERT_EQ(dos_chdir(dir), 0);
+    ASSERT_EQ(dos_chdir(dir), 1);
     read_settings();
     printer_open();
-    ASSERT_EQ(dos_chdir(old), 0);
+    ASSERT_EQ(dos_chdir(old), 1);
     // The pages are written at the end, when the current directory may have changed.
     EXPECT_EQ(printer.path, dir + "/pages.png");
 }

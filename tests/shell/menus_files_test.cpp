@@ -272,9 +272,9 @@ TEST_F(FilesMenu, TheMaskDecidesWhatIsListed) {
 }
 
 TEST_F(FilesMenu, NoDriveLettersMeanNothingToDo) {
-    EXPECT_EQ(set_drive_from_path("c:\\tools"), 0);
-    EXPECT_EQ(set_drive_from_path("/tmp"), 0);
-    EXPECT_EQ(set_drive_from_path(""), 0);
+    EXPECT_EQ(set_drive_from_path("c:\\tools"), 1);
+    EXPECT_EQ(set_drive_from_path("/tmp"), 1);
+    EXPECT_EQ(set_drive_from_path(""), 1);
 }
 
 TEST(ScreenNames, NamesBecomeCodePageTextThatCannotControlTheConsole) {

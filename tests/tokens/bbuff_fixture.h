@@ -83,7 +83,9 @@ inline void write_records(const std::string& name, const std::vector<Token>& rec
     DosFilePtr f = dos_open(name, "wb");
     ASSERT_TRUE(f);
     for (const Token& t : records) ASSERT_TRUE(write_token(*f, t));
-    if (!tail.empty()) dos_write(*f, tail.data(), tail.size());
+    if (!tail.empty()) {
+        ASSERT_EQ(dos_write(*f, tail.data(), tail.size()), tail.size());
+    }
 }
 
 inline std::vector<Token> read_records(const std::string& name) {
@@ -121,8 +123,9 @@ struct RasterTest : ::testing::Test {
     void TearDown() override {
         free_bbuff();
         dos_close(app.token_stream);
-        dos_remove(token_file_name);
-        dos_remove(token_copy_name);
+        // Left over or not, the next test starts without them.
+        (void)dos_remove(token_file_name);
+        (void)dos_remove(token_copy_name);
         printer_close();
         settings.printer.clear();
     }

@@ -45,11 +45,11 @@ struct Fonts : ::testing::Test {
         builtin = root + "/builtin";
         for (const std::string& d : {cwd, a, b, builtin}) fs::create_directory(d);
         old_cwd = dos_getcwd();
-        ASSERT_EQ(dos_chdir(cwd), 0);
+        ASSERT_EQ(dos_chdir(cwd), 1);
         if (const char* p = std::getenv("PATH")) old_path = p;
     }
     void TearDown() override {
-        dos_chdir(old_cwd);
+        EXPECT_EQ(dos_chdir(old_cwd), 1);
         if (old_path) setenv("PATH", old_path->c_str(), 1);
         else unsetenv("PATH");
         fs::remove_all(root);
@@ -139,9 +139,9 @@ TEST_F(Fonts, FontsStayReachableAfterAChangeOfDirectory) {
         locate_fonts(builtin);
         EXPECT_TRUE(fs::equivalent(app.data_dir, w.dir)) << app.data_dir;
         EXPECT_EQ(app.data_dir.front(), '/');
-        ASSERT_EQ(dos_chdir(b), 0);
+        ASSERT_EQ(dos_chdir(b), 1);
         load_font(2.0);   // would end the program if looked for in b
-        ASSERT_EQ(dos_chdir(cwd), 0);
+        ASSERT_EQ(dos_chdir(cwd), 1);
     }
 }
 

@@ -153,7 +153,7 @@ TEST_F(Reduce, RatioBelowOneEndsTheProgram) {
 }
 
 TEST_F(Reduce, MissingMasterLeavesAnEmptyWorkingFile) {
-    dos_remove(token_copy_name);
+    ASSERT_EQ(dos_remove(token_copy_name), 1);
     reduce(2.0);
     ASSERT_TRUE(app.token_stream);
     EXPECT_EQ(dos_length(*app.token_stream), 0);

@@ -29,8 +29,9 @@ struct TokenFile : ::testing::Test {
     }
     void TearDown() override {
         dos_close(app.token_stream);
-        dos_remove(token_file_name);
-        dos_remove(token_copy_name);
+        // Left over or not, the next test starts without them.
+        (void)dos_remove(token_file_name);
+        (void)dos_remove(token_copy_name);
     }
 
     // Everything written so far, read back through a fresh stream.
@@ -48,7 +49,7 @@ struct TokenFile : ::testing::Test {
     static void write_bytes(const std::string& name, const Bytes& b) {
         DosFilePtr f = dos_open(name, "wb");
         ASSERT_TRUE(f);
-        dos_write(*f, b.data(), b.size());
+        ASSERT_EQ(dos_write(*f, b.data(), b.size()), b.size());
     }
 };
 
@@ -104,7 +105,7 @@ TEST_F(TokenFile, EveryKindIsLaidOutLittleEndianAtItsOffsets) {
 TEST_F(TokenFile, RecordAccessDecodesWhatTheWritersEncode) {
     tok_drawtext(0x7FFF1234, 3, -1);
     tok_moveto(-5, 40);
-    dos_seek(*app.token_stream, 0);
+    ASSERT_EQ(dos_seek(*app.token_stream, 0), 1);
     Token t;
     ASSERT_TRUE(read_token(*app.token_stream, t));
     EXPECT_EQ(token_kind(t), kind_drawtext);
@@ -184,7 +185,7 @@ TEST_F(TokenFile, CopyIsByteIdenticalAndDropsATrailingFragment) {
 
 TEST_F(TokenFile, CopyOfAMissingSourceFailsAndSaysSo) {
     dos_close(app.token_stream);
-    dos_remove(token_file_name);
+    (void)dos_remove(token_file_name);   // there or not, the copy finds none
     kbd_push(Key{13, 28});  // dismisses the alert
     EXPECT_EQ(copy_token(token_file_name, token_copy_name), 0);
 }

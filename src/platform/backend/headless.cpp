@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include "platform/backend.h"
 #include "platform/cp437.h"
+#include "platform/handles.h"
 #include "platform/png.h"
 #include "platform/backend/snapshot.h"
 #include "platform/dosfile.h"
@@ -111,10 +112,6 @@ std::string read_standard_input() {
     return all;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 class HeadlessBackend : public Backend {
 public:
     HeadlessBackend(std::vector<ScriptItem> script, const std::string& log_path)
@@ -189,7 +186,7 @@ private:
     size_t next_ = 0;
     int64_t clock_ = 0;
     std::string log_path_;
-    std::unique_ptr<std::FILE, FileCloser> log_;
+    FilePtr log_;
     int screens_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/backend/window_screen.h"
 #include "platform/cp437.h"
 #include "platform/dosfile.h"
+#include "platform/handles.h"
 #include "platform/keyboard.h"
 #include "platform/png.h"
 #include "platform/program.h"
@@ -30,9 +31,6 @@ constexpr const char* program_title = "Tessary";
 
 SDL_Window* open_window = nullptr;          // the one window, for window_pixels
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 struct SurfaceFree {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -415,7 +413,7 @@ private:
     std::vector<ScriptItem> script_ = {};
     size_t next_ = 0;
     std::string log_path_ = {};
-    std::unique_ptr<std::FILE, FileCloser> log_ = {};
+    FilePtr log_ = {};
     int screens_ = 0;
     bool logged_since_key_ = false;                   // the screen of this wait is in the log
     std::chrono::steady_clock::time_point start_;
