@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include "platform/backend/choose.h"
 #include "platform/backend.h"
@@ -221,10 +222,17 @@ void put_char(int row, int col, char32_t ch, attr_t attr) {
 // What is on the terminal now, so that the next picture knows what to redo.
 enum class Shown : uint8_t { nothing, text, mosaic, image, too_small };
 
+// The owner of the curses screen; the terminal is given back (endwin) before
+// it goes.
+struct ScreenFree {
+    void operator()(SCREEN* s) const { delscreen(s); }
+};
+using ScreenPtr = std::unique_ptr<SCREEN, ScreenFree>;
+
 class TtyBackend : public Backend {
 public:
-    TtyBackend(SCREEN* screen, PictureMode mode, TtyKeyCodes codes, CursorShape cursor, int out_fd)
-        : screen_(screen), picture_mode_(mode), codes_(codes), cursor_(std::move(cursor)), out_fd_(out_fd),
+    TtyBackend(ScreenPtr screen, PictureMode mode, TtyKeyCodes codes, CursorShape cursor, int out_fd)
+        : screen_(std::move(screen)), picture_mode_(mode), codes_(codes), cursor_(std::move(cursor)), out_fd_(out_fd),
           start_(std::chrono::steady_clock::now()), clear_at_end_(clear_at_end()), enter_bytes_(enter_bytes()) {
         write_all(out_fd_, cursor_.pc);
     }
@@ -283,8 +291,7 @@ public:
         if (stopped_) return;
         stopped_ = true;
         give_terminal_back();
-        delscreen(screen_);
-        screen_ = nullptr;
+        screen_.reset();
         tty_signals_remove();
     }
 
@@ -550,7 +557,7 @@ private:
         write_all(out_fd_, out);
     }
 
-    SCREEN* screen_ = nullptr;
+    ScreenPtr screen_ = {};
     PictureMode picture_mode_ = PictureMode::symbols;
     TtyKeyCodes codes_ = {};
     CursorShape cursor_ = {};
@@ -593,11 +600,10 @@ std::unique_ptr<Backend> make_tty_backend() {
     if (!use_utf8_characters()) return nullptr;
     PictureMode mode = picture_mode_for_this_terminal();
 
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    ScreenPtr screen(newterm(nullptr, stdout, stdin));
     if (!screen) return nullptr;
     if (!capability("cup")) {   // a terminal that cannot place the cursor cannot show a screen
         endwin();
-        delscreen(screen);
         return nullptr;
     }
     set_escdelay(int(tty_escape_delay_ms));
@@ -610,5 +616,5 @@ std::unique_ptr<Backend> make_tty_backend() {
     mouseinterval(0);   // wheel reports at once, not held back to tell clicks apart
     CursorShape cursor = cursor_shape();
     tty_signals_install(reset_bytes(mode == PictureMode::kitty, cursor), shell_modes, 1);
-    return std::make_unique<TtyBackend>(screen, mode, ctrl_key_codes(), std::move(cursor), 1);
+    return std::make_unique<TtyBackend>(std::move(screen), mode, ctrl_key_codes(), std::move(cursor), 1);
 }
