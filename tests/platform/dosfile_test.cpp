@@ -2,10 +2,12 @@
 // names and the scratch directory.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/dosfile.h"
@@ -57,6 +59,39 @@ TEST(DosFile, TextModeBlockReadAndEndStaysEnded) {
     EXPECT_EQ(dos_length(*f), 13);
     EXPECT_EQ(dos_seek(*f, 0), 1);
     EXPECT_EQ(dos_getc(*f), 'o');
+}
+
+// Bytes the file cannot take: the flush says so, and so does the close of a
+// file written to; one that took everything gives 1 at both.
+TEST(DosFile, FlushAndCloseOfAWrittenFileSayWhetherEverythingGotThere) {
+    std::string dir = make_temp_dir();
+    DosFilePtr fits = dos_open(dir + "/fits.tok", "wb");
+    ASSERT_TRUE(fits);
+    ASSERT_EQ(dos_write(*fits, "abc", 3), 3u);
+    EXPECT_EQ(dos_flush(*fits), 1);
+    EXPECT_EQ(dos_close_written(fits), 1);
+    EXPECT_FALSE(fits);
+
+    DosFilePtr f = dos_open(dir + "/full.tok", "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(dos_write(*f, "0123456789", 10), 10u);   // still in the stream's buffer
+    rlimit old = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int flushed = dos_flush(*f);
+    int flush_error = errno;
+    int closed = dos_close_written(f);
+    int close_error = errno;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(flushed, 0);
+    EXPECT_EQ(flush_error, EFBIG);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(close_error, EFBIG);
+    EXPECT_FALSE(f);
 }
 
 TEST(DosFile, DirectoriesAndMissingFilesDoNotOpen) {
