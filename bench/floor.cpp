@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include "platform/handles.h"
 
 namespace {
 
@@ -109,10 +110,10 @@ bool write_pictures(const MappedFile& file, const std::string& prefix) {
         size_t bytes = (size_t(size[0]) + 7) / 8 * size_t(size[1]);
         if (size[0] == 0 || size[1] == 0 || bytes > file.size - at) return false;
         std::string name = prefix + "-" + std::to_string(n) + ".png";
-        std::FILE* out = std::fopen(name.c_str(), "wb");
+        FilePtr out(std::fopen(name.c_str(), "wb"));
         if (!out) return false;
-        bool written = write_picture(out, size[0], size[1], file.bytes + at);
-        if (std::fclose(out) != 0 || !written) return false;
+        bool written = write_picture(out.get(), size[0], size[1], file.bytes + at);
+        if (!close_file(out) || !written) return false;
         at += bytes;
     }
     return at == file.size;

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <cstdio>
+#include "platform/handles.h"
 
 extern char** environ;
 
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
     if (::wait4(pid, &status, 0, &usage) != pid) return 1;
     ::clock_gettime(CLOCK_MONOTONIC, &end);
 
-    std::FILE* report = std::fopen(argv[1], "w");
+    FilePtr report(std::fopen(argv[1], "w"));
     if (!report) return 1;
-    std::fprintf(report, "%.9f %ld %d\n", seconds_between(start, end), long(usage.ru_maxrss), exit_status(status));
-    return std::fclose(report) == 0 ? 0 : 1;
+    std::fprintf(report.get(), "%.9f %ld %d\n", seconds_between(start, end), long(usage.ru_maxrss), exit_status(status));
+    return close_file(report) ? 0 : 1;
 }
