@@ -1,15 +1,11 @@
 #include "platform/names.h"
 #include <dirent.h>
-#include <memory>
 #include <sys/stat.h>
 #include <vector>
 #include "platform/cp437.h"
+#include "platform/handles.h"
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -33,7 +29,7 @@ std::vector<std::string> path_parts(const std::string& typed) {
 // The one entry of dir shown on the screen as typed; empty when there is
 // none, or more than one, to choose from.
 std::string entry_shown_as(const std::string& dir, const std::string& typed) {
-    std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
+    DirPtr d(::opendir(dir.c_str()));
     if (!d) return std::string();
     std::string found;
     int count = 0;
