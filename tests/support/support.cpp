@@ -4,6 +4,7 @@
 #include <vector>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -239,6 +240,27 @@ RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& arg
     return run_process(QXTOOL_BIN, args, dir, env, std::string(), 30000);
 }
 
+namespace {
+
+// Whether a run as that user can start the programs and read their data:
+// a checkout under a directory only root may enter (a fresh temporary
+// directory, say) hides them from everybody else.
+bool programs_reachable_by(uid_t uid, gid_t gid) {
+    pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        bool reached = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
+                       ::access(TESSARY_BIN, X_OK) == 0 && ::access(QXTOOL_BIN, X_OK) == 0 &&
+                       ::access(TESSARY_TEST_DATA_DIR, R_OK | X_OK) == 0;
+        ::_exit(reached ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
 TestUser unprivileged_user() {
     TestUser user;
     if (::geteuid() != 0) {
@@ -247,6 +269,11 @@ TestUser unprivileged_user() {
     }
     const passwd* nobody = ::getpwnam("nobody");
     if (!nobody || nobody->pw_uid == 0) return user;
+    if (!programs_reachable_by(nobody->pw_uid, nobody->pw_gid)) {
+        std::fprintf(stderr, "note: user nobody cannot reach %s; the runs as another user are skipped\n",
+                     TESSARY_BIN);
+        return user;
+    }
     user.uid = int(nobody->pw_uid);
     user.gid = int(nobody->pw_gid);
     user.is_other = true;
