@@ -42,11 +42,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A directory of its own for the runs, removed when the benchmarks end.
+// A directory of its own for the runs, removed when the benchmarks end. It
+// holds the designs and what the runs write (pictures, pages, printer
+// streams), the floors' as well as the programs'; it lies on a memory file
+// system where there is one, so that a disk's write-back and discards of
+// the files of the run before do not swing the figures. The programs' own
+// scratch files stay where a user's go (TMPDIR, else /tmp).
+fs::path run_directory_base() {
+    std::error_code ignored;
+    const fs::path memory = "/dev/shm";
+    if (fs::is_directory(memory, ignored) && ::access(memory.c_str(), W_OK) == 0) return memory;
+    return fs::temp_directory_path();
+}
+
 struct RunDirectory {
     fs::path path;
     RunDirectory() {
-        std::string templ = (fs::temp_directory_path() / "tessary-bench-XXXXXX").string();
+        std::string templ = (run_directory_base() / "tessary-bench-XXXXXX").string();
         if (::mkdtemp(templ.data())) path = templ;
     }
     ~RunDirectory() {
