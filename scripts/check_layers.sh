@@ -3,7 +3,7 @@
 # its own headers and those of the floors below it, never a floor above or a
 # folder on its own floor:
 #   0 platform
-#   1 platform/backend, state
+#   1 platform/backend, platform/ondemand, state
 #   2 frontend
 #   3 prettify, tokens
 #   4 construct
@@ -16,7 +16,7 @@ src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 floor_of() {
     case $1 in
     platform) echo 0 ;;
-    platform/backend | state) echo 1 ;;
+    platform/backend | platform/ondemand | state) echo 1 ;;
     frontend) echo 2 ;;
     prettify | tokens) echo 3 ;;
     construct) echo 4 ;;

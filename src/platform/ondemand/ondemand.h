@@ -1,0 +1,27 @@
+// Libraries loaded on first use. The program reaches cairo (the PDF
+// printer), SDL (the window) and chafa (the terminal's scaled pictures)
+// through the functions of this folder instead of linking them: a batch run
+// that prints into a file or into PNG pages never calls them, and loading
+// them at start with all they pull in (display, sound and font libraries,
+// some seventy files) took two thirds of a one-page batch print.
+//
+// Each function here has the library's own prototype, which the compiler
+// checks against the library's header, and calls the library's function,
+// looked up the first time it is called. A function the program starts to
+// use must be added to its library's list, or tessary does not link.
+#pragma once
+
+// The function of that name in the library of that file name, loaded at the
+// first call; a library or function that cannot be found ends the program
+// with a message saying which.
+void* ondemand_function(const char* library, const char* name);
+
+// Defines the library function NAME as a call of the library's own, found
+// on the first call. The name is put in parentheses so that a header's
+// macro of the same name cannot rewrite the definition.
+#define TX_ONDEMAND(library, result, name, params, args)                                      \
+    extern "C" result(name) params {                                                          \
+        using Real = result(*) params;                                                        \
+        static const Real real = reinterpret_cast<Real>(ondemand_function(library, #name));    \
+        return real args;                                                                     \
+    }
