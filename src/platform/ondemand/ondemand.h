@@ -3,7 +3,9 @@
 // through the functions of this folder instead of linking them: a batch run
 // that prints into a file or into PNG pages never calls them, and loading
 // them at start with all they pull in (display, sound and font libraries,
-// some seventy files) took two thirds of a one-page batch print.
+// some seventy files) took two thirds of a one-page batch print. qxtool,
+// which draws its exports with cairo, links cairo and takes the other two
+// from here.
 //
 // Each function here has the library's own prototype, which the compiler
 // checks against the library's header, and calls the library's function,
