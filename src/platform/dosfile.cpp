@@ -63,6 +63,9 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A directory the user may make a directory in.
+bool usable_base(const char* dir) { return dir && *dir && is_directory(dir) && ::access(dir, W_OK | X_OK) == 0; }
+
 // Directories cannot be opened as files on DOS; a pipe or socket would make
 // the open (or the first read) wait for a writer that may never come.
 bool openable_as_file(const std::string& path) {
@@ -334,7 +337,15 @@ const char* dos_getenv(const char* name) { return std::getenv(name); }
 
 std::string scratch_base_dir() {
     const char* tmp = std::getenv("TMPDIR");
-    return (tmp && *tmp && is_directory(tmp)) ? tmp : "/tmp";
+    if (tmp && *tmp && is_directory(tmp)) return tmp;
+    // The scratch files live no longer than the run, and on a disk their
+    // directory's making and removal wait for the file system's journal
+    // (and, where the disk discards freed blocks, for that): a fifth of a
+    // one-page batch print. A file system in memory takes them when there is
+    // one: the user's own runtime directory, else the machine's.
+    for (const char* memory : {static_cast<const char*>(std::getenv("XDG_RUNTIME_DIR")), "/dev/shm"})
+        if (usable_base(memory)) return memory;
+    return "/tmp";
 }
 
 const std::string& scratch_dir() {

@@ -81,7 +81,9 @@ std::string dos_getcwd();
 // The environment (read once at start by the platform).
 const char* dos_getenv(const char* name);
 
-// Where the scratch directory is made: TMPDIR when it names a directory, else /tmp.
+// Where the scratch directory is made: TMPDIR when it names a directory,
+// else a file system in memory the user may write (XDG_RUNTIME_DIR, then
+// /dev/shm), else /tmp.
 std::string scratch_base_dir();
 // The private scratch directory; created on first use, removed by platform_shutdown.
 // Empty when it could not be made (the scratch files then cannot be opened,

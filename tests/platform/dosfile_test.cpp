@@ -271,6 +271,55 @@ TEST_F(Scratch, ScratchNamesLiveInAPrivateDirectory) {
     EXPECT_EQ(dos_path("\\qx.tmp").substr(0, path.size() - 6), path.substr(0, path.size() - 6));
 }
 
+// Sets an environment variable (or unsets it, for nullptr) for a scope.
+struct EnvSetting {
+    std::string name;
+    bool had = false;
+    std::string old = {};
+    EnvSetting(const char* n, const char* value) : name(n) {
+        const char* v = std::getenv(n);
+        had = v != nullptr;
+        if (v) old = v;
+        if (value) ::setenv(n, value, 1);
+        else ::unsetenv(n);
+    }
+    ~EnvSetting() {
+        if (had) ::setenv(name.c_str(), old.c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+};
+
+TEST_F(Scratch, TheDirectoryIsMadeInTmpdirElseInMemoryElseInTmp) {
+    std::string tmpdir = make_temp_dir(), runtime = make_temp_dir();
+    std::string missing = runtime + "/missing";
+    bool shm = access("/dev/shm", W_OK | X_OK) == 0;
+    struct Case {
+        const char* tmpdir;
+        const char* runtime;
+        std::string want;
+    };
+    const Case cases[] = {
+        {tmpdir.c_str(), runtime.c_str(), tmpdir},
+        {tmpdir.c_str(), nullptr, tmpdir},
+        {nullptr, runtime.c_str(), runtime},
+        {"", runtime.c_str(), runtime},
+        {missing.c_str(), runtime.c_str(), runtime},   // TMPDIR names no directory
+        {nullptr, missing.c_str(), shm ? "/dev/shm" : "/tmp"},
+        {nullptr, "", shm ? "/dev/shm" : "/tmp"},
+        {nullptr, nullptr, shm ? "/dev/shm" : "/tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tmpdir ? c.tmpdir : "(unset)") + " " + (c.runtime ? c.runtime : "(unset)"));
+        EnvSetting t("TMPDIR", c.tmpdir), r("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(scratch_base_dir(), c.want);
+        scratch_remove();
+        std::string dir = scratch_dir();
+        EXPECT_EQ(dir.rfind(c.want + "/tessary-", 0), 0u) << dir;
+        scratch_remove();
+        EXPECT_FALSE(file_exists(dir));
+    }
+}
+
 TEST_F(Scratch, ShutdownRemovesTheScratchDirectory) {
     DosFilePtr f = dos_open("\\qx.tok", "w+b");
     ASSERT_TRUE(f);
