@@ -183,6 +183,18 @@ DosFilePtr dos_open(const std::string& name, const char* mode) {
     return f;
 }
 
+bool dos_can_read(const std::string& name) {
+    std::string path = dos_path(name);
+    if (path.empty()) return false;
+    // Not blocking: a pipe is refused below, not waited on for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+    ::close(fd);
+    return file;
+}
+
 void dos_close(DosFilePtr& f) { f.reset(); }
 
 int dos_close_written(DosFilePtr& f) {
@@ -374,13 +386,17 @@ const std::string& scratch_dir() {
 void scratch_remove() {
     std::string& path = scratch_path();
     if (path.empty()) return;
-    if (DirPtr d{::opendir(path.c_str())}) {
-        while (dirent* e = ::readdir(d.get())) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") ::unlink((path + "/" + name).c_str());
+    // The program removes its scratch files itself before it ends, so the
+    // directory is looked through only when it is not empty yet.
+    if (::rmdir(path.c_str()) != 0) {
+        if (DirPtr d{::opendir(path.c_str())}) {
+            while (dirent* e = ::readdir(d.get())) {
+                std::string name = e->d_name;
+                if (name != "." && name != "..") ::unlink((path + "/" + name).c_str());
+            }
         }
+        ::rmdir(path.c_str());
     }
-    ::rmdir(path.c_str());
     path.clear();
     signal_paths.count = 0;
 }

@@ -31,6 +31,12 @@ using DosFilePtr = std::unique_ptr<DosFile>;
 // The Linux path a DOS name stands for.
 std::string dos_path(const std::string& name);
 
+// Whether dos_open could open the file for reading (it is there, may be
+// read, and is no directory, pipe or socket), found with one call to the
+// system where it is not there: the font search tries every directory of
+// PATH at each start.
+bool dos_can_read(const std::string& name);
+
 // fopen modes as DOS knew them: "r", "rb", "r+b", "w", "wb", "w+b".
 // Empty when the file cannot be opened, with the reason in errno.
 [[nodiscard]] DosFilePtr dos_open(const std::string& name, const char* mode);

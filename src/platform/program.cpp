@@ -60,10 +60,15 @@ std::string real_path(const std::string& path) {
     return real ? std::string(real.get()) : std::string();
 }
 
-// The directory the running program was started from, links resolved;
-// empty when the system does not say.
+// The directory the running program was started from, links resolved:
+// the system names the program's file by its own path already, which one
+// read of the link gives (a walk of every directory above it would cost a
+// call to the system each); empty when the system does not say.
 std::string executable_dir() {
-    std::string exe = real_path("/proc/self/exe");
+    char link[4096];
+    ssize_t n = ::readlink("/proc/self/exe", link, sizeof link);
+    if (n <= 0 || size_t(n) >= sizeof link || link[0] != '/') return std::string();
+    std::string exe(link, size_t(n));
     size_t slash = exe.rfind('/');
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? "/" : exe.substr(0, slash);

@@ -40,7 +40,7 @@ constexpr int16_t font_cell_height = 8;
 constexpr char path_list_separator = ':';
 constexpr char dir_separator = '/';
 
-bool can_open(const std::string& path) { return static_cast<bool>(dos_open(path, "r")); }
+bool can_open(const std::string& path) { return dos_can_read(path); }
 
 // The directory as an absolute path: the fonts and help files are read from
 // it for the whole run, also after the user has changed directory.

@@ -102,6 +102,23 @@ TEST(DosFile, DirectoriesAndMissingFilesDoNotOpen) {
     EXPECT_FALSE(dos_open(dir + "/pipe.qx", "r"));   // would wait for a writer for ever
 }
 
+// The quick look before a read says what dos_open would do.
+TEST(DosFile, CanReadSaysWhatAnOpenForReadingWouldDo) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/file.dvc", "glyphs");
+    write_file(dir + "/empty.dvc", "");
+    ::mkfifo((dir + "/pipe.dvc").c_str(), 0600);
+    ::symlink("file.dvc", (dir + "/link.dvc").c_str());
+    ::symlink("missing.dvc", (dir + "/dangling.dvc").c_str());
+    for (const char* name : {"file.dvc", "empty.dvc", "link.dvc", "pipe.dvc", "missing.dvc", "dangling.dvc", ""}) {
+        SCOPED_TRACE(name);
+        std::string path = dir + "/" + name;
+        EXPECT_EQ(dos_can_read(path), static_cast<bool>(dos_open(path, "r")));
+    }
+    EXPECT_TRUE(dos_can_read(dir + "/file.dvc"));
+    EXPECT_FALSE(dos_can_read(dir + "/pipe.dvc"));
+}
+
 // A name is used as it stands: a backslash, "?" or "*" is part of it, and a
 // name beginning with a dot is a name like any other.
 TEST(DosFile, NamesAreTakenExactly) {
