@@ -406,9 +406,10 @@ void BM_ScreenPictureMosaic(benchmark::State& state) { screen_picture(state, Pic
 BENCHMARK(BM_ScreenPictureMosaic)->Unit(benchmark::kMillisecond);
 
 // A backend that presents by the terminal backend's own frame rule
-// (picture_due): while the program draws, at most one picture a frame, the
-// first change after a key wait starting the frame; before a key wait,
-// always, unless nothing changed. Each picture is made into terminal bytes
+// (picture_due, picture_made): while the program draws, at most one picture
+// a frame, counted from when the last picture was out, the first change
+// after a key wait starting the frame; before a key wait, always, unless
+// nothing changed. Each picture is made into terminal bytes
 // and dropped.
 struct PresentingBackend : Backend {
     PictureMode mode = PictureMode::sixel;
@@ -423,6 +424,7 @@ struct PresentingBackend : Backend {
         shown_generation = vpc.generation;
         if (vpc.mode == VideoMode::text) return;
         benchmark::DoNotOptimize(terminal_bytes(mode));
+        picture_made(pacing, now_ms());
         ++pictures;
     }
     bool wait_input(int) override { return true; }
@@ -444,6 +446,11 @@ void scroll_presented(benchmark::State& state, PictureMode mode) {
     PresentingBackend* shown = presenting.get();
     shown->mode = mode;
     backend = std::move(presenting);
+    // The viewer's screen as it stands before the first key: every measured
+    // step starts from a key wait, as a person's steps do, rather than the
+    // first from a backend that has shown nothing yet.
+    backend->present(true);
+    const int64_t pictures_before = shown->pictures;
     int64_t steps = 0;
     for (auto _ : state) {
         if (!scroll_down_out_of_buffer()) {
@@ -453,7 +460,7 @@ void scroll_presented(benchmark::State& state, PictureMode mode) {
         backend->present(true);
         ++steps;
     }
-    state.counters["pictures_per_step"] = steps ? double(shown->pictures) / double(steps) : 0.0;
+    state.counters["pictures_per_step"] = steps ? double(shown->pictures - pictures_before) / double(steps) : 0.0;
     backend.reset();
 }
 

@@ -505,6 +505,34 @@ TEST(TtyPicture, PicturesAreSpacedWhileDrawingAndAlwaysMadeBeforeAKeyWait) {
         EXPECT_EQ(picture_due(pacing, s.now, s.key_wait, s.changed), s.due) << "at " << s.now << " ms: " << s.why;
 }
 
+// A picture slower than a frame (a large image) still leaves the work a
+// frame of its own before the next one: the interval starts when the
+// picture is out, not when it was begun.
+TEST(TtyPicture, APictureSlowerThanAFrameLeavesTheWorkAFrame) {
+    struct Step {
+        int64_t now;
+        bool key_wait;
+        bool due;
+        int64_t takes;   // how long the picture takes when it is made
+        const char* why;
+    };
+    const Step steps[] = {
+        {0, true, true, 0, "the screen before the key wait"},
+        {1000, false, false, 0, "the first change after the key starts the frame"},
+        {1033, false, true, 50, "a frame later: a picture of 50 ms"},
+        {1084, false, false, 0, "just after it, the work goes on"},
+        {1115, false, false, 0, "still within the frame since the picture was out"},
+        {1116, false, true, 0, "a frame after the picture was out"},
+        {1120, true, true, 0, "a key wait always"},
+    };
+    FramePacing pacing;
+    for (const Step& s : steps) {
+        bool due = picture_due(pacing, s.now, s.key_wait, true);
+        EXPECT_EQ(due, s.due) << "at " << s.now << " ms: " << s.why;
+        if (due) picture_made(pacing, s.now + s.takes);
+    }
+}
+
 TEST(TtyMosaic, HasTheRowsAndColumnsAskedFor) {
     Picture p = test_picture(640, 200);
     for (auto [cols, rows] : {std::pair{80, 25}, std::pair{40, 10}, std::pair{1, 1}}) {
@@ -606,6 +634,38 @@ TEST(TtyMosaic, UpperHalfLettersAreShownAndItsBoxPiecesOnlyBesideLetters) {
     EXPECT_EQ(m[3].substr(10, 2), U"\u00C4 ");
     EXPECT_EQ(m[6].substr(20, 3), U"B\u2500 ");
     EXPECT_EQ(m[12].find(U'\u2500'), std::u32string::npos);
+}
+
+// A box piece is text when a letter stands on its own pixel row at most
+// three glyphs' width (24 pixels) away, on either side; a chart's ruled
+// lines, one piece at every pixel along them, are never text.
+TEST(TtyMosaic, BoxPieceIsTextOnlyWithinReachOfALetterOnItsRow) {
+    struct Case {
+        int dx, dy;   // where the piece stands from the letter
+        bool text;
+    };
+    const Case cases[] = {
+        {8, 0, true},   {24, 0, true},    {25, 0, false}, {-24, 0, true}, {-25, 0, false},
+        {-8, 0, true},  {16, 1, false},   {16, -1, false}, {16, 8, false}, {200, 0, false},
+    };
+    TinyFont font;
+    const int letter_x = 300, letter_y = 100;
+    for (const Case& c : cases) {
+        Picture p = blank(640, 200);
+        draw_glyph(p, font.glyphs + 'B' * 8, letter_x, letter_y);
+        draw_glyph(p, font.glyphs + TinyFont::box_horizontal * 8, letter_x + c.dx, letter_y + c.dy);
+        // Ruled lines the whole width above and below, as a chart has them.
+        for (int x = 0; x < 640; ++x) p.pixels[size_t(30) * 640 + size_t(x)] = p.pixels[size_t(170) * 640 + size_t(x)] = 1;
+        std::vector<FoundGlyph> found = find_text(p, font.glyphs);
+        bool letter = false, piece = false;
+        for (const FoundGlyph& g : found) {
+            letter |= g.ch == U'B' && g.x == letter_x && g.y == letter_y;
+            piece |= g.ch == U'\u2500';
+        }
+        EXPECT_TRUE(letter) << "piece at " << c.dx << ", " << c.dy;
+        EXPECT_EQ(piece, c.text) << "piece at " << c.dx << ", " << c.dy;
+        EXPECT_EQ(found.size(), c.text ? 2u : 1u) << "piece at " << c.dx << ", " << c.dy;
+    }
 }
 
 // A mosaic narrower than the terminal (the monochrome screen keeps its 4:3)

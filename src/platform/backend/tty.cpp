@@ -245,6 +245,7 @@ public:
         bool changed = vpc.generation != shown_generation_ || shown_ == Shown::nothing;
         if (!picture_due(pacing_, now_ms(), before_key_wait, changed)) return;
         show();
+        picture_made(pacing_, now_ms());
     }
 
     // A screen that came and goes between two frames (the printing screen
@@ -252,8 +253,8 @@ public:
     // work goes on at once, with nothing waited for.
     void mode_ending() override {
         if (stopped_ || vpc.mode == shown_mode_ || vpc.generation == shown_generation_) return;
-        pacing_.last_frame_ms = now_ms();
         show();
+        picture_made(pacing_, now_ms());
     }
 
     bool wait_input(int timeout_ms) override {

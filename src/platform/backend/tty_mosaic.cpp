@@ -23,11 +23,14 @@ constexpr int neighbour_reach = 3 * glyph_size;   // how far a letter may be fro
 
 bool lit(const Picture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)] != 0; }
 
-// The 8 pixels from x on in row y as a byte, leftmost in the top bit.
-uint8_t row_bits(const Picture& p, int x, int y) {
-    uint8_t bits = 0;
-    for (int i = 0; i < glyph_size; ++i) bits = uint8_t(bits << 1 | (x + i < p.width && lit(p, x + i, y) ? 1 : 0));
-    return bits;
+// The 8 pixels from every x on in row y, each as a byte with the leftmost
+// pixel in the top bit and the pixels past the right edge dark.
+void row_bytes(const Picture& p, int y, uint8_t* bytes) {
+    unsigned acc = 0;
+    for (int x = p.width - 1; x >= 0; --x) {
+        acc = (acc >> 1) | (lit(p, x, y) ? 0x80u : 0u);
+        bytes[x] = uint8_t(acc);
+    }
 }
 
 uint64_t glyph_key(const uint8_t* rows) {
@@ -36,22 +39,30 @@ uint64_t glyph_key(const uint8_t* rows) {
     return key;
 }
 
-using GlyphTable = std::unordered_map<uint64_t, char32_t>;
+struct GlyphEntry {
+    char32_t ch = U' ';
+    bool weak = false;   // counts only next to a letter
+};
 
-void add_glyphs(GlyphTable& table, const uint8_t* font, int first, int last) {
-    for (int ch = first; ch <= last; ++ch) {
-        uint64_t key = glyph_key(font + ch * glyph_size);
-        if (key != 0) table.emplace(key, cp437_to_unicode[ch]);
+// The font's glyphs by their eight rows, and a sieve over a hash of those
+// rows: a window of the screen whose bit is clear is no glyph, so that most
+// windows (bits of chart) never reach the table.
+struct GlyphTable {
+    static constexpr int sieve_bits = 16;
+    std::unordered_map<uint64_t, GlyphEntry> glyphs = {};
+    std::vector<uint64_t> sieve = std::vector<uint64_t>(size_t(1) << (sieve_bits - 6), 0);
+
+    static size_t slot(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - sieve_bits)); }
+    void add(uint64_t key, GlyphEntry entry) {
+        if (!glyphs.emplace(key, entry).second) return;
+        sieve[slot(key) >> 6] |= uint64_t(1) << (slot(key) & 63);
     }
-}
-
-// The lower half goes in first, so that an upper glyph drawn like a lower
-// one is read as the lower.
-void add_font(GlyphTable& table, const uint8_t* font) {
-    if (!font) return;
-    add_glyphs(table, font, first_glyph, last_lower_glyph);
-    add_glyphs(table, font, first_upper_glyph, last_upper_glyph);
-}
+    const GlyphEntry* find(uint64_t key) const {
+        if (!(sieve[slot(key) >> 6] >> (slot(key) & 63) & 1)) return nullptr;
+        auto it = glyphs.find(key);
+        return it == glyphs.end() ? nullptr : &it->second;
+    }
+};
 
 // The letters of the upper half: accented Latin letters, the sharp s, and Greek.
 bool is_upper_letter(char32_t ch) {
@@ -69,11 +80,42 @@ bool is_weak(char32_t ch) {
     return ch < char32_t(first_printable) || std::strchr(weak_marks, int(ch)) != nullptr;
 }
 
-// A weak mark stays when some letter stands on the same row close beside it.
-bool has_letter_beside(const std::vector<FoundGlyph>& found, const FoundGlyph& g) {
-    for (const FoundGlyph& o : found)
-        if (&o != &g && !is_weak(o.ch) && o.y == g.y && std::abs(o.x - g.x) <= neighbour_reach) return true;
-    return false;
+void add_glyphs(GlyphTable& table, const uint8_t* font, int first, int last) {
+    for (int ch = first; ch <= last; ++ch) {
+        uint64_t key = glyph_key(font + ch * glyph_size);
+        char32_t unicode = cp437_to_unicode[ch];
+        if (key != 0) table.add(key, GlyphEntry{unicode, is_weak(unicode)});
+    }
+}
+
+// The lower half goes in first, so that an upper glyph drawn like a lower
+// one is read as the lower.
+void add_font(GlyphTable& table, const uint8_t* font) {
+    if (!font) return;
+    add_glyphs(table, font, first_glyph, last_lower_glyph);
+    add_glyphs(table, font, first_upper_glyph, last_upper_glyph);
+}
+
+struct FoundEntry {
+    FoundGlyph glyph = {};
+    bool weak = false;
+};
+
+// The glyphs found on one pixel row, left to right: a weak mark stays when
+// some letter of the row stands within neighbour_reach of it. Every
+// horizontal line of a chart reads as a row of box pieces, so the letters
+// are looked up by position rather than compared with every mark.
+void keep_row(const std::vector<FoundEntry>& row, std::vector<int>& letters, std::vector<FoundGlyph>& kept) {
+    letters.clear();
+    for (const FoundEntry& f : row)
+        if (!f.weak) letters.push_back(f.glyph.x);
+    for (const FoundEntry& f : row) {
+        if (f.weak) {
+            auto near = std::lower_bound(letters.begin(), letters.end(), f.glyph.x - neighbour_reach);
+            if (near == letters.end() || *near > f.glyph.x + neighbour_reach) continue;
+        }
+        kept.push_back(f.glyph);
+    }
 }
 
 }  // namespace
@@ -97,26 +139,30 @@ std::vector<std::u32string> mosaic_rows(const Picture& p, int cols, int rows) {
 }
 
 std::vector<FoundGlyph> find_text(const Picture& p, const uint8_t* font) {
+    std::vector<FoundGlyph> kept;
+    if (!font || p.width < glyph_size || p.height < glyph_size ||
+        p.pixels.size() < size_t(p.width) * size_t(p.height))
+        return kept;
     GlyphTable table;
     add_font(table, font);
-    std::vector<FoundGlyph> found;
-    if (table.empty() || p.width < glyph_size || p.height < glyph_size) return found;
+    if (table.glyphs.empty()) return kept;
     // Each pixel row read once as the byte starting at every x.
     std::vector<uint8_t> bytes(size_t(p.width) * size_t(p.height));
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) bytes[size_t(y) * size_t(p.width) + size_t(x)] = row_bits(p, x, y);
-    for (int y = 0; y + glyph_size <= p.height; ++y)
+    for (int y = 0; y < p.height; ++y) row_bytes(p, y, bytes.data() + size_t(y) * size_t(p.width));
+    std::vector<FoundEntry> row;
+    std::vector<int> letters;
+    for (int y = 0; y + glyph_size <= p.height; ++y) {
+        row.clear();
+        const uint8_t* top = bytes.data() + size_t(y) * size_t(p.width);
         for (int x = 0; x + glyph_size <= p.width; ++x) {
             uint8_t window[glyph_size];
-            for (int r = 0; r < glyph_size; ++r) window[r] = bytes[size_t(y + r) * size_t(p.width) + size_t(x)];
+            for (int r = 0; r < glyph_size; ++r) window[r] = top[size_t(r) * size_t(p.width) + size_t(x)];
             uint64_t key = glyph_key(window);
             if (key == 0) continue;
-            auto it = table.find(key);
-            if (it != table.end()) found.push_back(FoundGlyph{x, y, it->second});
+            if (const GlyphEntry* g = table.find(key)) row.push_back(FoundEntry{FoundGlyph{x, y, g->ch}, g->weak});
         }
-    std::vector<FoundGlyph> kept;
-    for (const FoundGlyph& g : found)
-        if (!is_weak(g.ch) || has_letter_beside(found, g)) kept.push_back(g);
+        keep_row(row, letters, kept);
+    }
     return kept;
 }
 

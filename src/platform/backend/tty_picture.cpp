@@ -381,3 +381,4 @@ bool picture_due(FramePacing& pacing, int64_t now_ms, bool before_key_wait, bool
     return true;
 }
 
+void picture_made(FramePacing& pacing, int64_t now_ms) { pacing.last_frame_ms = std::max(pacing.last_frame_ms, now_ms); }

@@ -123,6 +123,9 @@ MosaicPlace place_mosaic(VideoMode mode, const CellBox& terminal);
 // picture_frame_ms, and the first change after a key wait only starts that
 // interval, so that work shorter than a frame costs one picture (the one
 // before the next key wait) while longer work still shows its progress.
+// The interval counts from when a picture is out, so that a picture that
+// takes longer than a frame (a large image) still leaves the work a frame
+// between two pictures instead of taking all its time.
 constexpr int64_t picture_frame_ms = 33;
 struct FramePacing {
     int64_t last_frame_ms = -picture_frame_ms;   // when the interval began
@@ -130,6 +133,8 @@ struct FramePacing {
 };
 // True when a picture is to be made now; the pacing notes it.
 bool picture_due(FramePacing& pacing, int64_t now_ms, bool before_key_wait, bool screen_changed);
+// The picture that was due is out: the next interval begins now.
+void picture_made(FramePacing& pacing, int64_t now_ms);
 
 // The picture as rows of braille cells, cols x rows. Each cell shows 2 x 4
 // dots, and a dot is ink when any pixel of its part of the cell is lit, so
