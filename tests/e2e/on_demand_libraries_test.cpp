@@ -20,6 +20,11 @@ std::vector<std::string> on_demand_libraries_loaded(const std::string& loader_ac
     return found;
 }
 
+// The C library's mathematics, which tessary takes on first use as well.
+bool mathematics_loaded(const std::string& loader_account) {
+    return loader_account.find("file=libm.so") != std::string::npos;
+}
+
 TEST(OnDemandLibraries, ABatchPrintIntoAFileOrPagesLoadsNoneOfThem) {
     struct Case {
         const char* printer;
@@ -37,6 +42,11 @@ TEST(OnDemandLibraries, ABatchPrintIntoAFileOrPagesLoadsNoneOfThem) {
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_NE(r.err.find("file="), std::string::npos) << "no account of the loader";
         EXPECT_EQ(on_demand_libraries_loaded(r.err), std::vector<std::string>{});
+        // A build with the C++ runtime shared (the sanitized one) has the
+        // mathematics loaded with it.
+        if (r.err.find("file=libstdc++.so") == std::string::npos) {
+            EXPECT_FALSE(mathematics_loaded(r.err));
+        }
         EXPECT_FALSE(read_file(dir + "/" + c.written).empty());
     }
 }
@@ -53,6 +63,24 @@ TEST(OnDemandLibraries, ThePdfPrinterLoadsCairoWhenItWrites) {
     EXPECT_EQ(on_demand_libraries_loaded(r.err), std::vector<std::string>{"libcairo.so"});
     std::string pdf = read_file(dir + "/out.pdf");
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+}
+
+// The viewer offers a chart taller than its window at ratios worked out
+// with the mathematics, which is loaded then: the run (the chart drawn at
+// the length it needs, shown, left, the longer chart not kept as the
+// defaults) goes on to its end as with the library linked.
+TEST(OnDemandLibraries, TheViewerLoadsTheMathematicsForAReducedChart) {
+    std::string tall = "title \"t\"\n";
+    for (int i = 0; i < 40; ++i) tall += "\"step " + std::to_string(i) + "\"\n";
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/tall.qx", tall));
+    RunResult r = run_tessary({.dir = dir,
+                               .keys = "\ns\nc\n<Esc>e<Esc>",
+                               .env = {{"LD_DEBUG", "files"}},
+                               .screen_log = false});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(mathematics_loaded(r.err));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // called.
 #include "platform/ondemand/ondemand.h"
 #include <dlfcn.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "platform/program.h"
@@ -21,27 +22,55 @@ struct OnDemandState {
 };
 OnDemandState on_demand;
 
-[[noreturn]] void cannot(const std::string& what) {
+// What the user is told when a library or function cannot be had.
+std::string trouble(const std::string& what) {
     const char* why = ::dlerror();
-    report_to_user("tessary: " + what + (why ? std::string(": ") + why : std::string()));
-    end_program(1);
+    return "tessary: " + what + (why ? std::string(": ") + why : std::string());
 }
 
-void* library_handle(const char* library) {
+void* library_handle(const char* library, std::string& failure) {
     for (int i = 0; i < on_demand.count; ++i)
         if (std::strcmp(on_demand.loaded[i].name, library) == 0) return on_demand.loaded[i].handle;
     void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) cannot("cannot load " + std::string(library));
+    if (!handle) {
+        failure = trouble("cannot load " + std::string(library));
+        return nullptr;
+    }
     if (on_demand.count < most_libraries) on_demand.loaded[on_demand.count++] = {library, handle};
     return handle;
+}
+
+// The function, or null with what went wrong in failure.
+void* find_function(const char* library, const char* name, std::string& failure) {
+    void* handle = library_handle(library, failure);
+    if (!handle) return nullptr;
+    ::dlerror();
+    void* function = ::dlsym(handle, name);
+    if (!function) failure = trouble("cannot find " + std::string(name) + " in " + library);
+    return function;
 }
 
 }  // namespace
 
 void* ondemand_function(const char* library, const char* name) {
-    void* handle = library_handle(library);
-    ::dlerror();
-    void* function = ::dlsym(handle, name);
-    if (!function) cannot("cannot find " + std::string(name) + " in " + library);
+    std::string failure;
+    void* function = find_function(library, name, failure);
+    if (!function) {
+        report_to_user(failure);
+        end_program(1);
+    }
+    return function;
+}
+
+void* ondemand_function_nothrow(const char* library, const char* name) noexcept {
+    std::string failure;
+    void* function = find_function(library, name, failure);
+    if (!function) {
+        // The end cannot unwind to main from here: what main would do at
+        // the end is done in place, and the exit writes the report.
+        report_to_user(failure);
+        platform_shutdown();
+        std::exit(1);
+    }
     return function;
 }

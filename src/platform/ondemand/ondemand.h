@@ -1,6 +1,7 @@
 // Libraries loaded on first use. The program reaches cairo (the PDF
-// printer), SDL (the window) and chafa (the terminal's scaled pictures)
-// through the functions of this folder instead of linking them: a batch run
+// printer), SDL (the window), chafa (the terminal's scaled pictures) and
+// the C library's mathematics (reduced charts) through the functions of
+// this folder instead of linking them: a batch run
 // that prints into a file or into PNG pages never calls them, and loading
 // them at start with all they pull in (display, sound and font libraries,
 // some seventy files) took two thirds of a one-page batch print. qxtool,
@@ -17,6 +18,10 @@
 // first call; a library or function that cannot be found ends the program
 // with a message saying which.
 void* ondemand_function(const char* library, const char* name);
+// The same for the functions the C library declares as never throwing: a
+// library or function that cannot be found ends the program on the spot,
+// the terminal and the files put right first, with the same message.
+void* ondemand_function_nothrow(const char* library, const char* name) noexcept;
 
 // Defines the library function NAME as a call of the library's own, found
 // on the first call. The name is put in parentheses so that a header's
