@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include "output/status.h"
 #include "platform/escp.h"
@@ -57,15 +58,6 @@ void send(const void* bytes, size_t n) { printer_write(bytes, n); }
 
 bool printer_gave_up() { return !printer_writable(); }
 
-// The printer would take 0x1A for the end of the stream.
-uint8_t printable_byte(uint8_t b) { return b == escp::end_of_file ? escp::end_of_file_stand_in : b; }
-
-uint8_t buffer_byte(int32_t row, int32_t column) {
-    if (row < 0 || row >= bb.bb_rows || row >= bb_row_slots || column < 0 || column >= bb.bb_rowbytes) return 0;
-    const uint8_t* r = bb.rows[row].get();
-    return r ? r[column] : 0;
-}
-
 // The eight buffer rows of a band; a row the buffer lacks reads as paper.
 struct BandRows {
     const uint8_t* row[band_rows] = {};
@@ -104,12 +96,44 @@ constexpr uint64_t transposed(uint64_t x) {
 static_assert(transposed(0x8000000000000000ull) == 0x8000000000000000ull);
 static_assert(transposed(0xFF00000000000000ull) == 0x8080808080808080ull);
 
-uint8_t band_byte(int32_t at) {
-    return at >= 0 && size_t(at) < print_job.lnbf.size() ? print_job.lnbf[size_t(at)] : 0;
+// The eight column bytes of a block, leftmost pixel column first.
+void store_columns(uint64_t block, uint8_t* out) {
+    for (int32_t l = 0; l < 8; ++l) out[l] = uint8_t(block >> (56 - 8 * l));
 }
 
-std::vector<uint8_t> image_header(uint8_t command, int16_t n) {
-    return {escp::esc, command, uint8_t(n & 0xFF), uint8_t((n >> 8) & 0xFF)};
+// Whether the eight rows hold no ink in byte columns from..from+7.
+bool blank_octet(const BandRows& band, int32_t from) {
+    uint64_t any = 0;
+    for (const uint8_t* r : band.row) {
+        if (!r) continue;
+        uint64_t word;
+        std::memcpy(&word, r + from, sizeof word);
+        any |= word;
+    }
+    return any == 0;
+}
+
+// The printer would take 0x1A for the end of the stream.
+void replace_end_of_file(uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = bytes[i] == escp::end_of_file ? escp::end_of_file_stand_in : bytes[i];
+}
+
+void put_image_header(uint8_t* at, uint8_t command, int16_t n) {
+    at[0] = escp::esc;
+    at[1] = command;
+    at[2] = uint8_t(n & 0xFF);
+    at[3] = uint8_t((n >> 8) & 0xFF);
+}
+
+constexpr size_t image_header_bytes = 4;
+
+// The line buffer of the printer, kept from band to band and page to page:
+// the header, n image bytes and the line feed.
+uint8_t* line_of(int16_t n) {
+    size_t bytes = image_header_bytes + size_t(n > 0 ? n : 0) + 1;
+    if (print_job.line.size() < bytes) print_job.line.resize(bytes);
+    return print_job.line.data();
 }
 
 // A key pressed while the band went out pauses the print; 1 when the user stops.
@@ -119,18 +143,22 @@ bool user_stops() {
     return pause_print() != 0;
 }
 
-void send_line(std::vector<uint8_t>& line) {
-    line.push_back(escp::line_feed);
-    send(line.data(), line.size());
+void send_line(const uint8_t* line, int16_t n) {
+    size_t image = size_t(n > 0 ? n : 0);
+    send(line, image_header_bytes + image + 1);
 }
 
 void send_normal_bands(int16_t n, int16_t m) {
     int32_t skip = bb.bbuffrect.left >= page_edge ? page_edge : 0;
+    uint8_t* line = line_of(n);
+    put_image_header(line, escp::image_double, n);
+    uint8_t* image = line + image_header_bytes;
+    size_t image_bytes = size_t(n > 0 ? n : 0);
+    image[image_bytes] = escp::line_feed;
     for (bb.bb_y = 0; bb.bb_y < m; bb.bb_y = int16_t(bb.bb_y + band_rows)) {
-        bb2lnbf();
-        std::vector<uint8_t> line = image_header(escp::image_double, n);
-        for (int32_t c = 0; c < n; ++c) line.push_back(printable_byte(band_byte(skip + c)));
-        send_line(line);
+        band_columns(bb.bb_y, skip / 8, n, image);
+        replace_end_of_file(image, image_bytes);
+        send_line(line, n);
         if (printer_gave_up() || user_stops()) break;
     }
 }
@@ -139,10 +167,23 @@ void send_normal_bands(int16_t n, int16_t m) {
 // the chart's bottom row first.
 void send_sideways_bands(int16_t n, int16_t m) {
     int32_t skip = bb.bbuffrect.left >= page_edge ? 1 : 0;
+    uint8_t* line = line_of(n);
+    put_image_header(line, escp::image_single, n);
+    uint8_t* image = line + image_header_bytes;
+    size_t image_bytes = size_t(n > 0 ? n : 0);
+    image[image_bytes] = escp::line_feed;
+    // Rows past the buffer, or never allocated, read as paper.
+    int32_t held = std::min<int32_t>(std::min<int32_t>(bb.bb_rows, bb_row_slots), n);
     for (int32_t k = 0; k < (int32_t(m) + 7) / 8; ++k) {
-        std::vector<uint8_t> line = image_header(escp::image_single, n);
-        for (int32_t row = n - 1; row >= 0; --row) line.push_back(printable_byte(buffer_byte(row, k + skip)));
-        send_line(line);
+        const int32_t column = k + skip;
+        const bool in_rows = column >= 0 && column < bb.bb_rowbytes;
+        uint8_t* out = image;
+        for (int32_t row = n - 1; row >= 0; --row, ++out) {
+            const uint8_t* r = in_rows && row < held ? bb.rows[row].get() : nullptr;
+            *out = r ? r[column] : 0;
+        }
+        replace_end_of_file(image, image_bytes);
+        send_line(line, n);
         if (printer_gave_up() || user_stops()) break;
     }
 }
@@ -239,17 +280,39 @@ void print_band(int16_t n, int16_t m) {
         send_normal_bands(n, m);
 }
 
+void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out) {
+    if (n <= 0) return;
+    const BandRows band = band_rows_from(top);
+    const int32_t rowbytes = bb.bb_rowbytes > 0 ? bb.bb_rowbytes : 0;
+    const int32_t whole_blocks = n / 8;
+    int32_t j = 0;
+    for (; j < whole_blocks; ++j) {
+        const int32_t column = first_byte + j;
+        uint8_t* at = out + 8 * j;
+        // Most of a chart is paper: eight blank byte columns at once.
+        if (j % 8 == 0 && j + 8 <= whole_blocks && column >= 0 && column + 8 <= rowbytes && blank_octet(band, column)) {
+            std::memset(at, 0, 64);
+            j += 7;
+            continue;
+        }
+        if (column < 0 || column >= rowbytes) {
+            std::memset(at, 0, 8);
+            continue;
+        }
+        store_columns(transposed(band_block(band, column)), at);
+    }
+    if (int32_t rest = n % 8) {
+        const int32_t column = first_byte + j;
+        uint8_t last[8] = {};
+        if (column >= 0 && column < rowbytes) store_columns(transposed(band_block(band, column)), last);
+        std::memcpy(out + 8 * j, last, size_t(rest));
+    }
+}
+
 void bb2lnbf() {
     const int32_t columns = bb.bb_rowbytes > 0 ? bb.bb_rowbytes : 0;
     print_job.lnbf.assign(size_t(columns) * 8, 0);
-    const BandRows band = band_rows_from(bb.bb_y);
-    for (int32_t j = 0; j < columns; ++j) {
-        uint64_t block = band_block(band, j);
-        if (block == 0) continue;  // most of a chart is paper
-        block = transposed(block);
-        for (int32_t l = 0; l < 8; ++l)
-            print_job.lnbf[size_t(8 * j + l)] = uint8_t(block >> (56 - 8 * l));
-    }
+    band_columns(bb.bb_y, 0, columns * 8, print_job.lnbf.data());
 }
 
 int16_t pause_print() {

@@ -6,6 +6,7 @@
 struct PrintState {
     int16_t printing = 0;            // 1 while printing; cleared when the user stops
     std::vector<uint8_t> lnbf = {};  // one band: a byte per pixel column, bit 7 the top dot row
+    std::vector<uint8_t> line = {};  // the print line going out, kept from band to band
 };
 
 extern PrintState print_job;
@@ -20,5 +21,9 @@ void printchart();
 void print_band(int16_t n, int16_t m);
 // Fills lnbf from the eight buffer rows from bb.bb_y down.
 void bb2lnbf();
+// The n print-head bytes of the band whose top buffer row is top, from pixel
+// column 8 x first_byte on: a byte per pixel column, bit 7 the top dot row.
+// Rows and columns the buffer lacks read as paper.
+void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out);
 // Asks whether to go on; 1 = stop.
 [[nodiscard]] int16_t pause_print();

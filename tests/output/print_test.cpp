@@ -348,5 +348,44 @@ TEST(BandConversion, BlockTransposeGivesWhatThePixelByPixelConversionGives) {
         }
 }
 
+// The columns a print line sends, from any byte column on and of any count,
+// against the same columns of the pixel-by-pixel band: blank stretches, ink
+// beside them, counts that end inside a byte block and columns past the
+// buffer's right edge, in both orientations' buffers.
+TEST(BandConversion, SentColumnsAreThoseOfTheWholeBand) {
+    std::mt19937 random(15);
+    for (int16_t sideways : {int16_t(0), int16_t(1)}) {
+        reset(options);
+        reset(bb);
+        options.print_sideways = sideways;
+        derive_geometry();
+        ASSERT_EQ(alloc_bbuff(), 1);
+        const int32_t pixels = bb.bb_rowbytes * 8;
+        for (int trial = 0; trial < 40; ++trial) {
+            clear_bbuff();
+            const int32_t top = trial == 0 ? bb.bb_rows - 5 : int32_t(random() % uint32_t(bb.bb_rows - 8));
+            // Ink in a few narrow runs, so that most octets of columns are blank.
+            for (int run = 0; run < 6; ++run) {
+                int32_t at = int32_t(random() % uint32_t(bb.bb_rowbytes));
+                for (int32_t r = top; r < top + 8 && r < bb.bb_rows; ++r)
+                    for (int32_t j = at; j < at + 3 && j < bb.bb_rowbytes; ++j) bb.rows[r][j] = uint8_t(random());
+            }
+            bb.bb_y = int16_t(top);
+            const std::vector<uint8_t> whole = band_pixel_by_pixel();
+            const int32_t first = int32_t(random() % 3);
+            const int32_t n = trial % 4 == 0 ? pixels + 21 - 8 * first : int32_t(random() % uint32_t(pixels));
+            std::vector<uint8_t> sent(size_t(n) + 1, 0xEE);
+            band_columns(int16_t(top), first, n, sent.data());
+            for (int32_t c = 0; c < n; ++c) {
+                const size_t at = size_t(8 * first + c);
+                ASSERT_EQ(sent[size_t(c)], at < whole.size() ? whole[at] : 0)
+                    << "sideways " << sideways << " band at " << top << " from byte " << first << " column " << c;
+            }
+            EXPECT_EQ(sent[size_t(n)], 0xEE) << "nothing is written past the n columns";
+        }
+        free_bbuff();
+    }
+}
+
 }  // namespace
 }  // namespace output_test
