@@ -283,13 +283,62 @@ bool ink_box(const Token& t, Rect& box) {
 
 bool is_known_kind(const Token& t) { return token_kind(t) >= kind_moveto && token_kind(t) <= kind_penstate; }
 
+// The part of the buffer a drawn element may have changed, in buffer rows
+// and pixel columns, bounds inclusive; whole when it cannot be told.
+struct Touched {
+    int32_t top = 0;
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t right = 0;
+    bool whole = false;
+};
+
+// The footprints of a pen moved in straight lines between the corners of a
+// rectangle of chart points. Past 16 bits a footprint wraps, and so does the
+// part it inks.
+Touched pen_path(int32_t h0, int32_t v0, int32_t h1, int32_t v1) {
+    const int32_t w = std::max<int32_t>(pen.width, 1), ht = std::max<int32_t>(pen.height, 1);
+    Touched t{std::min(v0, v1), std::min(h0, h1), std::max(v0, v1) + ht - 1, std::max(h0, h1) + w - 1, false};
+    t.whole = t.top < INT16_MIN || t.left < INT16_MIN || t.bottom > INT16_MAX || t.right > INT16_MAX;
+    t.top -= bb.bbuffrect.top;
+    t.bottom -= bb.bbuffrect.top;
+    t.left -= bb.bbuffrect.left;
+    t.right -= bb.bbuffrect.left;
+    return t;
+}
+
+Touched line_touch(int16_t h, int16_t v) { return pen_path(pen.h, pen.v, h, v); }
+
+Touched frame_touch(const Rect& r) {
+    int16_t right = int16_t(r.right - pen.width), bottom = int16_t(r.bottom - pen.height);
+    return pen_path(r.left, r.top, right, bottom);
+}
+
+// A run of text inks the glyph rows about its baseline, anywhere along them.
+Touched text_touch() {
+    int32_t baseline = int16_t(pen.v - bb.bbuffrect.top);
+    int32_t top = baseline - font.ascent;
+    return Touched{top, 0, top + std::min<int32_t>(font.cell_height, 8) - 1, row_pixels() - 1, false};
+}
+
+// The window is shown in part only where the status lines lie below it, as
+// on either adapter's own screen layout: what the pass writes there never
+// reaches into the window, which then holds the buffer as the last copy left it.
+bool window_stands_alone() {
+    if (bb.xoff < 0 || bb.yoff < 0) return false;
+    return on_monochrome_adapter() ? app.view_height == mono_view_height : app.view_height == colour_view_height;
+}
+
+void show_touched(const Touched& t);
+
 void render_lineto(const Token& t) {
     int16_t h = token_word(t, token_at::h), v = token_word(t, token_at::v);
     Rect box;
     ink_box(t, box);
     if (rects_meet(box, bb.bbuffrect)) {
+        const Touched touched = line_touch(h, v);
         bb_lineto(h, v);
-        bb2screen(bb.xoff, bb.yoff);
+        show_touched(touched);
     }
     pen.h = h;
     pen.v = v;
@@ -305,8 +354,9 @@ void render_drawtext(const Token& t) {
     }
     if (!xoff_in_range(bb.xoff) || !yoff_in_range(bb.yoff))
         fatal_box("tokens: case drawtext", "vid_x or vid_y out of range", 0);
+    const Touched touched = text_touch();
     bb_drawtext(token_text_ref(t), token_word(t, token_at::start), count);
-    bb2screen(bb.xoff, bb.yoff);
+    show_touched(touched);
 }
 
 void render_token(const Token& t) {
@@ -325,8 +375,9 @@ void render_token(const Token& t) {
         Rect r;
         ink_box(t, r);
         if (rects_meet(r, bb.bbuffrect)) {
+            const Touched touched = frame_touch(r);
             bb_framerect(r);
-            bb2screen(bb.xoff, bb.yoff);
+            show_touched(touched);
         }
         break;
     }
@@ -443,6 +494,42 @@ void copy_window(int16_t xoff, int16_t yoff, int32_t memory_rows, RowAddress scr
     }
 }
 
+// The part of the window an element touched, copied as the whole window
+// copy would copy it; the rest of the window already shows what it would.
+template <int32_t bytes, typename RowAddress>
+void copy_window_part(const Touched& t, int32_t memory_rows, RowAddress screen_row) {
+    int32_t screen_rows = std::min<int32_t>(app.view_height, memory_rows);
+    int32_t column = bb.xoff / 8;
+    int32_t available = std::clamp<int32_t>(bb.bb_rowbytes - column, 0, bytes);
+    int32_t first = std::max<int32_t>(t.top - bb.yoff, 0);
+    int32_t last = std::min<int32_t>(t.bottom - bb.yoff, screen_rows - 1);
+    // Arithmetic shifts: a column left of the buffer falls in byte -1 or below.
+    int32_t c0 = std::max<int32_t>(t.left >> 3, column);
+    int32_t c1 = std::min<int32_t>(t.right >> 3, column + available - 1);
+    if (first > last || c0 > c1) return;
+    for (int32_t i = first; i <= last; ++i)
+        if (const uint8_t* src = row_at(bb.yoff + i)) std::memcpy(screen_row(i) + (c0 - column), src + c0, size_t(c1 - c0 + 1));
+}
+
+uint8_t* mono_card_screen_row(int32_t i) {
+    const int bank = mono_card_bank_of(i);
+    return mono_card_at(bb.mono_card_segment[bank], bb.mono_card_row_offset[i / mono_card_banks]);
+}
+
+uint8_t* cga_screen_row(int32_t i) { return cga_at(cga_bank_segment(cga_bank_of(i)), bb.cga_row_offset[i & ~1]); }
+
+void show_touched(const Touched& t) {
+    if (t.whole || !window_stands_alone()) {
+        bb2screen(bb.xoff, bb.yoff);
+        return;
+    }
+    if (on_monochrome_adapter())
+        copy_window_part<mono_card_copy_bytes>(t, mono_card_height, mono_card_screen_row);
+    else
+        copy_window_part<cga_copy_bytes>(t, cga_height, cga_screen_row);
+    mark_dirty();
+}
+
 bool spans_meet(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
     return (a1 <= b1 && b1 <= a2) || (a1 <= b2 && b2 <= a2) || (b1 <= a1 && a1 <= b2) || (b1 <= a2 && a2 <= b2);
 }
@@ -519,14 +606,9 @@ void fillbbuff() {
 
 void bb2screen(int16_t xoff, int16_t yoff) {
     if (on_monochrome_adapter())
-        copy_window<mono_card_copy_bytes>(xoff, yoff, mono_card_height, [](int32_t i) {
-            const int bank = mono_card_bank_of(i);
-            return mono_card_at(bb.mono_card_segment[bank], bb.mono_card_row_offset[i / mono_card_banks]);
-        });
+        copy_window<mono_card_copy_bytes>(xoff, yoff, mono_card_height, mono_card_screen_row);
     else
-        copy_window<cga_copy_bytes>(xoff, yoff, cga_height, [](int32_t i) {
-            return cga_at(cga_bank_segment(cga_bank_of(i)), bb.cga_row_offset[i & ~1]);
-        });
+        copy_window<cga_copy_bytes>(xoff, yoff, cga_height, cga_screen_row);
     mark_dirty();
 }
 
