@@ -4,6 +4,7 @@
 // along the print line, so the page turns by 90 degrees on the paper.
 #include "output/print.h"
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,16 +59,19 @@ void send(const void* bytes, size_t n) { printer_write(bytes, n); }
 
 bool printer_gave_up() { return !printer_writable(); }
 
-// The eight buffer rows of a band; a row the buffer lacks reads as paper.
+// The eight buffer rows of a band; a row the buffer lacks reads as paper,
+// from a row of paper as long as the buffer's.
 struct BandRows {
     const uint8_t* row[band_rows] = {};
 };
 
-BandRows band_rows_from(int32_t top) {
+BandRows band_rows_from(int32_t top, int32_t rowbytes) {
+    if (print_job.paper.size() != size_t(rowbytes)) print_job.paper.assign(size_t(rowbytes), 0);
     BandRows band;
     for (int32_t k = 0; k < band_rows; ++k) {
         int32_t r = top + k;
-        if (r >= 0 && r < bb.bb_rows && r < bb_row_slots) band.row[k] = bb.rows[r].get();
+        const uint8_t* row = r >= 0 && r < bb.bb_rows && r < bb_row_slots ? bb.rows[r].get() : nullptr;
+        band.row[k] = row ? row : print_job.paper.data();
     }
     return band;
 }
@@ -76,8 +80,7 @@ BandRows band_rows_from(int32_t top) {
 // the word's top byte.
 uint64_t band_block(const BandRows& band, int32_t column) {
     uint64_t block = 0;
-    for (int32_t k = 0; k < band_rows; ++k)
-        block = block << 8 | (band.row[k] ? band.row[k][column] : 0);
+    for (int32_t k = 0; k < band_rows; ++k) block = block << 8 | band.row[k][column];
     return block;
 }
 
@@ -96,21 +99,11 @@ constexpr uint64_t transposed(uint64_t x) {
 static_assert(transposed(0x8000000000000000ull) == 0x8000000000000000ull);
 static_assert(transposed(0xFF00000000000000ull) == 0x8080808080808080ull);
 
-// The eight column bytes of a block, leftmost pixel column first.
+// The eight column bytes of a block, leftmost pixel column first: the
+// word's top byte first.
 void store_columns(uint64_t block, uint8_t* out) {
-    for (int32_t l = 0; l < 8; ++l) out[l] = uint8_t(block >> (56 - 8 * l));
-}
-
-// Whether the eight rows hold no ink in byte columns from..from+7.
-bool blank_octet(const BandRows& band, int32_t from) {
-    uint64_t any = 0;
-    for (const uint8_t* r : band.row) {
-        if (!r) continue;
-        uint64_t word;
-        std::memcpy(&word, r + from, sizeof word);
-        any |= word;
-    }
-    return any == 0;
+    if constexpr (std::endian::native == std::endian::little) block = __builtin_bswap64(block);
+    std::memcpy(out, &block, sizeof block);
 }
 
 // The printer would take 0x1A for the end of the stream.
@@ -282,24 +275,45 @@ void print_band(int16_t n, int16_t m) {
 
 void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out) {
     if (n <= 0) return;
-    const BandRows band = band_rows_from(top);
     const int32_t rowbytes = bb.bb_rowbytes > 0 ? bb.bb_rowbytes : 0;
+    const BandRows band = band_rows_from(top, rowbytes);
     const int32_t whole_blocks = n / 8;
     int32_t j = 0;
+    // Eight byte columns at a time where the buffer holds them all: most of
+    // a chart is paper, and so are most columns beside a line's.
+    for (; j + 8 <= whole_blocks && first_byte + j >= 0 && first_byte + j + 8 <= rowbytes; j += 8) {
+        uint64_t word[band_rows];
+        uint64_t any = 0;
+        for (int32_t k = 0; k < band_rows; ++k) {
+            std::memcpy(&word[k], band.row[k] + first_byte + j, sizeof word[k]);
+            any |= word[k];
+        }
+        uint8_t* at = out + 8 * j;
+        if (any == 0) {
+            std::memset(at, 0, 64);
+            continue;
+        }
+        uint8_t inked[8];
+        std::memcpy(inked, &any, sizeof inked);
+        for (int32_t c = 0; c < 8; ++c) {
+            if (inked[c] == 0) {
+                std::memset(at + 8 * c, 0, 8);
+                continue;
+            }
+            uint64_t block = 0;
+            for (int32_t k = 0; k < band_rows; ++k) {
+                uint8_t b[8];
+                std::memcpy(b, &word[k], sizeof b);
+                block = block << 8 | b[c];
+            }
+            store_columns(transposed(block), at + 8 * c);
+        }
+    }
     for (; j < whole_blocks; ++j) {
         const int32_t column = first_byte + j;
-        uint8_t* at = out + 8 * j;
-        // Most of a chart is paper: eight blank byte columns at once.
-        if (j % 8 == 0 && j + 8 <= whole_blocks && column >= 0 && column + 8 <= rowbytes && blank_octet(band, column)) {
-            std::memset(at, 0, 64);
-            j += 7;
-            continue;
-        }
-        if (column < 0 || column >= rowbytes) {
-            std::memset(at, 0, 8);
-            continue;
-        }
-        store_columns(transposed(band_block(band, column)), at);
+        const uint64_t block = column >= 0 && column < rowbytes ? band_block(band, column) : 0;
+        if (block == 0) std::memset(out + 8 * j, 0, 8);
+        else store_columns(transposed(block), out + 8 * j);
     }
     if (int32_t rest = n % 8) {
         const int32_t column = first_byte + j;

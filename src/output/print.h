@@ -7,6 +7,7 @@ struct PrintState {
     int16_t printing = 0;            // 1 while printing; cleared when the user stops
     std::vector<uint8_t> lnbf = {};  // one band: a byte per pixel column, bit 7 the top dot row
     std::vector<uint8_t> line = {};  // the print line going out, kept from band to band
+    std::vector<uint8_t> paper = {}; // a blank buffer row, read where the buffer has none
 };
 
 extern PrintState print_job;

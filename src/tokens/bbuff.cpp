@@ -4,6 +4,7 @@
 // chart can be watched while it is built.
 #include "tokens/bbuff.h"
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -171,8 +172,50 @@ void vertical_line(int16_t v) {
     if (x1 < x0 || y1 < y0) return;
     uint8_t pattern[8];
     for (int i = 0; i < 8; ++i) pattern[i] = pattern_for_buffer(pen.pattern[i], a.left);
-    for (int32_t y = y0; y <= y1; ++y)
-        if (uint8_t* row = row_at(y - a.top)) or_span(row, x0, x1, pattern[y & 7]);
+    const int32_t r0 = y0 - a.top;
+    const int32_t r1 = std::min<int32_t>(y1 - a.top, std::min<int32_t>(bb.bb_rows, bb_row_slots) - 1);
+    const int32_t b0 = x0 >> 3;
+    if (b0 == x1 >> 3) {
+        // A pen that stays within one byte column: a byte a row.
+        const uint8_t within = uint8_t((0xFF >> (x0 & 7)) & (0xFF << (7 - (x1 & 7))));
+        for (uint8_t& p : pattern) p &= within;
+        for (int32_t r = r0; r <= r1; ++r)
+            if (uint8_t* row = bb.rows[r].get()) row[b0] |= pattern[(r + a.top) & 7];
+        return;
+    }
+    for (int32_t r = r0; r <= r1; ++r)
+        if (uint8_t* row = bb.rows[r].get()) or_span(row, x0, x1, pattern[(r + a.top) & 7]);
+}
+
+// Whether the pen's footprint at (x, y) meets the buffer's rectangle. Most
+// of the footprints of a long line lie outside it; where neither the
+// footprint nor the rectangle wraps past 16 bits, the spans meet when each
+// starts before the other ends.
+bool footprint_meets(int16_t x, int16_t y) {
+    const Rect& a = bb.bbuffrect;
+    int32_t right = int32_t(x) + pen.width - 1, bottom = int32_t(y) + pen.height - 1;
+    if (pen.width >= 1 && pen.height >= 1 && right <= INT16_MAX && bottom <= INT16_MAX && a.left <= a.right &&
+        a.top <= a.bottom)
+        return x <= a.right && right >= a.left && y <= a.bottom && bottom >= a.top;
+    Rect footprint{y, x, int16_t(bottom), int16_t(right)};
+    return rects_meet(footprint, a);
+}
+
+// The pen's footprint at (x, y), or only its outline when hollow.
+void stamp(int16_t x, int16_t y, int16_t hollow) {
+    if (!footprint_meets(x, y)) return;
+    int32_t last_column = pen.width - 1, last_row = pen.height - 1;
+    for (int32_t i = 0; i <= last_row; ++i) {
+        int16_t py = int16_t(y + i);
+        // The pattern is anchored to chart coordinates, not to the footprint.
+        uint8_t p = pen.pattern[py & 7];
+        bool whole_row = !hollow || i == 0 || i == last_row;
+        int32_t step = whole_row ? 1 : std::max<int32_t>(last_column, 1);
+        for (int32_t j = 0; j <= last_column; j += step) {
+            int16_t px = int16_t(x + j);
+            if (p & bit_mask[px & 7]) bb_setpixel(px, py);
+        }
+    }
 }
 
 // Any other line steps a pixel at a time along its longer axis.
@@ -187,7 +230,7 @@ void stepped_line(int16_t h, int16_t v) {
     if (ax > ay) {
         int32_t e = ax / 2, acc = 0;
         while (pen.h != h) {
-            bb_stamp(pen.h, pen.v, hollow);
+            stamp(pen.h, pen.v, hollow);
             pen.h = int16_t(pen.h + sx);
             acc += ay;
             if (acc >= e) {
@@ -199,13 +242,13 @@ void stepped_line(int16_t h, int16_t v) {
         if (ax == 0 && pen.height > 1) {
             // A tall pen covers a vertical line in steps of its own height.
             for (int32_t n = ay / pen.height; n > 0; --n) {
-                bb_stamp(pen.h, pen.v, 0);
+                stamp(pen.h, pen.v, 0);
                 pen.v = int16_t(pen.v + sy * pen.height);
             }
         }
         int32_t e = ay / 2, acc = 0;
         while (pen.v != v) {
-            bb_stamp(pen.h, pen.v, hollow);
+            stamp(pen.h, pen.v, hollow);
             pen.v = int16_t(pen.v + sy);
             acc += ax;
             // A vertical line never moves sideways, not even its one-dot step.
@@ -215,7 +258,7 @@ void stepped_line(int16_t h, int16_t v) {
             }
         }
     }
-    bb_stamp(pen.h, pen.v, 0);
+    stamp(pen.h, pen.v, 0);
 }
 
 // Both the pass and the text check keep the window inside the buffer.
@@ -423,7 +466,55 @@ void start_index(TokenIndex& index, const DosFile& tokens, int32_t length) {
     index.pen_at_start = pen;
     index.records_end = 0;
     index.records.clear();
+    index.bands.clear();
+    index.wide.clear();
     index.passes_served = 0;
+}
+
+// Chart rows span 16 bits; a band of the index holds 128 of them.
+constexpr int32_t index_band_shift = 7;
+constexpr int32_t index_bands = 1 << (16 - index_band_shift);
+constexpr int32_t most_bands_per_record = 32;
+
+int32_t index_band_of(int32_t row) { return (row - INT16_MIN) >> index_band_shift; }
+
+// A box meets a rectangle's rows only where the rows between its top and
+// bottom edge, taken either way round, meet them.
+void file_by_rows(TokenIndex& index) {
+    index.bands.assign(size_t(index_bands), {});
+    for (size_t i = 0; i < index.records.size(); ++i) {
+        const IndexedRecord& r = index.records[i];
+        int32_t b0 = index_band_of(std::min(r.box.top, r.box.bottom));
+        int32_t b1 = index_band_of(std::max(r.box.top, r.box.bottom));
+        if (r.always || b1 - b0 >= most_bands_per_record) {
+            index.wide.push_back(int32_t(i));
+            continue;
+        }
+        for (int32_t b = b0; b <= b1; ++b) index.bands[size_t(b)].push_back(int32_t(i));
+    }
+}
+
+// The records that may meet the rectangle, in file order: marked in a set
+// of one bit per record, then read from it in order.
+const std::vector<int32_t>& records_meeting_rows(TokenIndex& index, const Rect& a) {
+    std::vector<int32_t>& out = index.visiting;
+    out.clear();
+    if (a.top > a.bottom) {
+        // A rectangle upside down meets what its edges meet: take every record.
+        for (size_t i = 0; i < index.records.size(); ++i) out.push_back(int32_t(i));
+        return out;
+    }
+    std::vector<uint64_t>& marked = index.marked;
+    marked.assign((index.records.size() + 63) / 64, 0);
+    auto mark = [&](const std::vector<int32_t>& records) {
+        for (int32_t i : records) marked[size_t(i) >> 6] |= uint64_t(1) << (i & 63);
+    };
+    mark(index.wide);
+    for (int32_t b = index_band_of(a.top); b <= index_band_of(a.bottom); ++b) mark(index.bands[size_t(b)]);
+    for (size_t w = 0; w < marked.size(); ++w)
+        for (uint64_t bits = marked[w]; bits; bits &= bits - 1)
+            out.push_back(int32_t(w * 64 + size_t(std::countr_zero(bits))));
+    return out;
 }
 
 void learn_record(TokenIndex& index, const Token& t, int32_t end) {
@@ -455,6 +546,7 @@ void read_and_render(DosFile& tokens, int32_t length) {
     if (!learning) return;
     index.pen_at_end = pen;
     index.records_end = position;
+    file_by_rows(index);
     index.valid = true;
 }
 
@@ -463,7 +555,8 @@ void read_and_render(DosFile& tokens, int32_t length) {
 // leaves it.
 void render_from_index(TokenIndex& index, int32_t length) {
     ++index.passes_served;
-    for (const IndexedRecord& r : index.records) {
+    for (int32_t i : records_meeting_rows(index, bb.bbuffrect)) {
+        const IndexedRecord& r = index.records[size_t(i)];
         if (!r.always && !rects_meet(r.box, bb.bbuffrect)) continue;
         pen = r.pen_before;
         show_progress(r.end, length);
@@ -625,22 +718,7 @@ void bb_setpixel(int16_t x, int16_t y) {
     if (uint8_t* row = row_at(y - a.top)) row[c >> 3] |= bit_mask[c & 7];
 }
 
-void bb_stamp(int16_t x, int16_t y, int16_t hollow) {
-    Rect footprint{y, x, int16_t(y + pen.height - 1), int16_t(x + pen.width - 1)};
-    if (!rects_meet(footprint, bb.bbuffrect)) return;
-    int32_t last_column = pen.width - 1, last_row = pen.height - 1;
-    for (int32_t i = 0; i <= last_row; ++i) {
-        int16_t py = int16_t(y + i);
-        // The pattern is anchored to chart coordinates, not to the footprint.
-        uint8_t p = pen.pattern[py & 7];
-        bool whole_row = !hollow || i == 0 || i == last_row;
-        int32_t step = whole_row ? 1 : std::max<int32_t>(last_column, 1);
-        for (int32_t j = 0; j <= last_column; j += step) {
-            int16_t px = int16_t(x + j);
-            if (p & bit_mask[px & 7]) bb_setpixel(px, py);
-        }
-    }
-}
+void bb_stamp(int16_t x, int16_t y, int16_t hollow) { stamp(x, y, hollow); }
 
 void bb_lineto(int16_t h, int16_t v) {
     if (v == pen.v)

@@ -44,6 +44,13 @@ struct TokenIndex {
     Pen pen_at_end = {};
     int32_t records_end = 0;         // the end of the last whole record
     std::vector<IndexedRecord> records = {};
+    // The records by the chart rows their box spans: bands[b] lists, in file
+    // order, each record whose box reaches into rows of band b; wide lists
+    // those that reach into too many bands to list, and those every pass takes.
+    std::vector<std::vector<int32_t>> bands = {};
+    std::vector<int32_t> wide = {};
+    std::vector<int32_t> visiting = {};  // a pass's records, kept for the next pass
+    std::vector<uint64_t> marked = {};   // the same as one bit per record
     int32_t passes_served = 0;       // passes drawn from it since it was learnt
 };
 

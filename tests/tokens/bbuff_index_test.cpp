@@ -85,6 +85,42 @@ TEST_F(Indexed, PassFromTheIndexLeavesWhatTheWholeFilePassLeaves) {
         }
 }
 
+// Records whose box reaches over most of the chart's rows, boxes upside
+// down (a frame given bottom above top, a text whose box wraps past 16
+// bits), and pages anywhere in the 16-bit rows, the negative ones included.
+TEST_F(Indexed, RecordsReachingFarOrUpsideDownAreDrawnOnEveryPageTheyMeet) {
+    load_text("FAR AND WIDE");
+    std::vector<Token> records = {
+        moveto(100, -30000), lineto(100, 30000),            // the height of the whole chart
+        moveto(300, 500), lineto(300, 9000),                // many bands, not all
+        framerect(5000, 40, 1000, 600),                     // bottom above top
+        framerect(-200, 700, -900, 1200),
+        moveto(50, 32760), drawtext(0, 12),                 // its box wraps past the largest row
+        moveto(0, 0), pensize(3, 2),
+    };
+    std::mt19937 random(11);
+    for (int i = 0; i < 400; ++i) {
+        int16_t top = int16_t(int32_t(random() % 60000) - 30000);
+        int16_t bottom = int16_t(top + int32_t(random() % 3) * 128 + int32_t(random() % 200) - 20);
+        records.push_back(moveto(int16_t(random() % 1900), top));
+        records.push_back(random() % 2 ? lineto(int16_t(random() % 1900), bottom)
+                                       : framerect(top, 10, bottom, int16_t(20 + random() % 1800)));
+    }
+    open_tokens(records);
+    const Pen start = pen;
+    for (int16_t top : {int16_t(-30000), int16_t(-1000), int16_t(0), int16_t(700), int16_t(4990), int16_t(8500),
+                        int16_t(20000), int16_t(31975)}) {
+        window_at(0, top);
+        bb.index.valid = false;
+        Result whole = pass_from(start);
+        Result indexed = pass_from(start);
+        ASSERT_EQ(bb.index.passes_served, 1);
+        EXPECT_EQ(indexed.rows, whole.rows) << "page at row " << top;
+        EXPECT_EQ(indexed.pen.h, whole.pen.h);
+        EXPECT_EQ(indexed.pen.v, whole.pen.v);
+    }
+}
+
 TEST_F(Indexed, AFileWrittenAgainOrAnotherStartingPenIsLearntAfresh) {
     load_text("TEXT");
     open_tokens({moveto(10, 10), lineto(200, 10), drawtext(0, 4)});
