@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -218,6 +219,67 @@ void stamp(int16_t x, int16_t y, int16_t hollow) {
     }
 }
 
+// A stepped line walks its longer axis a dot a step and its shorter one a
+// dot whenever the error term reaches its threshold e. Between steps the
+// term stays in [e - major, e), so after k steps the shorter axis has moved
+// floor((acc + k x minor - e) / major) + 1 dots: the walk can be carried
+// past the footprints that miss the buffer, which are most of a long line's
+// on any one page, to the very place and term that stepping would reach.
+struct Walk {
+    int32_t major = 0;   // dots along the longer axis
+    int32_t minor = 0;   // along the shorter one
+    int32_t e = 0;
+    int32_t acc = 0;
+};
+
+constexpr int64_t never = INT64_MAX;
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+
+// Steps before a place moving by step comes into [lo, hi]: 0 inside,
+// never once it has passed it.
+int64_t steps_before(int32_t at, int32_t step, int32_t lo, int32_t hi) {
+    if (step > 0) return at > hi ? never : at < lo ? int64_t(lo) - at : 0;
+    return at < lo ? never : at > hi ? int64_t(at) - hi : 0;
+}
+
+// The footprint corners whose footprint meets the buffer's rectangle, for a
+// line none of whose footprints wraps past 16 bits; false for any other.
+struct Reach {
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+
+bool footprints_reach(int16_t h, int16_t v, Reach& reach) {
+    const Rect& a = bb.bbuffrect;
+    if (pen.width < 1 || pen.height < 1 || a.left > a.right || a.top > a.bottom) return false;
+    if (int32_t(std::max(h, pen.h)) + pen.width - 1 > INT16_MAX ||
+        int32_t(std::max(v, pen.v)) + pen.height - 1 > INT16_MAX)
+        return false;
+    reach = {a.left - pen.width + 1, a.right, a.top - pen.height + 1, a.bottom};
+    return true;
+}
+
+// How many steps from here on surely stamp nothing: while either axis has
+// yet to come into reach, and all of them once either has passed it.
+int64_t steps_missing(const Walk& w, int32_t along, int32_t along_step, int32_t along_lo, int32_t along_hi,
+                      int32_t across, int32_t across_step, int32_t across_lo, int32_t across_hi) {
+    const int64_t ahead = steps_before(along, along_step, along_lo, along_hi);
+    const int64_t short_by = steps_before(across, across_step, across_lo, across_hi);
+    if (ahead == never || short_by == never) return never;
+    if (short_by == 0) return ahead;
+    if (w.minor == 0) return never;   // the shorter axis never moves
+    // The steps i after which the shorter axis has moved at most short_by - 1 dots.
+    const int64_t q = (short_by - 1) * int64_t(w.major) + w.e - w.acc;
+    return std::max(ahead, (q + w.minor - 1) / w.minor);
+}
+
+void walk_ahead(Walk& w, int16_t& along, int32_t along_step, int16_t& across, int32_t across_step, int64_t k) {
+    const int64_t moved = floor_div(w.acc + k * w.minor - w.e, w.major) + 1;
+    along = int16_t(along + along_step * k);
+    across = int16_t(across + across_step * moved);
+    w.acc = int32_t(w.acc + k * w.minor - moved * w.major);
+}
+
 // Any other line steps a pixel at a time along its longer axis.
 void stepped_line(int16_t h, int16_t v) {
     int32_t dx = h - pen.h, dy = v - pen.v;
@@ -227,14 +289,23 @@ void stepped_line(int16_t h, int16_t v) {
     int32_t ay = dy < 0 ? -dy : dy;
     // A wide stepped line overlaps its own footprints; their outlines suffice.
     int16_t hollow = ax > 6 ? 1 : 0;
+    Reach r;
     if (ax > ay) {
-        int32_t e = ax / 2, acc = 0;
+        Walk w{ax, ay, ax / 2, 0};
+        const bool skipping = ax >= 2 && footprints_reach(h, v, r);
         while (pen.h != h) {
+            if (skipping) {
+                int64_t k = steps_missing(w, pen.h, sx, r.left, r.right, pen.v, sy, r.top, r.bottom);
+                if (k > 0) {
+                    walk_ahead(w, pen.h, sx, pen.v, sy, std::min<int64_t>(k, std::abs(h - pen.h)));
+                    continue;
+                }
+            }
             stamp(pen.h, pen.v, hollow);
             pen.h = int16_t(pen.h + sx);
-            acc += ay;
-            if (acc >= e) {
-                acc -= ax;
+            w.acc += ay;
+            if (w.acc >= w.e) {
+                w.acc -= ax;
                 pen.v = int16_t(pen.v + sy);
             }
         }
@@ -246,14 +317,22 @@ void stepped_line(int16_t h, int16_t v) {
                 pen.v = int16_t(pen.v + sy * pen.height);
             }
         }
-        int32_t e = ay / 2, acc = 0;
+        Walk w{ay, ax, ay / 2, 0};
+        const bool skipping = ay >= 2 && footprints_reach(h, v, r);
         while (pen.v != v) {
+            if (skipping) {
+                int64_t k = steps_missing(w, pen.v, sy, r.top, r.bottom, pen.h, sx, r.left, r.right);
+                if (k > 0) {
+                    walk_ahead(w, pen.v, sy, pen.h, sx, std::min<int64_t>(k, std::abs(v - pen.v)));
+                    continue;
+                }
+            }
             stamp(pen.h, pen.v, hollow);
             pen.v = int16_t(pen.v + sy);
-            acc += ax;
+            w.acc += ax;
             // A vertical line never moves sideways, not even its one-dot step.
-            if (ax != 0 && acc >= e) {
-                acc -= ay;
+            if (ax != 0 && w.acc >= w.e) {
+                w.acc -= ay;
                 pen.h = int16_t(pen.h + sx);
             }
         }
