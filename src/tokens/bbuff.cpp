@@ -202,9 +202,37 @@ bool footprint_meets(int16_t x, int16_t y) {
     return rects_meet(footprint, a);
 }
 
+// A footprint that wraps nowhere: its whole rows are spans of the pattern
+// clipped to the buffer, the sides of a hollow one single pixels.
+void stamp_within(int16_t x, int16_t y, int16_t hollow) {
+    const Rect& a = bb.bbuffrect;
+    const int32_t last_column = pen.width - 1, last_row = pen.height - 1;
+    const int32_t c0 = std::max<int32_t>(x, a.left) - a.left;
+    const int32_t c1 = std::min<int32_t>({int32_t(x) + last_column, a.right, a.left + row_pixels() - 1}) - a.left;
+    const int32_t i0 = std::max<int32_t>(a.top - y, 0), i1 = std::min<int32_t>(last_row, a.bottom - y);
+    for (int32_t i = i0; i <= i1; ++i) {
+        const int32_t py = y + i;
+        const uint8_t p = pen.pattern[py & 7];
+        if (!hollow || i == 0 || i == last_row) {
+            if (c0 > c1) continue;
+            if (uint8_t* row = row_at(py - a.top)) or_span(row, c0, c1, pattern_for_buffer(p, a.left));
+            continue;
+        }
+        const int32_t step = std::max<int32_t>(last_column, 1);
+        for (int32_t j = 0; j <= last_column; j += step) {
+            const int32_t px = x + j;
+            if (p & bit_mask[px & 7]) bb_setpixel(int16_t(px), int16_t(py));
+        }
+    }
+}
+
 // The pen's footprint at (x, y), or only its outline when hollow.
 void stamp(int16_t x, int16_t y, int16_t hollow) {
     if (!footprint_meets(x, y)) return;
+    const Rect& a = bb.bbuffrect;
+    if (pen.width >= 1 && pen.height >= 1 && int32_t(x) + pen.width - 1 <= INT16_MAX &&
+        int32_t(y) + pen.height - 1 <= INT16_MAX && a.left <= a.right && a.top <= a.bottom)
+        return stamp_within(x, y, hollow);
     int32_t last_column = pen.width - 1, last_row = pen.height - 1;
     for (int32_t i = 0; i <= last_row; ++i) {
         int16_t py = int16_t(y + i);
