@@ -106,6 +106,22 @@ void store_columns(uint64_t block, uint8_t* out) {
     std::memcpy(out, &block, sizeof block);
 }
 
+// Eight rows of eight byte columns, byte column c of each row in bits 8c
+// of its word, turned into eight byte columns of eight rows, the top row in
+// each word's top byte: the 8 x 8 matrix of bytes turned about its diagonal
+// in three rounds of swapping ever larger blocks, then each word reversed.
+void byte_columns(uint64_t (&w)[band_rows]) {
+    auto swap_blocks = [&](int32_t a, int32_t b, int shift, uint64_t low) {
+        const uint64_t x = w[a], y = w[b];
+        w[a] = (x & low) | ((y << shift) & ~low);
+        w[b] = ((x >> shift) & low) | (y & ~low);
+    };
+    for (int32_t i = 0; i < 8; i += 2) swap_blocks(i, i + 1, 8, 0x00FF00FF00FF00FFull);
+    for (int32_t i : {0, 1, 4, 5}) swap_blocks(i, i + 2, 16, 0x0000FFFF0000FFFFull);
+    for (int32_t i = 0; i < 4; ++i) swap_blocks(i, i + 4, 32, 0x00000000FFFFFFFFull);
+    for (uint64_t& x : w) x = __builtin_bswap64(x);
+}
+
 // The printer would take 0x1A for the end of the stream.
 void replace_end_of_file(uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i)
@@ -286,6 +302,7 @@ void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out) {
         uint64_t any = 0;
         for (int32_t k = 0; k < band_rows; ++k) {
             std::memcpy(&word[k], band.row[k] + first_byte + j, sizeof word[k]);
+            if constexpr (std::endian::native == std::endian::big) word[k] = __builtin_bswap64(word[k]);
             any |= word[k];
         }
         uint8_t* at = out + 8 * j;
@@ -293,20 +310,12 @@ void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out) {
             std::memset(at, 0, 64);
             continue;
         }
-        uint8_t inked[8];
-        std::memcpy(inked, &any, sizeof inked);
+        // The octet's bytes turned about its diagonal: block c then holds
+        // byte column c of the eight rows, the top row in its top byte.
+        byte_columns(word);
         for (int32_t c = 0; c < 8; ++c) {
-            if (inked[c] == 0) {
-                std::memset(at + 8 * c, 0, 8);
-                continue;
-            }
-            uint64_t block = 0;
-            for (int32_t k = 0; k < band_rows; ++k) {
-                uint8_t b[8];
-                std::memcpy(b, &word[k], sizeof b);
-                block = block << 8 | b[c];
-            }
-            store_columns(transposed(block), at + 8 * c);
+            if (word[c] == 0) std::memset(at + 8 * c, 0, 8);
+            else store_columns(transposed(word[c]), at + 8 * c);
         }
     }
     for (; j < whole_blocks; ++j) {

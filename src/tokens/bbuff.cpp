@@ -707,8 +707,15 @@ void copy_window_part(const Touched& t, int32_t memory_rows, RowAddress screen_r
     int32_t c0 = std::max<int32_t>(t.left >> 3, column);
     int32_t c1 = std::min<int32_t>(t.right >> 3, column + available - 1);
     if (first > last || c0 > c1) return;
-    for (int32_t i = first; i <= last; ++i)
-        if (const uint8_t* src = row_at(bb.yoff + i)) std::memcpy(screen_row(i) + (c0 - column), src + c0, size_t(c1 - c0 + 1));
+    const size_t n = size_t(c1 - c0 + 1);
+    for (int32_t i = first; i <= last; ++i) {
+        const uint8_t* src = row_at(bb.yoff + i);
+        if (!src) continue;
+        uint8_t* dest = screen_row(i) + (c0 - column);
+        // A vertical line, the most frequent, touches one byte a row.
+        if (n == 1) *dest = src[c0];
+        else std::memcpy(dest, src + c0, n);
+    }
 }
 
 uint8_t* mono_card_screen_row(int32_t i) {
