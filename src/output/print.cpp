@@ -173,27 +173,49 @@ void send_normal_bands(int16_t n, int16_t m) {
 }
 
 // Each print line carries eight chart columns, leftmost on the top pin, and
-// the chart's bottom row first.
-void send_sideways_bands(int16_t n, int16_t m) {
-    int32_t skip = bb.bbuffrect.left >= page_edge ? 1 : 0;
-    uint8_t* line = line_of(n);
-    put_image_header(line, escp::image_single, n);
-    uint8_t* image = line + image_header_bytes;
-    size_t image_bytes = size_t(n > 0 ? n : 0);
-    image[image_bytes] = escp::line_feed;
-    // Rows past the buffer, or never allocated, read as paper.
-    int32_t held = std::min<int32_t>(std::min<int32_t>(bb.bb_rows, bb_row_slots), n);
-    for (int32_t k = 0; k < (int32_t(m) + 7) / 8; ++k) {
-        const int32_t column = k + skip;
-        const bool in_rows = column >= 0 && column < bb.bb_rowbytes;
-        uint8_t* out = image;
-        for (int32_t row = n - 1; row >= 0; --row, ++out) {
-            const uint8_t* r = in_rows && row < held ? bb.rows[row].get() : nullptr;
-            *out = r ? r[column] : 0;
+// the chart's bottom row first: the lines of eight neighbouring byte
+// columns are read together, a word of each buffer row for all eight, and
+// then sent one by one. Nothing between two lines changes the buffer.
+constexpr int32_t lines_per_group = 8;
+
+void fill_sideways_group(uint8_t* first_image, size_t pitch, int32_t first_column, int32_t lines, int16_t n) {
+    const int32_t held = std::min<int32_t>(std::min<int32_t>(bb.bb_rows, bb_row_slots), n);
+    const bool whole_word = lines == lines_per_group && first_column >= 0 && first_column + 8 <= bb.bb_rowbytes;
+    for (int32_t row = n - 1, at = 0; row >= 0; --row, ++at) {
+        const uint8_t* r = row < held ? bb.rows[row].get() : nullptr;
+        uint8_t bytes[lines_per_group] = {};
+        if (r && whole_word) {
+            std::memcpy(bytes, r + first_column, sizeof bytes);
+        } else if (r) {
+            for (int32_t l = 0; l < lines; ++l) {
+                const int32_t column = first_column + l;
+                if (column >= 0 && column < bb.bb_rowbytes) bytes[l] = r[column];
+            }
         }
-        replace_end_of_file(image, image_bytes);
-        send_line(line, n);
-        if (printer_gave_up() || user_stops()) break;
+        for (int32_t l = 0; l < lines; ++l) first_image[size_t(l) * pitch + size_t(at)] = bytes[l];
+    }
+}
+
+void send_sideways_bands(int16_t n, int16_t m) {
+    const int32_t skip = bb.bbuffrect.left >= page_edge ? 1 : 0;
+    const size_t image_bytes = size_t(n > 0 ? n : 0);
+    const size_t pitch = image_header_bytes + image_bytes + 1;
+    if (print_job.line.size() < pitch * lines_per_group) print_job.line.resize(pitch * lines_per_group);
+    for (int32_t l = 0; l < lines_per_group; ++l) {
+        uint8_t* line = print_job.line.data() + size_t(l) * pitch;
+        put_image_header(line, escp::image_single, n);
+        line[image_header_bytes + image_bytes] = escp::line_feed;
+    }
+    const int32_t bands = (int32_t(m) + 7) / 8;
+    for (int32_t k = 0; k < bands; k += lines_per_group) {
+        const int32_t lines = std::min(lines_per_group, bands - k);
+        fill_sideways_group(print_job.line.data() + image_header_bytes, pitch, k + skip, lines, n);
+        for (int32_t l = 0; l < lines; ++l) {
+            uint8_t* line = print_job.line.data() + size_t(l) * pitch;
+            replace_end_of_file(line + image_header_bytes, image_bytes);
+            send_line(line, n);
+            if (printer_gave_up() || user_stops()) return;
+        }
     }
 }
 

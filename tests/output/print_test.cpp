@@ -237,6 +237,37 @@ TEST_F(Printing, GoingOnAfterAPauseSendsWhatAnUninterruptedPrintSends) {
     EXPECT_EQ(print_job.printing, 1);
 }
 
+// Sideways lines are read from the buffer several at a time: a pause after
+// the first of them must still send the others as an uninterrupted print
+// does, and a stop must send none of them.
+TEST_F(Printing, SidewaysPauseAfterTheFirstLineGoesOnOrStopsAsTheLineByLinePrintWould) {
+    options.paper_width = 507;
+    options.paper_length = 792;
+    chart_of(200, 50, 1);
+    chart_tokens({framerect(0, 0, 49, 199), moveto(3, 40), lineto(150, 7)});
+    auto printer_anew = [&](const char* name) {
+        printer_close();
+        printed_path = dir + "/" + name;
+        settings.printer = printed_path;
+        printer_open();
+    };
+    const std::string uninterrupted = print();
+    ASSERT_EQ(outline(uninterrupted), "ESC3 K50x25 FF ESC2");
+
+    printer_anew("paused.prn");
+    kbd_push(letter('x'));
+    press(enter);
+    EXPECT_EQ(print(), uninterrupted);
+
+    printer_anew("stopped.prn");
+    kbd_push(letter('x'));
+    press(esc);
+    const std::string stopped = print();
+    EXPECT_EQ(outline(stopped), "ESC3 K50 ESC2 LFx3 'User aborted printchart\\n'");
+    ASSERT_EQ(bands_of(stopped).size(), 1u);
+    EXPECT_EQ(bands_of(stopped)[0].data, bands_of(uninterrupted)[0].data);
+}
+
 TEST_F(Printing, FileNameGoesOnTheFirstPageOnlyInTheFontsOwnGlyphs) {
     options.print_file_name = 1;
     chart_of(1016, 1188);
