@@ -683,8 +683,8 @@ FuzzVerdict fuzz_printer_stream(const uint8_t* data, size_t size) {
         if (f.empty() && ((page.width != escp_sheet_width && page.width != escp_carriage_width) ||
                           page.height != escp_sheet_height))
             f = "a page of " + std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels";
-        if (f.empty() && page.pixels.size() != size_t(page.width) * size_t(page.height))
-            f = "a page whose pixels do not fill it";
+        if (f.empty() && (page.stride * 8 < size_t(page.width) || page.bits.size() < page.stride * size_t(page.height)))
+            f = "a page whose rows do not fill it";
         return true;
     });
     if (!f.empty()) return f;

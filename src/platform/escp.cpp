@@ -7,8 +7,10 @@
 // per inch both ways, so each dot is drawn as large as it was printed.
 #include "platform/escp.h"
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include "platform/fixedname.h"
 #include "platform/png.h"
 #include "platform/program.h"
@@ -36,58 +38,106 @@ using Decoder = EscpPrinter;
 // the 120-pixel rows, taking one or two each.
 int pixel_row(int units) { return units * escp_page_dpi / units_per_inch; }
 
-void ink_dot(Decoder& d, int x, int width, int units) {
-    Sheet* target = d.sheet.get();
-    if (units >= d.form_units) {
-        if (!d.following) d.following = std::make_unique<Sheet>();
-        target = d.following.get();
-        units -= d.form_units;
-    }
-    if (units < 0 || units >= d.form_units) return;
-    int x0 = std::max(x, 0), x1 = std::min(x + width, escp_carriage_width);
-    if (x1 <= x0) return;
-    if (target->ink.empty()) target->ink.assign(size_t(escp_carriage_width) * size_t(d.form_rows), 0);
-    int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), d.form_rows);
-    for (int y = y0; y < y1; ++y)
-        std::fill_n(target->ink.begin() + ptrdiff_t(y) * escp_carriage_width + x0, x1 - x0, uint8_t(1));
-    target->marked = true;
-    target->right_edge = std::max(target->right_edge, x1);
+constexpr int sheet_rows = escp_sheet_height;   // the rows of the longest form
+static_assert(escp_carriage_width % 8 == 0, "a row's last byte ends at the carriage's edge");
+
+uint8_t* sheet_row(Sheet& s, int y) { return s.ink.data() + size_t(y) * escp_sheet_stride; }
+
+void make_rows(Sheet& s) {
+    if (s.ink.empty()) s.ink.assign(escp_sheet_stride * size_t(sheet_rows), 0);
 }
 
-void hand_over(Decoder& d, const Sheet& s) {
+// The sheet a dot row at `units` from the top of the current one lands on,
+// with units then counted from that sheet's top; null beyond the next one.
+Sheet* sheet_at(Decoder& d, int& units) {
+    Sheet* target = &d.sheet;
+    if (units >= d.form_units) {
+        target = &d.following;
+        units -= d.form_units;
+    }
+    return units >= 0 && units < d.form_units ? target : nullptr;
+}
+
+// Something was printed on the sheet up to pixel x1 (not included): the
+// rows are there to take the dots.
+void mark(Sheet& s, int x1) {
+    make_rows(s);
+    s.marked = true;
+    s.right_edge = std::max(s.right_edge, x1);
+}
+
+// Pixels x0 up to x1 of rows y0 up to y1, x0 < x1 <= the carriage's width.
+void ink_span(Sheet& s, int x0, int x1, int y0, int y1) {
+    const int first = x0 >> 3, last = (x1 - 1) >> 3;
+    const uint8_t head = uint8_t(0xFF >> (x0 & 7)), tail = uint8_t(0xFF << (7 - ((x1 - 1) & 7)));
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = sheet_row(s, y);
+        if (first == last) {
+            row[first] |= uint8_t(head & tail);
+            continue;
+        }
+        row[first] |= head;
+        std::fill(row + first + 1, row + last, uint8_t(0xFF));
+        row[last] |= tail;
+    }
+    s.rows_inked = std::max(s.rows_inked, y1);
+}
+
+// One dot of the head, `width` pixels wide, for the characters' glyphs.
+void ink_dot(Decoder& d, int x, int width, int units) {
+    Sheet* target = sheet_at(d, units);
+    if (!target) return;
+    int x0 = std::max(x, 0), x1 = std::min(x + width, escp_carriage_width);
+    if (x1 <= x0) return;
+    mark(*target, x1);
+    int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), d.form_rows);
+    if (y0 < y1) ink_span(*target, x0, x1, y0, y1);
+}
+
+// A sheet leaves the printer: the page lends its rows while the receiver
+// looks at it, and they are cleared for the next sheet.
+struct PageLoan {
+    Sheet& sheet;
+    EscpPage& page;
+    PageLoan(Sheet& s, EscpPage& p) : sheet(s), page(p) { page.bits.swap(sheet.ink); }
+    ~PageLoan() { page.bits.swap(sheet.ink); }
+    PageLoan(const PageLoan&) = delete;
+    PageLoan& operator=(const PageLoan&) = delete;
+};
+
+void hand_over(Decoder& d, Sheet& s) {
     if (d.stopped) return;
     if (d.pages >= escp_most_pages) {
         d.stopped = d.runaway = true;
         return;
     }
     ++d.pages;
-    if (s.ink.empty()) {
-        // Form feeds can eject many empty sheets; they all look alike.
-        if (d.blank.pixels.empty()) {
-            d.blank.width = escp_sheet_width;
-            d.blank.height = d.form_rows;
-            d.blank.pixels.assign(size_t(escp_sheet_width) * size_t(d.form_rows), 0);
-        }
-        d.blank.number = d.pages;
-        if (!d.page_done || !d.page_done(d.blank)) d.stopped = true;
-        return;
-    }
-    EscpPage page;
-    page.number = d.pages;
-    page.width = s.right_edge > escp_sheet_width ? escp_carriage_width : escp_sheet_width;
-    page.height = d.form_rows;
-    page.pixels.resize(size_t(page.width) * size_t(page.height));
-    for (int y = 0; y < page.height; ++y)
-        std::copy_n(s.ink.begin() + ptrdiff_t(y) * escp_carriage_width, page.width,
-                    page.pixels.begin() + ptrdiff_t(y) * page.width);
-    if (!d.page_done || !d.page_done(page)) d.stopped = true;
+    // A sheet nothing was printed on (form feeds can eject many) comes out
+    // as wide as the paper, with rows made once.
+    make_rows(s);
+    d.page.number = d.pages;
+    d.page.width = s.right_edge > escp_sheet_width ? escp_carriage_width : escp_sheet_width;
+    d.page.height = d.form_rows;
+    d.page.stride = escp_sheet_stride;
+    PageLoan loan(s, d.page);
+    if (!d.page_done || !d.page_done(d.page)) d.stopped = true;
 }
 
-// The current sheet leaves the printer; the next one comes up.
+void clear(Sheet& s) {
+    if (s.rows_inked > 0) std::fill_n(s.ink.begin(), escp_sheet_stride * size_t(s.rows_inked), uint8_t(0));
+    s.marked = false;
+    s.right_edge = 0;
+    s.rows_inked = 0;
+    s.fed_into = false;
+}
+
+// The current sheet leaves the printer; the next one comes up, and the
+// one that left, cleared, waits behind it.
 void eject(Decoder& d, bool by_line_feed) {
-    hand_over(d, *d.sheet);
-    d.sheet = d.following ? std::move(d.following) : std::make_unique<Sheet>();
-    d.sheet->fed_into = by_line_feed;
+    hand_over(d, d.sheet);
+    clear(d.sheet);
+    std::swap(d.sheet, d.following);
+    d.sheet.fed_into = by_line_feed;
 }
 
 void feed(Decoder& d, int units) {
@@ -108,15 +158,96 @@ void line_feed(Decoder& d) {
 // sheets exactly is not followed by an empty one.
 void form_feed(Decoder& d) {
     d.head_x = 0;
-    if (d.head_y == 0 && !d.sheet->marked && d.sheet->fed_into) return;
+    if (d.head_y == 0 && !d.sheet.marked && d.sheet.fed_into) return;
     d.head_y = 0;
     eject(d, false);
 }
 
-void print_column(Decoder& d, uint8_t pins, int width) {
-    for (int p = 0; p < pin_count; ++p)
-        if (pins & (0x80 >> p)) ink_dot(d, d.head_x, width, d.head_y + p * pin_pitch);
-    d.head_x = std::min(d.head_x + width, escp_carriage_width);
+// Where one pin of the head prints while the paper stands still: the
+// sheet (null when the dot falls beyond the next one) and its pixel rows,
+// which may be none at the foot of a form.
+struct PinRows {
+    Sheet* sheet = nullptr;
+    int first = 0;
+    int end = 0;
+};
+
+PinRows pin_rows(Decoder& d, int pin) {
+    int units = d.head_y + pin * pin_pitch;
+    PinRows r;
+    r.sheet = sheet_at(d, units);
+    if (r.sheet) {
+        r.first = pixel_row(units);
+        r.end = std::min(pixel_row(units + pin_pitch), d.form_rows);
+    }
+    return r;
+}
+
+// Each bit of a byte twice, for columns two pixels wide.
+constexpr std::array<uint16_t, 256> doubled_bits = [] {
+    std::array<uint16_t, 256> t = {};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            if (b & (1u << i)) t[b] = uint16_t(t[b] | (3u << (2 * i)));
+    return t;
+}();
+
+// The bit of one pin in eight columns, the first column in bit 7: the pin's
+// bit of each column byte is moved to the bottom of its byte, then one
+// multiplication gathers the eight into the top byte.
+uint8_t pin_of_columns(uint64_t columns, int pin) {
+    static_assert(std::endian::native == std::endian::little, "the first column is the word's low byte");
+    const uint64_t ones = ((columns >> (7 - pin)) & 0x0101010101010101ull);
+    return uint8_t((ones * 0x8040201008040201ull) >> 56);
+}
+
+// ORs up to 24 pixels, the first in bit 31 of `pixels`, into the row from
+// pixel x on; what would fall beyond the carriage is left out.
+void or_pixels(uint8_t* row, int x, uint32_t pixels) {
+    const size_t at = size_t(x >> 3);
+    const uint32_t placed = pixels >> (x & 7);
+    for (size_t i = 0; i < 4 && at + i < escp_sheet_stride; ++i) row[at + i] |= uint8_t(placed >> (24 - 8 * i));
+}
+
+// Columns of eight pins, `width` pixels each, from the head on; the head
+// moves on by each, up to the carriage's edge. Eight columns are taken at
+// a time: each pin's bits of them are gathered into one byte, which goes
+// onto the pin's rows at once.
+void print_columns(Decoder& d, const uint8_t* columns, size_t count, int width) {
+    const int x = d.head_x;
+    const size_t room = x < escp_carriage_width ? size_t((escp_carriage_width - x + width - 1) / width) : 0;
+    const size_t drawn = std::min(count, room);
+    d.head_x = int(std::min<size_t>(size_t(x) + count * size_t(width), escp_carriage_width));
+    if (drawn == 0) return;
+    PinRows pins[pin_count];
+    for (int p = 0; p < pin_count; ++p) pins[p] = pin_rows(d, p);
+    // The columns with a pin on each sheet, for the sheet's right edge.
+    int last_on_sheet = -1, last_on_following = -1;
+    for (size_t group = 0; group < drawn; group += 8) {
+        const size_t n = std::min<size_t>(8, drawn - group);
+        uint64_t word = 0;
+        std::memcpy(&word, columns + group, n);
+        if (word == 0) continue;
+        const int gx = x + int(group) * width;
+        uint8_t on_sheet = 0, on_following = 0;
+        for (int p = 0; p < pin_count; ++p) {
+            const PinRows& r = pins[p];
+            if (!r.sheet) continue;
+            const uint8_t bits = pin_of_columns(word, p);
+            if (!bits) continue;
+            (r.sheet == &d.sheet ? on_sheet : on_following) |= bits;
+            if (r.first >= r.end) continue;
+            make_rows(*r.sheet);
+            const uint32_t pixels = width == 1 ? uint32_t(bits) << 24 : uint32_t(doubled_bits[bits]) << 16;
+            for (int y = r.first; y < r.end; ++y) or_pixels(sheet_row(*r.sheet, y), gx, pixels);
+            r.sheet->rows_inked = std::max(r.sheet->rows_inked, r.end);
+        }
+        if (on_sheet) last_on_sheet = int(group) + 7 - std::countr_zero(on_sheet);
+        if (on_following) last_on_following = int(group) + 7 - std::countr_zero(on_following);
+    }
+    auto edge = [&](int last) { return std::min(x + (last + 1) * width, escp_carriage_width); };
+    if (last_on_sheet >= 0) mark(d.sheet, edge(last_on_sheet));
+    if (last_on_following >= 0) mark(d.following, edge(last_on_following));
 }
 
 // ESC K / ESC L nL nH, then n columns, from the bytes at `at`; a stream
@@ -125,7 +256,7 @@ size_t bit_image(Decoder& d, const uint8_t* at, size_t left, int width) {
     if (left < 2) return left;
     size_t n = size_t(at[0]) | size_t(at[1]) << 8;
     size_t end = std::min(left, 2 + n);
-    for (size_t i = 2; i < end; ++i) print_column(d, at[i], width);
+    print_columns(d, at + 2, end - 2, width);
     return end;
 }
 
@@ -198,13 +329,12 @@ void control_or_character(Decoder& d, uint8_t byte) {
     print_character(d, byte);
 }
 
-// Decodes the pending bytes; a command cut off at their end waits for more
-// unless the stream has ended.
-void decode_pending(Decoder& d, bool at_end) {
+// Decodes the bytes given; a command cut off at their end waits for more
+// unless the stream has ended. Returns the bytes taken.
+size_t decode_bytes(Decoder& d, const uint8_t* bytes, size_t size, bool at_end) {
     size_t at = 0;
-    const size_t size = d.pending.size();
     while (at < size && !d.stopped) {
-        const uint8_t* p = d.pending.data() + at;
+        const uint8_t* p = bytes + at;
         size_t left = size - at;
         if (p[0] != escp::esc) {
             control_or_character(d, p[0]);
@@ -214,7 +344,12 @@ void decode_pending(Decoder& d, bool at_end) {
         if (!at_end && command_length(p + 1, left - 1) == 0) break;
         at += 1 + escape_sequence(d, p + 1, left - 1);
     }
-    if (d.stopped || at >= size) d.pending.clear();
+    return at;
+}
+
+void decode_pending(Decoder& d, bool at_end) {
+    size_t at = decode_bytes(d, d.pending.data(), d.pending.size(), at_end);
+    if (d.stopped || at >= d.pending.size()) d.pending.clear();
     else d.pending.erase(d.pending.begin(), d.pending.begin() + ptrdiff_t(at));
 }
 
@@ -233,11 +368,16 @@ void escp_load_paper(EscpPrinter& printer, const EscpPaper& paper) {
     int units = paper.length_inches > 0 ? int(paper.length_inches * units_per_inch + 0.5) : sheet_units;
     printer.form_units = std::clamp(units, pin_pitch, sheet_units);
     printer.form_rows = pixel_row(printer.form_units);
-    printer.blank = EscpPage{};   // a blank page is as long as the form
 }
 
 void escp_feed(EscpPrinter& d, const uint8_t* data, size_t n) {
     if (d.stopped || d.finished || n == 0) return;
+    if (d.pending.empty()) {
+        // Most pieces end with a whole command: only what is cut off waits.
+        size_t at = decode_bytes(d, data, n, false);
+        if (!d.stopped && at < n) d.pending.assign(data + at, data + n);
+        return;
+    }
     d.pending.insert(d.pending.end(), data, data + n);
     decode_pending(d, false);
 }
@@ -247,8 +387,8 @@ int escp_finish(EscpPrinter& d) {
         d.finished = true;
         decode_pending(d, true);
         // Sheets left in the printer come out if anything was printed on them.
-        if (d.sheet->marked) hand_over(d, *d.sheet);
-        if (d.following && d.following->marked) hand_over(d, *d.following);
+        if (d.sheet.marked) hand_over(d, d.sheet);
+        if (d.following.marked) hand_over(d, d.following);
     }
     return d.runaway ? -1 : d.pages;
 }
@@ -273,7 +413,7 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const
 bool escp_write_page_file(const std::string& prefix, const EscpPage& page) {
     FilePtr out = open_output_stream(escp_page_file(prefix, page.number), true);
     if (!out) return false;
-    bool written = write_png_bitmap_to(out.get(), page.width, page.height, page.pixels);
+    bool written = write_png_bits_to(out.get(), page.width, page.height, page.bits.data(), page.stride);
     return close_file(out) && written;
 }
 

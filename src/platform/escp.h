@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,12 +37,22 @@ constexpr int escp_sheet_height = 1320;      // 11 inches
 // More pages than this are taken for a runaway stream: decoding stops.
 constexpr int escp_most_pages = 9999;
 
+// A page sheet, one bit a pixel: each row takes `stride` bytes, pixel x in
+// bit 7 - x % 8 of byte x / 8 (the leftmost pixel in the top bit), 1 for ink,
+// as a one-bit picture file wants its rows. Bits past the width are 0.
 struct EscpPage {
     int number = 0;                   // 1, 2, ...
     int width = 0;                    // pixels at escp_page_dpi
     int height = 0;
-    std::vector<uint8_t> pixels = {}; // width x height, nonzero ink
+    size_t stride = 0;                // bytes from one row to the next
+    std::vector<uint8_t> bits = {};   // at least height rows of stride bytes
 };
+
+// Whether the pixel at (x, y) of the page is inked.
+inline bool escp_ink_at(const EscpPage& page, int x, int y) {
+    uint8_t byte = page.bits[size_t(y) * page.stride + size_t(x >> 3)];
+    return (byte >> (7 - (x & 7))) & 1;
+}
 
 // The paper the printer is loaded with, as the options give it; a form as
 // long as the paper (at most escp_sheet_height). 0 is the printer's own:
@@ -59,29 +68,36 @@ constexpr int escp_units_per_inch = 216;
 constexpr int escp_sheet_units = 11 * escp_units_per_inch;
 constexpr int escp_sixth_inch = escp_units_per_inch / 6;
 
-// One sheet of the continuous form while it is in the printer.
+// The bytes of one row of a sheet: the carriage's width at one bit a pixel.
+constexpr size_t escp_sheet_stride = size_t(escp_carriage_width + 7) / 8;
+
+// One sheet of the continuous form while it is in the printer. Its rows are
+// made at the first dot, as wide as the carriage and as many as the longest
+// form has, and cleared for the next sheet when it leaves the printer.
 struct EscpSheet {
-    std::vector<uint8_t> ink = {};   // carriage width x sheet height, made at the first dot
+    std::vector<uint8_t> ink = {};   // escp_sheet_height rows of escp_sheet_stride bytes
     bool marked = false;             // something was printed on it
     int right_edge = 0;              // one past the rightmost inked pixel
+    int rows_inked = 0;              // one past the lowest row with ink
     bool fed_into = false;           // the paper came to it by line feeds, not a form feed
 };
 
 // The virtual printer as the stream reaches it, a piece at a time: each
 // page is handed over as soon as it leaves the printer (a form feed, or the
-// paper fed past the sheet's end), the last ones when the stream ends.
+// paper fed past the sheet's end), the last ones when the stream ends. The
+// two sheets in the printer keep their rows from page to page.
 struct EscpPrinter {
     const uint8_t* glyphs = nullptr;       // 128 glyphs of 8 rows (bit 7 leftmost) for plain text
     std::function<bool(const EscpPage&)> page_done = {};   // false: stop decoding
     std::vector<uint8_t> pending = {};     // bytes of a command still arriving
     int form_units = escp_sheet_units;     // the length of a sheet of the form loaded
     int form_rows = escp_sheet_height;     // the same in pixel rows
-    std::unique_ptr<EscpSheet> sheet = std::make_unique<EscpSheet>();
-    std::unique_ptr<EscpSheet> following = {};   // the next sheet, once a band reaches into it
+    EscpSheet sheet = {};                  // the sheet under the head
+    EscpSheet following = {};              // the next sheet, where a band reaches into it
+    EscpPage page = {};                    // the page handed over, lent the sheet's rows
     int head_x = 0;                        // pixels from the left edge
     int head_y = 0;                        // 1/216 inch from the top of the current sheet
     int spacing = escp_sixth_inch;         // line spacing in 1/216 inch
-    EscpPage blank = {};                   // a sheet nothing was printed on, made once
     int pages = 0;                         // handed over so far
     bool stopped = false;                  // the receiver said stop, or too many pages
     bool runaway = false;

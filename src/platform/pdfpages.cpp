@@ -5,6 +5,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -20,12 +21,13 @@ constexpr double points_per_inch = 72.0;
 
 // The rightmost inked column, plus one.
 int inked_width(const EscpPage& page) {
+    const size_t row_bytes = (size_t(page.width) + 7) / 8;
     int right = 0;
     for (int y = 0; y < page.height; ++y) {
-        const uint8_t* row = page.pixels.data() + size_t(y) * size_t(page.width);
-        for (int x = page.width - 1; x >= right; --x)
-            if (row[x]) {
-                right = x + 1;
+        const uint8_t* row = page.bits.data() + size_t(y) * page.stride;
+        for (size_t i = row_bytes; i-- > size_t(right) / 8;)
+            if (row[i]) {
+                right = std::max(right, int(i * 8) + 8 - std::countr_zero(unsigned(row[i])));
                 break;
             }
     }
@@ -50,23 +52,33 @@ void page_size(const EscpPage& page, const EscpPaper& paper, double& width, doub
     height = std::ceil(height - 1e-6);
 }
 
-// The page's dots as a one-bit alpha image: ink opaque.
+// The bits of a byte in the other order.
+constexpr std::array<uint8_t, 256> reversed_bits = [] {
+    std::array<uint8_t, 256> t = {};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            if (b & (1u << i)) t[b] = uint8_t(t[b] | (0x80u >> i));
+    return t;
+}();
+
+// The page's dots as a one-bit alpha image: ink opaque. One-bit pixels are
+// packed into 32-bit words, the first pixel in the lowest bit on a
+// little-endian machine (so each byte of the page's rows goes in with its
+// bits reversed), in the highest otherwise (the rows' own order).
 SurfacePtr page_image(const EscpPage& page) {
     SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_A1, page.width, page.height));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return image;
     cairo_surface_flush(image.get());
     uint8_t* data = cairo_image_surface_get_data(image.get());
     int stride = cairo_image_surface_get_stride(image.get());
+    const size_t row_bytes = (size_t(page.width) + 7) / 8;
     for (int y = 0; y < page.height; ++y) {
-        auto* words = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-        const uint8_t* row = page.pixels.data() + size_t(y) * size_t(page.width);
-        for (int x = 0; x < page.width; ++x) {
-            if (!row[x]) continue;
-            // One-bit pixels are packed into 32-bit words, the first pixel in
-            // the lowest bit on a little-endian machine, the highest otherwise.
-            int bit = std::endian::native == std::endian::little ? x % 32 : 31 - x % 32;
-            words[x / 32] |= uint32_t(1) << bit;
-        }
+        uint8_t* to = data + size_t(y) * size_t(stride);
+        const uint8_t* from = page.bits.data() + size_t(y) * page.stride;
+        if constexpr (std::endian::native == std::endian::little)
+            for (size_t i = 0; i < row_bytes; ++i) to[i] = reversed_bits[from[i]];
+        else
+            std::memcpy(to, from, row_bytes);
     }
     cairo_surface_mark_dirty(image.get());
     return image;

@@ -22,10 +22,24 @@ namespace {
 constexpr int compression_level = 1;
 constexpr int row_filters = PNG_FILTER_NONE;
 
+// The rows of a picture: each made by a source into a scratch row, or
+// packed already, `stride` bytes apart.
+struct MonoRows {
+    const MonoRowSource* source = nullptr;
+    uint8_t* scratch = nullptr;
+    const uint8_t* packed = nullptr;
+    size_t stride = 0;
+};
+
+const uint8_t* row_at(const MonoRows& rows, png_uint_32 y) {
+    if (rows.packed) return rows.packed + size_t(y) * rows.stride;
+    (*rows.source)(int32_t(y), rows.scratch);
+    return rows.scratch;
+}
+
 // libpng reports a failure by a long jump back here, so nothing in this
 // function may need a destructor run between the setjmp and the end.
-bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const MonoRowSource& row,
-                uint8_t* row_bits) {
+bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const MonoRows& rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -41,10 +55,7 @@ bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const Mo
     png_write_info(png, info);
     // Ink is a 1 bit in our rows; in a grey PNG 0 is black.
     png_set_invert_mono(png);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        row(int32_t(y), row_bits);
-        png_write_row(png, row_bits);
-    }
+    for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, row_at(rows, y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -57,7 +68,7 @@ bool write_png_mono(const std::string& path, int32_t width, int32_t height, cons
     std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
     FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
-    bool written = write_rows(file.get(), png_uint_32(width), png_uint_32(height), row, row_bits.data());
+    bool written = write_rows(file.get(), png_uint_32(width), png_uint_32(height), MonoRows{&row, row_bits.data()});
     bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
     return written && flushed && close_file(file);
 }
@@ -103,7 +114,17 @@ bool write_png_bitmap(const std::string& path, int width, int height, const std:
 bool write_png_bitmap_to(std::FILE* out, int width, int height, const std::vector<uint8_t>& pixels) {
     if (!out || !fits(width, height, pixels)) return false;
     std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
-    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), packed_rows(width, pixels), row_bits.data());
+    MonoRowSource source = packed_rows(width, pixels);
+    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), MonoRows{&source, row_bits.data()});
+    return written && std::fflush(out) == 0 && !std::ferror(out);
+}
+
+bool write_png_bits_to(std::FILE* out, int width, int height, const uint8_t* bits, size_t stride) {
+    if (!out || !bits || width <= 0 || height <= 0 || stride < (size_t(width) + 7) / 8) return false;
+    MonoRows rows;
+    rows.packed = bits;
+    rows.stride = stride;
+    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), rows);
     return written && std::fflush(out) == 0 && !std::ferror(out);
 }
 

@@ -21,6 +21,11 @@ using MonoRowSource = std::function<void(int32_t y, uint8_t* out)>;
 // The same into a stream opened for writing (left open; the caller closes it).
 [[nodiscard]] bool write_png_bitmap_to(std::FILE* out, int width, int height, const std::vector<uint8_t>& pixels);
 
+// The same from rows packed already as a row source fills them, `stride`
+// bytes apart (at least a byte for every eight pixels); bits past the width
+// go out as they are.
+[[nodiscard]] bool write_png_bits_to(std::FILE* out, int width, int height, const uint8_t* bits, size_t stride);
+
 // Reads a picture of any format back (for tests): nonzero where the pixel is dark.
 [[nodiscard]] bool read_png_bitmap(const std::string& path, int& width, int& height, std::vector<uint8_t>& pixels);
 

@@ -2,6 +2,7 @@
 // characters land on the page, line spacing, and where pages begin and end.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,11 +52,19 @@ std::set<Pixel> inked(const EscpPage& page) {
     std::set<Pixel> out;
     for (int y = 0; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x)
-            if (page.pixels[size_t(y) * size_t(page.width) + size_t(x)]) out.insert({x, y});
+            if (escp_ink_at(page, x, y)) out.insert({x, y});
     return out;
 }
 
-bool ink_at(const EscpPage& page, int x, int y) { return page.pixels[size_t(y) * size_t(page.width) + size_t(x)] != 0; }
+bool ink_at(const EscpPage& page, int x, int y) { return escp_ink_at(page, x, y); }
+
+// The page a pixel a byte, 1 for ink, as a picture is read back.
+std::vector<uint8_t> pixel_bytes(const EscpPage& page) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) out.push_back(escp_ink_at(page, x, y) ? 1 : 0);
+    return out;
+}
 
 // Dot rows are 1/72 inch apart and pages have 120 pixels an inch: a dot row
 // at 1/216-inch position u covers the pixel rows from u * 120 / 216 up to
@@ -184,6 +193,24 @@ TEST(EscpDecoder, PageIsAsWideAsTheCarriageWhenInkGoesBeyondTheSheet) {
     EXPECT_EQ(wide[1].width, escp_sheet_width);
 }
 
+// On a form of 1081/216 inch the last dot row, at 1080/216, ends before a
+// pixel row begins: the dot is printed all the same, so the sheet comes out
+// and, far enough right, as wide as the carriage.
+TEST(EscpDecoder, DotBelowTheLastPixelRowStillCountsAsPrinted) {
+    std::vector<uint8_t> columns(1100, 0);
+    columns.back() = 0x80;
+    std::string stream = "\x1b\x33\xd8\n\n\n\n\n" + image('L', columns);
+    std::vector<EscpPage> pages;
+    escp_decode(bytes(stream), nullptr, EscpPaper{8.5, 1081.0 / 216}, [&](const EscpPage& p) {
+        pages.push_back(p);
+        return true;
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].height, 600);
+    EXPECT_EQ(pages[0].width, escp_carriage_width);
+    EXPECT_TRUE(inked(pages[0]).empty());
+}
+
 TEST(EscpDecoder, StreamsEndingInsideACommandEndCleanly) {
     for (std::string tail : {std::string("\x1b"), std::string("\x1b\x33"), std::string("\x1bL"),
                              std::string("\x1bL\x05")}) {
@@ -231,7 +258,144 @@ TEST(EscpDecoder, PiecesGiveTheSamePagesEachAsItsFormFeedArrives) {
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].number, whole[i].number);
             EXPECT_EQ(got[i].width, whole[i].width);
-            EXPECT_TRUE(got[i].pixels == whole[i].pixels) << "page " << i + 1;
+            EXPECT_TRUE(pixel_bytes(got[i]) == pixel_bytes(whole[i])) << "page " << i + 1;
+        }
+    }
+}
+
+// The printer's geometry drawn dot by dot: each pin of a column, each pixel
+// of a glyph, on the sheet its paper position falls on, counted from the
+// top of the first sheet. Pages are compared row byte for row byte.
+struct DotModel {
+    int form_units = escp_sheet_units;
+    int form_rows = escp_sheet_height;
+    int head_x = 0;
+    long head_y = 0;   // 1/216 inch from the top of the first sheet
+    int spacing = 36;
+    struct Sheet {
+        std::vector<uint8_t> rows = std::vector<uint8_t>(escp_sheet_stride * size_t(escp_sheet_height), 0);
+        int right_edge = 0;
+    };
+    std::vector<Sheet> sheets = {};
+
+    static int pixel_row(long units) { return int(units * escp_page_dpi / escp_units_per_inch); }
+
+    void dot(int x0, int x1, long units) {
+        x1 = std::min(x1, escp_carriage_width);
+        if (x1 <= x0) return;
+        size_t at = size_t(units / form_units);
+        long within = units % form_units;
+        if (sheets.size() <= at) sheets.resize(at + 1);
+        Sheet& s = sheets[at];
+        s.right_edge = std::max(s.right_edge, x1);
+        for (int y = pixel_row(within); y < std::min(pixel_row(within + 3), form_rows); ++y)
+            for (int x = x0; x < x1; ++x)
+                s.rows[size_t(y) * escp_sheet_stride + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    void columns(const std::vector<uint8_t>& bytes, int width) {
+        for (uint8_t pins : bytes) {
+            for (int p = 0; p < 8; ++p)
+                if (pins & (0x80 >> p)) dot(head_x, head_x + width, head_y + 3 * p);
+            head_x = std::min(head_x + width, escp_carriage_width);
+        }
+    }
+    void character(const uint8_t* glyph) {
+        if (head_x + 12 > escp_carriage_width) line_feed();
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (glyph[r] & (0x80 >> c)) dot(head_x + c * 12 / 8, head_x + (c + 1) * 12 / 8, head_y + 3 * r);
+        head_x += 12;
+    }
+    void line_feed() {
+        head_x = 0;
+        head_y += spacing;
+    }
+};
+
+// Random bit images of both densities and random text (some sheets text
+// alone), on lines spaced at random, reaching across the carriage's edge and across the perforation,
+// on the printer's own sheets and on forms of other lengths (one of them
+// with a last pin row that falls short of a pixel row): every page is the
+// model's sheet, dot for dot, and as wide as the model's ink.
+TEST(EscpDecoder, BitImagesAndTextLandDotForDotAsTheModelDrawsThem) {
+    std::mt19937 random(20261226);
+    auto below = [&](unsigned n) { return unsigned(random() % n); };
+    Glyphs glyphs;
+    for (uint8_t& row : glyphs.table) row = uint8_t(below(4) == 0 ? 0 : random());
+    const double lengths[] = {0, 5, 1081.0 / 216, 2.3};
+    for (int run = 0; run < 48; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        EscpPaper paper{8.5, lengths[run % 4]};
+        DotModel model;
+        if (paper.length_inches > 0) {
+            model.form_units = int(paper.length_inches * escp_units_per_inch + 0.5);
+            model.form_rows = DotModel::pixel_row(model.form_units);
+        }
+        // Every third run prints text alone.
+        const bool text_only = run % 3 == 1;
+        std::string stream;
+        for (int step = 0; step < 160; ++step) {
+            unsigned what = below(6);
+            if (text_only && what < 2) what = 2;
+            switch (what) {
+            case 0:
+            case 1: {
+                bool single = below(2) == 0;
+                std::vector<uint8_t> columns(below(8) == 0 ? 1500 + below(300) : below(120));
+                unsigned kind = below(4);
+                for (uint8_t& c : columns)
+                    c = kind == 0 ? uint8_t(0xFF) : kind == 1 ? uint8_t(below(9) == 0 ? 1u << below(8) : 0) : uint8_t(random());
+                stream += image(single ? 'K' : 'L', columns);
+                model.columns(columns, single ? 2 : 1);
+                break;
+            }
+            case 2: {
+                int n = int(below(30));
+                for (int i = 0; i < n; ++i) {
+                    char ch = char(33 + below(90));
+                    stream += ch;
+                    model.character(glyphs.table + size_t(uint8_t(ch)) * 8);
+                }
+                break;
+            }
+            case 3:
+                model.spacing = int(1 + (below(3) == 0 ? below(255) : below(40)));
+                stream += std::string("\x1b\x33") + char(model.spacing);
+                break;
+            case 4:
+                stream += "\n";
+                model.line_feed();
+                break;
+            default:
+                stream += "\r";
+                model.head_x = 0;
+            }
+        }
+        std::vector<EscpPage> pages;
+        escp_decode(bytes(stream), glyphs.table, paper, [&](const EscpPage& p) {
+            pages.push_back(p);
+            return true;
+        });
+        ASSERT_FALSE(pages.empty());
+        for (const EscpPage& page : pages) {
+            SCOPED_TRACE("page " + std::to_string(page.number));
+            size_t at = size_t(page.number - 1);
+            DotModel::Sheet blank;
+            const DotModel::Sheet& want = at < model.sheets.size() ? model.sheets[at] : blank;
+            EXPECT_EQ(page.height, model.form_rows);
+            EXPECT_EQ(page.width, want.right_edge > escp_sheet_width ? escp_carriage_width : escp_sheet_width);
+            ASSERT_GE(page.bits.size(), page.stride * size_t(page.height));
+            ASSERT_EQ(page.stride, escp_sheet_stride);
+            for (int y = 0; y < page.height; ++y) {
+                const uint8_t* got = page.bits.data() + size_t(y) * page.stride;
+                const uint8_t* expected = want.rows.data() + size_t(y) * escp_sheet_stride;
+                ASSERT_TRUE(std::equal(got, got + escp_sheet_stride, expected)) << "row " << y;
+            }
+        }
+        // Every sheet the model inked came out.
+        for (size_t i = 0; i < model.sheets.size(); ++i) {
+            if (model.sheets[i].right_edge == 0) continue;
+            EXPECT_LT(i, pages.size()) << "sheet " << i + 1;
         }
     }
 }
@@ -278,7 +442,7 @@ TEST(EscpPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {
         ASSERT_TRUE(read_png_bitmap(dir + "/page-" + std::to_string(i + 1) + ".png", w, h, px));
         EXPECT_EQ(w, decoded[size_t(i)].width);
         EXPECT_EQ(h, decoded[size_t(i)].height);
-        EXPECT_EQ(px, decoded[size_t(i)].pixels);
+        EXPECT_TRUE(px == pixel_bytes(decoded[size_t(i)])) << "page " << i + 1;
     }
     EXPECT_FALSE(file_exists(dir + "/page-3.png"));
 }
