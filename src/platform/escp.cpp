@@ -192,27 +192,39 @@ constexpr std::array<uint16_t, 256> doubled_bits = [] {
     return t;
 }();
 
-// The bit of one pin in eight columns, the first column in bit 7: the pin's
-// bit of each column byte is moved to the bottom of its byte, then one
-// multiplication gathers the eight into the top byte.
-uint8_t pin_of_columns(uint64_t columns, int pin) {
-    static_assert(std::endian::native == std::endian::little, "the first column is the word's low byte");
-    const uint64_t ones = ((columns >> (7 - pin)) & 0x0101010101010101ull);
-    return uint8_t((ones * 0x8040201008040201ull) >> 56);
+// Eight columns as a matrix of bits, the bit of column r's byte worth 2^c
+// at bit 8r + c of the word, turned about its diagonal: that bit goes to
+// bit 8c + r (three rounds of swapping blocks of 1, 2 and 4 bits).
+constexpr uint64_t transposed(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
 }
 
-// ORs up to 24 pixels, the first in bit 31 of `pixels`, into the row from
-// pixel x on; what would fall beyond the carriage is left out.
-void or_pixels(uint8_t* row, int x, uint32_t pixels) {
-    const size_t at = size_t(x >> 3);
-    const uint32_t placed = pixels >> (x & 7);
-    for (size_t i = 0; i < 4 && at + i < escp_sheet_stride; ++i) row[at + i] |= uint8_t(placed >> (24 - 8 * i));
+// Eight column bytes, the first column in the word's low byte, as the dots
+// of each pin: byte p of the result holds pin p's (the top pin is 0, bit 7
+// of a column), the first column in its bit 7. Turning the columns' order
+// round before and the pins' after makes the diagonal the one wanted.
+static_assert(std::endian::native == std::endian::little, "the first column read is the word's low byte");
+constexpr uint64_t pins_of_columns(uint64_t columns) {
+    return __builtin_bswap64(transposed(__builtin_bswap64(columns)));
 }
+static_assert(pins_of_columns(0x80) == 0x80, "the top pin of the first column");
+static_assert(pins_of_columns(0x0100) == 0x4000000000000000ull, "the bottom pin of the second column");
+static_assert(pins_of_columns(0x8000000000000000ull) == 0x01, "the top pin of the last column");
+
+// A pin's line of one image command: as wide as the carriage, with room
+// for the shift to the head's byte and a column cut by the carriage's edge.
+constexpr size_t line_bytes = escp_sheet_stride + 8;
 
 // Columns of eight pins, `width` pixels each, from the head on; the head
-// moves on by each, up to the carriage's edge. Eight columns are taken at
-// a time: each pin's bits of them are gathered into one byte, which goes
-// onto the pin's rows at once.
+// moves on by each, up to the carriage's edge. Each pin's dots of the whole
+// command are gathered into a line of bits first, eight columns at a time,
+// which then goes onto each of the pin's pixel rows at once.
 void print_columns(Decoder& d, const uint8_t* columns, size_t count, int width) {
     const int x = d.head_x;
     const size_t room = x < escp_carriage_width ? size_t((escp_carriage_width - x + width - 1) / width) : 0;
@@ -221,6 +233,14 @@ void print_columns(Decoder& d, const uint8_t* columns, size_t count, int width) 
     if (drawn == 0) return;
     PinRows pins[pin_count];
     for (int p = 0; p < pin_count; ++p) pins[p] = pin_rows(d, p);
+    // The lines, from x's byte of the row on: pixel x is bit 7 - x % 8 of
+    // the first byte, as in the rows.
+    const int shift = x & 7;
+    const size_t first_byte = size_t(x >> 3);
+    const size_t touched = (size_t(shift) + drawn * size_t(width) + 7) / 8 + 2;
+    const size_t span = std::min(touched - 2, escp_sheet_stride - first_byte);
+    uint8_t lines[pin_count][line_bytes];
+    bool inked[pin_count] = {};
     // The columns with a pin on each sheet, for the sheet's right edge.
     int last_on_sheet = -1, last_on_following = -1;
     for (size_t group = 0; group < drawn; group += 8) {
@@ -228,22 +248,41 @@ void print_columns(Decoder& d, const uint8_t* columns, size_t count, int width) 
         uint64_t word = 0;
         std::memcpy(&word, columns + group, n);
         if (word == 0) continue;
-        const int gx = x + int(group) * width;
+        const uint64_t by_pin = pins_of_columns(word);
+        // The group's first pixel is bit `bit` of the lines, counted from
+        // bit 7 of their first byte; its pixels (up to sixteen) fall into
+        // the three bytes from `at` on.
+        const size_t bit = size_t(shift) + group * size_t(width);
+        const size_t at = bit >> 3;
         uint8_t on_sheet = 0, on_following = 0;
         for (int p = 0; p < pin_count; ++p) {
             const PinRows& r = pins[p];
             if (!r.sheet) continue;
-            const uint8_t bits = pin_of_columns(word, p);
+            const uint8_t bits = uint8_t(by_pin >> (8 * p));
             if (!bits) continue;
             (r.sheet == &d.sheet ? on_sheet : on_following) |= bits;
-            if (r.first >= r.end) continue;
-            make_rows(*r.sheet);
+            if (!inked[p]) {
+                inked[p] = true;
+                std::memset(lines[p], 0, touched);
+            }
             const uint32_t pixels = width == 1 ? uint32_t(bits) << 24 : uint32_t(doubled_bits[bits]) << 16;
-            for (int y = r.first; y < r.end; ++y) or_pixels(sheet_row(*r.sheet, y), gx, pixels);
-            r.sheet->rows_inked = std::max(r.sheet->rows_inked, r.end);
+            const uint32_t placed = pixels >> (bit & 7);
+            lines[p][at] |= uint8_t(placed >> 24);
+            lines[p][at + 1] |= uint8_t(placed >> 16);
+            lines[p][at + 2] |= uint8_t(placed >> 8);
         }
         if (on_sheet) last_on_sheet = int(group) + 7 - std::countr_zero(on_sheet);
         if (on_following) last_on_following = int(group) + 7 - std::countr_zero(on_following);
+    }
+    for (int p = 0; p < pin_count; ++p) {
+        const PinRows& r = pins[p];
+        if (!inked[p] || r.first >= r.end) continue;
+        make_rows(*r.sheet);
+        for (int y = r.first; y < r.end; ++y) {
+            uint8_t* row = sheet_row(*r.sheet, y) + first_byte;
+            for (size_t i = 0; i < span; ++i) row[i] |= lines[p][i];
+        }
+        r.sheet->rows_inked = std::max(r.sheet->rows_inked, r.end);
     }
     auto edge = [&](int last) { return std::min(x + (last + 1) * width, escp_carriage_width); };
     if (last_on_sheet >= 0) mark(d.sheet, edge(last_on_sheet));

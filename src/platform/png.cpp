@@ -26,20 +26,37 @@ constexpr int row_filters = PNG_FILTER_NONE;
 // packed already, `stride` bytes apart.
 struct MonoRows {
     const MonoRowSource* source = nullptr;
-    uint8_t* scratch = nullptr;
     const uint8_t* packed = nullptr;
     size_t stride = 0;
 };
 
-const uint8_t* row_at(const MonoRows& rows, png_uint_32 y) {
-    if (rows.packed) return rows.packed + size_t(y) * rows.stride;
-    (*rows.source)(int32_t(y), rows.scratch);
-    return rows.scratch;
+// Ink is a 1 bit in our rows; in a grey PNG 0 is black. A row goes out
+// inverted, a word at a time (what libpng would do a byte at a time).
+void invert_row(const uint8_t* from, uint8_t* to, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, from + i, 8);
+        word = ~word;
+        std::memcpy(to + i, &word, 8);
+    }
+    for (; i < n; ++i) to[i] = uint8_t(~from[i]);
+}
+
+const uint8_t* row_at(const MonoRows& rows, png_uint_32 y, uint8_t* scratch, size_t row_bytes) {
+    if (rows.packed) {
+        invert_row(rows.packed + size_t(y) * rows.stride, scratch, row_bytes);
+    } else {
+        (*rows.source)(int32_t(y), scratch);
+        invert_row(scratch, scratch, row_bytes);
+    }
+    return scratch;
 }
 
 // libpng reports a failure by a long jump back here, so nothing in this
-// function may need a destructor run between the setjmp and the end.
-bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const MonoRows& rows) {
+// function may need a destructor run between the setjmp and the end; the
+// scratch row is the caller's, a byte for every eight pixels.
+bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const MonoRows& rows, uint8_t* scratch) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -53,9 +70,8 @@ bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const Mo
     png_set_compression_level(png, compression_level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, row_filters);
     png_write_info(png, info);
-    // Ink is a 1 bit in our rows; in a grey PNG 0 is black.
-    png_set_invert_mono(png);
-    for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, row_at(rows, y));
+    const size_t row_bytes = (size_t(width) + 7) / 8;
+    for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, row_at(rows, y, scratch, row_bytes));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -68,7 +84,7 @@ bool write_png_mono(const std::string& path, int32_t width, int32_t height, cons
     std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
     FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
-    bool written = write_rows(file.get(), png_uint_32(width), png_uint_32(height), MonoRows{&row, row_bits.data()});
+    bool written = write_rows(file.get(), png_uint_32(width), png_uint_32(height), MonoRows{&row}, row_bits.data());
     bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
     return written && flushed && close_file(file);
 }
@@ -115,16 +131,17 @@ bool write_png_bitmap_to(std::FILE* out, int width, int height, const std::vecto
     if (!out || !fits(width, height, pixels)) return false;
     std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
     MonoRowSource source = packed_rows(width, pixels);
-    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), MonoRows{&source, row_bits.data()});
+    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), MonoRows{&source}, row_bits.data());
     return written && std::fflush(out) == 0 && !std::ferror(out);
 }
 
 bool write_png_bits_to(std::FILE* out, int width, int height, const uint8_t* bits, size_t stride) {
     if (!out || !bits || width <= 0 || height <= 0 || stride < (size_t(width) + 7) / 8) return false;
+    std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
     MonoRows rows;
     rows.packed = bits;
     rows.stride = stride;
-    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), rows);
+    bool written = write_rows(out, png_uint_32(width), png_uint_32(height), rows, row_bits.data());
     return written && std::fflush(out) == 0 && !std::ferror(out);
 }
 
