@@ -308,6 +308,29 @@ void walk_ahead(Walk& w, int16_t& along, int32_t along_step, int16_t& across, in
     w.acc = int32_t(w.acc + k * w.minor - moved * w.major);
 }
 
+// The footprints at every corner from x0 to x1 on row y. A footprint at
+// most two dots high is whole rows only, and its pixels are ORed in, so
+// the footprints of a run along a row ink together the span from the first
+// one's left to the last one's right, row by row.
+void stamp_run(int16_t x0, int16_t x1, int16_t y, int16_t hollow) {
+    const Rect& a = bb.bbuffrect;
+    const int32_t lo = std::min(x0, x1), hi = std::max(x0, x1);
+    const bool whole_rows = pen.width >= 1 && pen.height >= 1 && pen.height <= 2;
+    if (!whole_rows || hi + pen.width - 1 > INT16_MAX || y + pen.height - 1 > INT16_MAX || a.left > a.right ||
+        a.top > a.bottom) {
+        for (int32_t x = lo; x <= hi; ++x) stamp(int16_t(x), y, hollow);
+        return;
+    }
+    const int32_t c0 = std::max<int32_t>(lo, a.left) - a.left;
+    const int32_t c1 = std::min<int32_t>({hi + pen.width - 1, a.right, a.left + row_pixels() - 1}) - a.left;
+    if (c0 > c1) return;
+    const int32_t i0 = std::max<int32_t>(a.top - y, 0), i1 = std::min<int32_t>(pen.height - 1, a.bottom - y);
+    for (int32_t i = i0; i <= i1; ++i) {
+        const int32_t py = y + i;
+        if (uint8_t* row = row_at(py - a.top)) or_span(row, c0, c1, pattern_for_buffer(pen.pattern[py & 7], a.left));
+    }
+}
+
 // Any other line steps a pixel at a time along its longer axis.
 void stepped_line(int16_t h, int16_t v) {
     int32_t dx = h - pen.h, dy = v - pen.v;
@@ -321,22 +344,32 @@ void stepped_line(int16_t h, int16_t v) {
     if (ax > ay) {
         Walk w{ax, ay, ax / 2, 0};
         const bool skipping = ax >= 2 && footprints_reach(h, v, r);
+        // The footprints along one row are stamped together when the row ends.
+        bool in_run = false;
+        int16_t run_from = 0, run_to = 0;
         while (pen.h != h) {
             if (skipping) {
                 int64_t k = steps_missing(w, pen.h, sx, r.left, r.right, pen.v, sy, r.top, r.bottom);
                 if (k > 0) {
+                    if (in_run) stamp_run(run_from, run_to, pen.v, hollow);
+                    in_run = false;
                     walk_ahead(w, pen.h, sx, pen.v, sy, std::min<int64_t>(k, std::abs(h - pen.h)));
                     continue;
                 }
             }
-            stamp(pen.h, pen.v, hollow);
+            if (!in_run) run_from = pen.h;
+            in_run = true;
+            run_to = pen.h;
             pen.h = int16_t(pen.h + sx);
             w.acc += ay;
             if (w.acc >= w.e) {
                 w.acc -= ax;
+                stamp_run(run_from, run_to, pen.v, hollow);
+                in_run = false;
                 pen.v = int16_t(pen.v + sy);
             }
         }
+        if (in_run) stamp_run(run_from, run_to, pen.v, hollow);
     } else {
         if (ax == 0 && pen.height > 1) {
             // A tall pen covers a vertical line in steps of its own height.

@@ -74,4 +74,88 @@ TEST_F(SteppedLines, PartOfALineInAPlacedBufferIsThatPartOfTheWholeLine) {
     }
 }
 
+// The line as the plain walk draws it: a footprint stamped at every step,
+// the shorter axis moved whenever the error term reaches half the longer.
+void stepped_by_stamps(int16_t h, int16_t v) {
+    int32_t dx = h - pen.h, dy = v - pen.v;
+    int16_t sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+    int32_t ax = std::abs(dx), ay = std::abs(dy);
+    int16_t hollow = ax > 6 ? 1 : 0;
+    if (ax > ay) {
+        for (int32_t e = ax / 2, acc = 0; pen.h != h;) {
+            bb_stamp(pen.h, pen.v, hollow);
+            pen.h = int16_t(pen.h + sx);
+            if ((acc += ay) >= e) {
+                acc -= ax;
+                pen.v = int16_t(pen.v + sy);
+            }
+        }
+    } else {
+        for (int32_t e = ay / 2, acc = 0; pen.v != v;) {
+            bb_stamp(pen.h, pen.v, hollow);
+            pen.v = int16_t(pen.v + sy);
+            if ((acc += ax) >= e) {
+                acc -= ay;
+                pen.h = int16_t(pen.h + sx);
+            }
+        }
+    }
+    bb_stamp(pen.h, pen.v, 0);
+}
+
+std::vector<std::vector<uint8_t>> buffer_rows() {
+    std::vector<std::vector<uint8_t>> rows;
+    for (int32_t r = 0; r < bb.bb_rows; ++r) rows.emplace_back(bb.rows[r].get(), bb.rows[r].get() + bb.bb_rowbytes);
+    return rows;
+}
+
+// Lines of every slope, long and short, hollow and solid pens one to four
+// dots high, in buffers that hold all of a line, part of it or none, their
+// edges a dot or a few past the line's start: what a line draws and where
+// it leaves the pen are what the plain walk gives.
+TEST_F(SteppedLines, LinesInkWhatAFootprintAtEveryStepInks) {
+    std::mt19937 random(8844);
+    const uint8_t hatch[8] = {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11};
+    for (int trial = 0; trial < 250; ++trial) {
+        const int16_t h0 = int16_t(random() % 2400) - 200, v0 = int16_t(random() % 1200) - 200;
+        const int32_t run = 1 + int32_t(random() % 6);   // dots along the longer axis per step of the shorter
+        const int32_t steps = trial % 4 == 1 ? int32_t(random() % 4) : int32_t(random() % 300);
+        const bool shallow = random() % 2;
+        const int16_t sx = random() % 2 ? 1 : -1, sy = random() % 2 ? 1 : -1;
+        const int16_t h1 = int16_t(h0 + sx * (shallow ? steps * run + int32_t(random() % run) : steps));
+        const int16_t v1 = int16_t(v0 + sy * (shallow ? steps : steps * run + int32_t(random() % run)));
+        if (h1 == h0 || v1 == v0) continue;
+        pen.width = int16_t(1 + random() % 12);
+        pen.height = int16_t(1 + random() % 4);
+        std::memcpy(pen.pattern, trial % 3 == 0 ? hatch : solid, 8);
+        const int32_t past = 1 + int32_t(random() % 4);
+        // Buffers whose left or top edge (or right or bottom, going back) lies just past the start.
+        const int16_t across = int16_t(sx > 0 ? h0 + past : h0 - past - 2015);
+        const int16_t down = int16_t(sy > 0 ? v0 + past : v0 - past - 791);
+        const int16_t near_left = int16_t(std::min(h0, h1) - int32_t(random() % 40));
+        const int16_t near_top = int16_t(std::min(v0, v1) - int32_t(random() % 40));
+        const std::pair<int16_t, int16_t> places[] = {
+            {near_left, near_top}, {across, near_top}, {near_left, down}, {across, down}, {int16_t(h1 - 5), near_top}};
+        for (auto [left, top] : places) {
+            set_rect(bb.bbuffrect, left, top, int16_t(left + 2015), int16_t(top + 791));
+            clear_bbuff();
+            pen.h = h0;
+            pen.v = v0;
+            stepped_by_stamps(h1, v1);
+            const auto want = buffer_rows();
+            const int16_t want_h = pen.h, want_v = pen.v;
+
+            clear_bbuff();
+            pen.h = h0;
+            pen.v = v0;
+            bb_lineto(h1, v1);
+            ASSERT_TRUE(buffer_rows() == want) << "line " << h0 << "," << v0 << " to " << h1 << "," << v1 << " pen "
+                                               << pen.width << "x" << pen.height << ", buffer at " << left << ","
+                                               << top;
+            ASSERT_EQ(pen.h, want_h);
+            ASSERT_EQ(pen.v, want_v);
+        }
+    }
+}
+
 }  // namespace
