@@ -217,76 +217,104 @@ static_assert(pins_of_columns(0x80) == 0x80, "the top pin of the first column");
 static_assert(pins_of_columns(0x0100) == 0x4000000000000000ull, "the bottom pin of the second column");
 static_assert(pins_of_columns(0x8000000000000000ull) == 0x01, "the top pin of the last column");
 
+// The most groups of eight columns one image command can draw: a column
+// is at least a pixel wide.
+constexpr size_t most_groups = size_t(escp_carriage_width) / 8;
 // A pin's line of one image command: as wide as the carriage, with room
 // for the shift to the head's byte and a column cut by the carriage's edge.
 constexpr size_t line_bytes = escp_sheet_stride + 8;
 
+// One pin's dots of an image command as a line of pixels from the head's
+// byte on (pixel x in bit 7 - x % 8, as in the rows): `groups` words of
+// eight columns turned by pins_of_columns, `shift` the head's pixel in its
+// byte. Returns the bytes of the line that can carry ink.
+size_t pin_line(const uint64_t* groups, size_t count, int pin, int width, int shift, uint8_t* line) {
+    const int at_pin = 8 * pin;
+    if (width == 1 && shift == 0) {
+        // The plain case, a line printed from the left edge: a byte a group.
+        for (size_t g = 0; g < count; ++g) line[g] = uint8_t(groups[g] >> at_pin);
+        return count;
+    }
+    const size_t bytes = (size_t(shift) + count * 8 * size_t(width) + 7) / 8;
+    std::memset(line, 0, bytes + 2);
+    for (size_t g = 0; g < count; ++g) {
+        const uint8_t bits = uint8_t(groups[g] >> at_pin);
+        if (!bits) continue;
+        // The group's first pixel is bit `bit` of the line, counted from bit
+        // 7 of its first byte; its pixels (up to sixteen) fall into the three
+        // bytes from bit / 8 on.
+        const size_t bit = size_t(shift) + g * 8 * size_t(width);
+        const uint32_t pixels = width == 1 ? uint32_t(bits) << 24 : uint32_t(doubled_bits[bits]) << 16;
+        const uint32_t placed = pixels >> (bit & 7);
+        uint8_t* to = line + bit / 8;
+        to[0] |= uint8_t(placed >> 24);
+        to[1] |= uint8_t(placed >> 16);
+        to[2] |= uint8_t(placed >> 8);
+    }
+    return bytes;
+}
+
+// The last of the columns with a dot of the pins in `pins` (bit 7 the top
+// pin), or -1; looked for eight columns at a time from the end.
+int last_column_with(const uint8_t* columns, size_t count, uint8_t pins) {
+    if (pins == 0) return -1;
+    const uint64_t mask = pins * 0x0101010101010101ull;
+    for (size_t g = (count + 7) / 8; g-- > 0;) {
+        uint64_t word = 0;
+        std::memcpy(&word, columns + 8 * g, std::min<size_t>(8, count - 8 * g));
+        word &= mask;
+        if (word) return int(8 * g) + (63 - std::countl_zero(word)) / 8;
+    }
+    return -1;
+}
+
 // Columns of eight pins, `width` pixels each, from the head on; the head
-// moves on by each, up to the carriage's edge. Each pin's dots of the whole
-// command are gathered into a line of bits first, eight columns at a time,
-// which then goes onto each of the pin's pixel rows at once.
+// moves on by each, up to the carriage's edge. Eight columns at a time are
+// turned into the pins' dots; each pin's dots of the whole command then
+// make a line, which goes onto each of the pin's pixel rows at once.
 void print_columns(Decoder& d, const uint8_t* columns, size_t count, int width) {
     const int x = d.head_x;
     const size_t room = x < escp_carriage_width ? size_t((escp_carriage_width - x + width - 1) / width) : 0;
     const size_t drawn = std::min(count, room);
     d.head_x = int(std::min<size_t>(size_t(x) + count * size_t(width), escp_carriage_width));
     if (drawn == 0) return;
-    PinRows pins[pin_count];
-    for (int p = 0; p < pin_count; ++p) pins[p] = pin_rows(d, p);
-    // The lines, from x's byte of the row on: pixel x is bit 7 - x % 8 of
-    // the first byte, as in the rows.
-    const int shift = x & 7;
-    const size_t first_byte = size_t(x >> 3);
-    const size_t touched = (size_t(shift) + drawn * size_t(width) + 7) / 8 + 2;
-    const size_t span = std::min(touched - 2, escp_sheet_stride - first_byte);
-    uint8_t lines[pin_count][line_bytes];
-    bool inked[pin_count] = {};
-    // The columns with a pin on each sheet, for the sheet's right edge.
-    int last_on_sheet = -1, last_on_following = -1;
-    for (size_t group = 0; group < drawn; group += 8) {
-        const size_t n = std::min<size_t>(8, drawn - group);
+    uint64_t groups[most_groups];
+    const size_t group_count = (drawn + 7) / 8;
+    uint64_t any = 0;
+    for (size_t g = 0; g < group_count; ++g) {
         uint64_t word = 0;
-        std::memcpy(&word, columns + group, n);
-        if (word == 0) continue;
-        const uint64_t by_pin = pins_of_columns(word);
-        // The group's first pixel is bit `bit` of the lines, counted from
-        // bit 7 of their first byte; its pixels (up to sixteen) fall into
-        // the three bytes from `at` on.
-        const size_t bit = size_t(shift) + group * size_t(width);
-        const size_t at = bit >> 3;
-        uint8_t on_sheet = 0, on_following = 0;
-        for (int p = 0; p < pin_count; ++p) {
-            const PinRows& r = pins[p];
-            if (!r.sheet) continue;
-            const uint8_t bits = uint8_t(by_pin >> (8 * p));
-            if (!bits) continue;
-            (r.sheet == &d.sheet ? on_sheet : on_following) |= bits;
-            if (!inked[p]) {
-                inked[p] = true;
-                std::memset(lines[p], 0, touched);
-            }
-            const uint32_t pixels = width == 1 ? uint32_t(bits) << 24 : uint32_t(doubled_bits[bits]) << 16;
-            const uint32_t placed = pixels >> (bit & 7);
-            lines[p][at] |= uint8_t(placed >> 24);
-            lines[p][at + 1] |= uint8_t(placed >> 16);
-            lines[p][at + 2] |= uint8_t(placed >> 8);
-        }
-        if (on_sheet) last_on_sheet = int(group) + 7 - std::countr_zero(on_sheet);
-        if (on_following) last_on_following = int(group) + 7 - std::countr_zero(on_following);
+        std::memcpy(&word, columns + 8 * g, std::min<size_t>(8, drawn - 8 * g));
+        groups[g] = word ? pins_of_columns(word) : 0;
+        any |= groups[g];
     }
+    if (any == 0) return;
+    // Each pin on the sheet its paper position falls on; a sheet with a dot
+    // of its pins is printed on up to the last such column.
+    uint8_t on_sheet = 0, on_following = 0;
+    PinRows pins[pin_count];
+    for (int p = 0; p < pin_count; ++p) {
+        pins[p] = pin_rows(d, p);
+        if (pins[p].sheet) (pins[p].sheet == &d.sheet ? on_sheet : on_following) |= uint8_t(0x80 >> p);
+    }
+    const size_t first_byte = size_t(x >> 3);
+    const size_t room_bytes = escp_sheet_stride - first_byte;
+    uint8_t line[line_bytes];
     for (int p = 0; p < pin_count; ++p) {
         const PinRows& r = pins[p];
-        if (!inked[p] || r.first >= r.end) continue;
+        if (!r.sheet || r.first >= r.end || uint8_t(any >> (8 * p)) == 0) continue;
+        const size_t span = std::min(pin_line(groups, group_count, p, width, x & 7, line), room_bytes);
         make_rows(*r.sheet);
         for (int y = r.first; y < r.end; ++y) {
             uint8_t* row = sheet_row(*r.sheet, y) + first_byte;
-            for (size_t i = 0; i < span; ++i) row[i] |= lines[p][i];
+            for (size_t i = 0; i < span; ++i) row[i] |= line[i];
         }
         r.sheet->rows_inked = std::max(r.sheet->rows_inked, r.end);
     }
     auto edge = [&](int last) { return std::min(x + (last + 1) * width, escp_carriage_width); };
-    if (last_on_sheet >= 0) mark(d.sheet, edge(last_on_sheet));
-    if (last_on_following >= 0) mark(d.following, edge(last_on_following));
+    int last = last_column_with(columns, drawn, on_sheet);
+    if (last >= 0) mark(d.sheet, edge(last));
+    last = last_column_with(columns, drawn, on_following);
+    if (last >= 0) mark(d.following, edge(last));
 }
 
 // ESC K / ESC L nL nH, then n columns, from the bytes at `at`; a stream
