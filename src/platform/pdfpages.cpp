@@ -5,7 +5,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -52,14 +51,24 @@ void page_size(const EscpPage& page, const EscpPaper& paper, double& width, doub
     height = std::ceil(height - 1e-6);
 }
 
-// The bits of a byte in the other order.
-constexpr std::array<uint8_t, 256> reversed_bits = [] {
-    std::array<uint8_t, 256> t = {};
-    for (unsigned b = 0; b < 256; ++b)
-        for (unsigned i = 0; i < 8; ++i)
-            if (b & (1u << i)) t[b] = uint8_t(t[b] | (0x80u >> i));
-    return t;
-}();
+// Each byte of a word with its bits in the other order.
+constexpr uint64_t bytes_reversed(uint64_t x) {
+    x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+    x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+static_assert(bytes_reversed(0x8001C0F0ull) == 0x0180030Full);
+
+// n bytes, each with its bits in the other order, eight at a time.
+void copy_reversed(const uint8_t* from, uint8_t* to, size_t n) {
+    for (size_t i = 0; i < n; i += 8) {
+        const size_t k = std::min<size_t>(8, n - i);
+        uint64_t word = 0;
+        std::memcpy(&word, from + i, k);
+        word = bytes_reversed(word);
+        std::memcpy(to + i, &word, k);
+    }
+}
 
 // The page's dots as a one-bit alpha image: ink opaque. One-bit pixels are
 // packed into 32-bit words, the first pixel in the lowest bit on a
@@ -76,7 +85,7 @@ SurfacePtr page_image(const EscpPage& page) {
         uint8_t* to = data + size_t(y) * size_t(stride);
         const uint8_t* from = page.bits.data() + size_t(y) * page.stride;
         if constexpr (std::endian::native == std::endian::little)
-            for (size_t i = 0; i < row_bytes; ++i) to[i] = reversed_bits[from[i]];
+            copy_reversed(from, to, row_bytes);
         else
             std::memcpy(to, from, row_bytes);
     }
