@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "output/status.h"
 #include "platform/escp.h"
 #include "platform/keyboard.h"
@@ -99,6 +102,39 @@ constexpr uint64_t transposed(uint64_t x) {
 static_assert(transposed(0x8000000000000000ull) == 0x8000000000000000ull);
 static_assert(transposed(0xFF00000000000000ull) == 0x8080808080808080ull);
 
+// A block whose bytes are the eight rows of one byte column, the top row in
+// the lowest byte, turned into the eight column bytes in the order they lie
+// in memory on a little-endian machine: the matrix turned about its other
+// diagonal, in the same three rounds.
+constexpr uint64_t flipped(uint64_t x) {
+    uint64_t t = x ^ (x << 36);
+    x ^= 0xF0F0F0F00F0F0F0Full & (t ^ (x >> 36));
+    t = 0xCCCC0000CCCC0000ull & (x ^ (x << 18));
+    x ^= t ^ (t >> 18);
+    t = 0xAA00AA00AA00AA00ull & (x ^ (x << 9));
+    x ^= t ^ (t >> 9);
+    return x;
+}
+static_assert(flipped(0x0000000000000080ull) == __builtin_bswap64(transposed(0x8000000000000000ull)));
+static_assert(flipped(0x0123456789ABCDEFull) == __builtin_bswap64(transposed(__builtin_bswap64(0x0123456789ABCDEFull))));
+static_assert(flipped(0xF00D0000DEADBEEFull) == __builtin_bswap64(transposed(__builtin_bswap64(0xF00D0000DEADBEEFull))));
+
+#if defined(__SSE2__)
+// flipped() on both halves at once.
+__m128i flipped_halves(__m128i x) {
+    const __m128i k4 = _mm_set1_epi64x(int64_t(0xF0F0F0F00F0F0F0Full));
+    const __m128i k2 = _mm_set1_epi64x(int64_t(0xCCCC0000CCCC0000ull));
+    const __m128i k1 = _mm_set1_epi64x(int64_t(0xAA00AA00AA00AA00ull));
+    __m128i t = _mm_xor_si128(x, _mm_slli_epi64(x, 36));
+    x = _mm_xor_si128(x, _mm_and_si128(k4, _mm_xor_si128(t, _mm_srli_epi64(x, 36))));
+    t = _mm_and_si128(k2, _mm_xor_si128(x, _mm_slli_epi64(x, 18)));
+    x = _mm_xor_si128(x, _mm_xor_si128(t, _mm_srli_epi64(t, 18)));
+    t = _mm_and_si128(k1, _mm_xor_si128(x, _mm_slli_epi64(x, 9)));
+    x = _mm_xor_si128(x, _mm_xor_si128(t, _mm_srli_epi64(t, 9)));
+    return x;
+}
+#endif
+
 // The eight column bytes of a block, leftmost pixel column first: the
 // word's top byte first.
 void store_columns(uint64_t block, uint8_t* out) {
@@ -106,6 +142,7 @@ void store_columns(uint64_t block, uint8_t* out) {
     std::memcpy(out, &block, sizeof block);
 }
 
+#if !defined(__SSE2__)
 // Eight rows of eight byte columns, byte column c of each row in bits 8c
 // of its word, turned into eight byte columns of eight rows, the top row in
 // each word's top byte: the 8 x 8 matrix of bytes turned about its diagonal
@@ -121,6 +158,7 @@ void byte_columns(uint64_t (&w)[band_rows]) {
     for (int32_t i = 0; i < 4; ++i) swap_blocks(i, i + 4, 32, 0x00000000FFFFFFFFull);
     for (uint64_t& x : w) x = __builtin_bswap64(x);
 }
+#endif
 
 // The printer would take 0x1A for the end of the stream.
 void replace_end_of_file(uint8_t* bytes, size_t n) {
@@ -311,6 +349,56 @@ void print_band(int16_t n, int16_t m) {
         send_normal_bands(n, m);
 }
 
+namespace {
+
+// Eight byte columns of a band from byte column from on, all within the
+// buffer, into their 64 print-head bytes.
+void turn_octet(const BandRows& band, int32_t from, uint8_t* at) {
+#if defined(__SSE2__)
+    __m128i row[band_rows];
+    __m128i any = _mm_setzero_si128();
+    for (int32_t k = 0; k < band_rows; ++k) {
+        row[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(band.row[k] + from));
+        any = _mm_or_si128(any, row[k]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
+        std::memset(at, 0, 64);
+        return;
+    }
+    // Interleaved by ever larger units until each half holds one byte
+    // column's eight rows, the top row in its lowest byte.
+    const __m128i r01 = _mm_unpacklo_epi8(row[0], row[1]), r23 = _mm_unpacklo_epi8(row[2], row[3]);
+    const __m128i r45 = _mm_unpacklo_epi8(row[4], row[5]), r67 = _mm_unpacklo_epi8(row[6], row[7]);
+    const __m128i upper_first = _mm_unpacklo_epi16(r01, r23), upper_last = _mm_unpackhi_epi16(r01, r23);
+    const __m128i lower_first = _mm_unpacklo_epi16(r45, r67), lower_last = _mm_unpackhi_epi16(r45, r67);
+    const __m128i pairs[4] = {_mm_unpacklo_epi32(upper_first, lower_first), _mm_unpackhi_epi32(upper_first, lower_first),
+                              _mm_unpacklo_epi32(upper_last, lower_last), _mm_unpackhi_epi32(upper_last, lower_last)};
+    for (int32_t p = 0; p < 4; ++p)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16 * p), flipped_halves(pairs[p]));
+#else
+    uint64_t word[band_rows];
+    uint64_t any = 0;
+    for (int32_t k = 0; k < band_rows; ++k) {
+        std::memcpy(&word[k], band.row[k] + from, sizeof word[k]);
+        if constexpr (std::endian::native == std::endian::big) word[k] = __builtin_bswap64(word[k]);
+        any |= word[k];
+    }
+    if (any == 0) {
+        std::memset(at, 0, 64);
+        return;
+    }
+    // The octet's bytes turned about its diagonal: block c then holds
+    // byte column c of the eight rows, the top row in its top byte.
+    byte_columns(word);
+    for (int32_t c = 0; c < 8; ++c) {
+        if (word[c] == 0) std::memset(at + 8 * c, 0, 8);
+        else store_columns(transposed(word[c]), at + 8 * c);
+    }
+#endif
+}
+
+}  // namespace
+
 void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out) {
     if (n <= 0) return;
     const int32_t rowbytes = bb.bb_rowbytes > 0 ? bb.bb_rowbytes : 0;
@@ -319,27 +407,8 @@ void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out) {
     int32_t j = 0;
     // Eight byte columns at a time where the buffer holds them all: most of
     // a chart is paper, and so are most columns beside a line's.
-    for (; j + 8 <= whole_blocks && first_byte + j >= 0 && first_byte + j + 8 <= rowbytes; j += 8) {
-        uint64_t word[band_rows];
-        uint64_t any = 0;
-        for (int32_t k = 0; k < band_rows; ++k) {
-            std::memcpy(&word[k], band.row[k] + first_byte + j, sizeof word[k]);
-            if constexpr (std::endian::native == std::endian::big) word[k] = __builtin_bswap64(word[k]);
-            any |= word[k];
-        }
-        uint8_t* at = out + 8 * j;
-        if (any == 0) {
-            std::memset(at, 0, 64);
-            continue;
-        }
-        // The octet's bytes turned about its diagonal: block c then holds
-        // byte column c of the eight rows, the top row in its top byte.
-        byte_columns(word);
-        for (int32_t c = 0; c < 8; ++c) {
-            if (word[c] == 0) std::memset(at + 8 * c, 0, 8);
-            else store_columns(transposed(word[c]), at + 8 * c);
-        }
-    }
+    for (; j + 8 <= whole_blocks && first_byte + j >= 0 && first_byte + j + 8 <= rowbytes; j += 8)
+        turn_octet(band, first_byte + j, out + 8 * j);
     for (; j < whole_blocks; ++j) {
         const int32_t column = first_byte + j;
         const uint64_t block = column >= 0 && column < rowbytes ? band_block(band, column) : 0;
