@@ -95,6 +95,9 @@ public:
             take_window_events();
             shown_generation_ = vpc.generation;
             draw();
+            // The next frame counts from here, so that a slow picture leaves
+            // the work its whole frame.
+            picture_made(pacing_, now_ms());
         }
         if (before_key_wait) {
             show_title();
