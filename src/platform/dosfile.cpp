@@ -63,8 +63,15 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A directory the user may make a directory in.
-bool usable_base(const char* dir) { return dir && *dir && is_directory(dir) && ::access(dir, W_OK | X_OK) == 0; }
+// A directory the user may make a directory in. The runtime directory
+// must also be the user's own, as that setting promises: a program run as
+// another user with the setting kept would put its files in someone else's.
+bool usable_base(const char* dir, bool must_be_own) {
+    struct stat st {};
+    if (!dir || !*dir || ::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (must_be_own && st.st_uid != ::geteuid()) return false;
+    return ::access(dir, W_OK | X_OK) == 0;
+}
 
 // Directories cannot be opened as files on DOS; a pipe or socket would make
 // the open (or the first read) wait for a writer that may never come.
@@ -355,8 +362,8 @@ std::string scratch_base_dir() {
     // (and, where the disk discards freed blocks, for that): a fifth of a
     // one-page batch print. A file system in memory takes them when there is
     // one: the user's own runtime directory, else the machine's.
-    for (const char* memory : {static_cast<const char*>(std::getenv("XDG_RUNTIME_DIR")), "/dev/shm"})
-        if (usable_base(memory)) return memory;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); usable_base(runtime, true)) return runtime;
+    if (usable_base("/dev/shm", false)) return "/dev/shm";
     return "/tmp";
 }
 

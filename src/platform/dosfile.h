@@ -88,8 +88,8 @@ std::string dos_getcwd();
 const char* dos_getenv(const char* name);
 
 // Where the scratch directory is made: TMPDIR when it names a directory,
-// else a file system in memory the user may write (XDG_RUNTIME_DIR, then
-// /dev/shm), else /tmp.
+// else a file system in memory the user may write (XDG_RUNTIME_DIR when it
+// is the user's own, then /dev/shm), else /tmp.
 std::string scratch_base_dir();
 // The private scratch directory; created on first use, removed by platform_shutdown.
 // Empty when it could not be made (the scratch files then cannot be opened,

@@ -335,6 +335,13 @@ TEST_F(Scratch, TheDirectoryIsMadeInTmpdirElseInMemoryElseInTmp) {
         scratch_remove();
         EXPECT_FALSE(file_exists(dir));
     }
+    // A runtime directory that is another user's is passed over.
+    if (::geteuid() == 0) {
+        std::string others = make_temp_dir();
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+        EnvSetting t("TMPDIR", nullptr), r("XDG_RUNTIME_DIR", others.c_str());
+        EXPECT_EQ(scratch_base_dir(), shm ? "/dev/shm" : "/tmp");
+    }
 }
 
 TEST_F(Scratch, ShutdownRemovesTheScratchDirectory) {
