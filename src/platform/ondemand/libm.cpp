@@ -19,6 +19,7 @@
         return real args;                                                                            \
     }
 
+LIBM_CALL(double, ceil, (double x), (x))
 LIBM_CALL(double, floor, (double x), (x))
 LIBM_CALL(double, frexp, (double x, int* exponent), (x, exponent))
 LIBM_CALL(double, log, (double x), (x))
