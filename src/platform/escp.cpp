@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include "platform/fixedname.h"
+#include "platform/wholefile.h"
 #include "platform/png.h"
 #include "platform/program.h"
 #include "platform/vpc.h"
@@ -477,11 +478,29 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const
     return escp_finish(printer);
 }
 
+// A page goes to a temporary file beside its name, which it takes once the
+// picture is complete: a kill on the way leaves the earlier picture whole.
+// It is not synced first: a page is output the program can make again, the
+// rename alone keeps the old picture or the new one whole against a kill,
+// and a sync of every page would have the printing wait on the disk page
+// after page.
 bool escp_write_page_file(const std::string& prefix, const EscpPage& page) {
-    FilePtr out = open_output_stream(escp_page_file(prefix, page.number), true);
-    if (!out) return false;
-    bool written = write_png_bits_to(out.get(), page.width, page.height, page.bits.data(), page.stride);
-    return close_file(out) && written;
+    WholeFileWay way;
+    way.fixed_name = true;
+    way.synced = false;
+    WholeFile file;
+    if (!whole_file_open(file, escp_page_file(prefix, page.number), way)) {
+        errno = file.error;
+        return false;
+    }
+    FilePtr out = whole_file_stream(file);
+    bool written = out && write_png_bits_to(out.get(), page.width, page.height, page.bits.data(), page.stride);
+    // The picture library's own failure (out of memory) is told by errno.
+    int reason = errno;
+    written = close_file(out) && written;
+    if (written && whole_file_commit(file)) return true;
+    errno = file.error ? file.error : reason;
+    return false;
 }
 
 bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,

@@ -131,7 +131,9 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const
                  const std::function<bool(const EscpPage&)>& page_done);
 
 // One page picture, PREFIX-N.png, under a name the program made: it
-// follows no other user's link. False when it could not be written.
+// follows no other user's link, and replaces an earlier page whole (see
+// wholefile.h). False when it could not be written (errno says why); the
+// earlier page is then as it was.
 [[nodiscard]] bool escp_write_page_file(const std::string& prefix, const EscpPage& page);
 // Writes PATH.pdf from a whole stream; false when a page could not be
 // written or the stream ran away, which is reported to the user. Text is

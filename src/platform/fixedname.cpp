@@ -14,14 +14,15 @@
 
 namespace {
 
-// The temporary file of a save under way, as plain bytes a signal handler
-// can use; empty when there is none.
+// The temporary files of saves under way, as plain bytes a signal handler
+// can use. A settings file and a page can be under way at once; a fourth
+// file would go without a note (and stay behind only if a signal came).
 struct PendingTemp {
     static constexpr size_t max_length = 4096;
     char path[max_length] = {};
     volatile sig_atomic_t set = 0;
 };
-PendingTemp pending_temp;
+PendingTemp pending_temps[3];
 
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -38,8 +39,6 @@ struct SignalsHeld {
     }
     ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before, nullptr); }
 };
-
-bool link_may_be_followed(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
 bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -107,18 +106,8 @@ bool copy_attributes(const std::string& from, int to_fd) {
 // nothing changed when any of it cannot be done.
 bool replace_by_rename(const std::string& target, const struct stat* old, const void* data, size_t n) {
     std::string temp = directory_of(target) + "/." + base_of(target) + ".XXXXXX";
-    if (temp.size() >= PendingTemp::max_length) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    int fd = -1;
-    {
-        SignalsHeld held;
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) return false;
-        std::memcpy(pending_temp.path, temp.c_str(), temp.size() + 1);
-        pending_temp.set = 1;
-    }
+    int fd = make_noted_temp(temp);
+    if (fd < 0) return false;
     bool ok = write_all_at_start(fd, data, n) && ::fchmod(fd, old ? (old->st_mode & 07777) : creation_mode()) == 0;
     if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
         ok = ::fchown(fd, old->st_uid, old->st_gid) == 0;
@@ -126,15 +115,13 @@ bool replace_by_rename(const std::string& target, const struct stat* old, const 
     if (ok && old) ok = ::fchmod(fd, old->st_mode & 07777) == 0 && copy_attributes(target, fd);
     ok = ok && ::fsync(fd) == 0;
     ok = close_keeping_errno(fd, ok);
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    {
-        SignalsHeld held;
+    if (!ok) {
         int saved = errno;
-        if (!ok) ::unlink(temp.c_str());
-        pending_temp.set = 0;
+        settle_noted_temp(temp, nullptr);
         errno = saved;
+        return false;
     }
-    return ok;
+    return settle_noted_temp(temp, target.c_str());
 }
 
 // The content written over the old one in place, from the start, then cut
@@ -161,8 +148,25 @@ bool write_in_place(const std::string& path, bool create, const void* data, size
     return ok;
 }
 
-// Where a link points, taken from the link's own directory.
-std::string link_target(const std::string& link) {
+bool may_write(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+}  // namespace
+
+bool fixed_name_link_may_be_followed(const struct stat& link) {
+    return link.st_uid == ::geteuid() || link.st_uid == 0;
+}
+
+bool fixed_name_may_write(const std::string& path, const struct stat& file) {
+    uid_t me = ::geteuid();
+    // The owner's bits are the owner's whole say (an access list names
+    // others); root writes any file a read-only disk aside, which the
+    // write itself then finds.
+    if (me == 0) return true;
+    if (file.st_uid == me) return (file.st_mode & S_IWUSR) != 0;
+    return may_write(path);
+}
+
+std::string fixed_name_link_target(const std::string& link) {
     std::vector<char> buf(PendingTemp::max_length);
     ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size() - 1);
     if (n <= 0) return std::string();
@@ -171,9 +175,42 @@ std::string link_target(const std::string& link) {
     return directory_of(link) + "/" + to;
 }
 
-bool may_write(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+int make_noted_temp(std::string& pattern) {
+    if (pattern.size() >= PendingTemp::max_length) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    SignalsHeld held;
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    for (PendingTemp& slot : pending_temps)
+        if (!slot.set) {
+            std::memcpy(slot.path, pattern.c_str(), pattern.size() + 1);
+            slot.set = 1;
+            break;
+        }
+    return fd;
+}
 
-}  // namespace
+bool settle_noted_temp(const std::string& temp, const char* target, bool swapped) {
+    SignalsHeld held;
+    bool ok = false;
+    if (target && swapped) {
+        // The old file, now under the temporary name, goes with it below.
+        ok = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target, RENAME_EXCHANGE) == 0;
+        swapped = ok || (errno != EINVAL && errno != ENOSYS && errno != ENOENT);
+    }
+    if (target && !swapped) ok = ::rename(temp.c_str(), target) == 0;
+    int saved = errno;
+    if (!ok || swapped) ::unlink(temp.c_str());
+    for (PendingTemp& slot : pending_temps)
+        if (slot.set && temp == slot.path) {
+            slot.set = 0;
+            break;
+        }
+    errno = saved;
+    return ok;
+}
 
 int open_fixed_name(const std::string& path, int flags, mode_t mode) {
     const int without_trunc = (flags & ~O_TRUNC) | O_CLOEXEC;
@@ -186,7 +223,7 @@ int open_fixed_name(const std::string& path, int flags, mode_t mode) {
             errno = ELOOP;
             return -1;
         }
-        if (!link_may_be_followed(link)) {
+        if (!fixed_name_link_may_be_followed(link)) {
             errno = EACCES;
             return -1;
         }
@@ -194,7 +231,7 @@ int open_fixed_name(const std::string& path, int flags, mode_t mode) {
         if (fd < 0) return -1;
         // The link may have been put in another's place between the look and the open.
         struct stat again {};
-        if (::lstat(path.c_str(), &again) != 0 || !same_entry(link, again) || !link_may_be_followed(again)) {
+        if (::lstat(path.c_str(), &again) != 0 || !same_entry(link, again) || !fixed_name_link_may_be_followed(again)) {
             ::close(fd);
             errno = EACCES;
             return -1;
@@ -249,7 +286,7 @@ long read_fixed_name(const std::string& path, void* buffer, size_t n) {
 int save_fixed_name(const std::string& path, const void* data, size_t n) {
     struct stat link {};
     bool is_link = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    if (is_link && !link_may_be_followed(link)) {
+    if (is_link && !fixed_name_link_may_be_followed(link)) {
         errno = EACCES;
         return 0;
     }
@@ -257,7 +294,7 @@ int save_fixed_name(const std::string& path, const void* data, size_t n) {
     if (is_link) {
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
         // A link to nothing yet: the file is made where it points.
-        if (!real) return write_in_place(link_target(path), true, data, n) ? 1 : 0;
+        if (!real) return write_in_place(fixed_name_link_target(path), true, data, n) ? 1 : 0;
         target = real.get();
     }
     struct stat old {};
@@ -275,5 +312,6 @@ int save_fixed_name(const std::string& path, const void* data, size_t n) {
 }
 
 void fixed_name_cleanup_from_signal() {
-    if (pending_temp.set) ::unlink(pending_temp.path);
+    for (const PendingTemp& slot : pending_temps)
+        if (slot.set) ::unlink(slot.path);
 }

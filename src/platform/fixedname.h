@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include "platform/handles.h"
 
@@ -40,5 +41,30 @@ long read_fixed_name(const std::string& path, void* buffer, size_t n);
 // not (errno says why); a failure leaves the old content.
 int save_fixed_name(const std::string& path, const void* data, size_t n);
 
-// For a signal handler: removes a temporary file of a save under way.
+// The rule for a link under a fixed name, from the link's own status: it
+// belongs to the user running the program or to root.
+bool fixed_name_link_may_be_followed(const struct stat& link);
+
+// Where a link points, a relative target taken from the link's own
+// directory; empty when it cannot be read.
+std::string fixed_name_link_target(const std::string& link);
+
+// Whether the user may write the file whose status this is; asks the
+// kernel only for a file of another owner.
+bool fixed_name_may_write(const std::string& path, const struct stat& file);
+
+// A temporary file for a content that replaces another: pattern ends in
+// XXXXXX, which is filled in (see mkostemp). Until it is settled, its name
+// is noted for fixed_name_cleanup_from_signal, so that a signal that ends
+// the program leaves no stray file. The descriptor, or -1 (errno set).
+int make_noted_temp(std::string& pattern);
+// The temporary file takes the name target (target not null, the content
+// complete) or is removed (null), and its note is dropped. false when the
+// rename failed: the temporary file is then removed, errno says why.
+// swapped: a file of that name is there, and trades places with the
+// temporary one in one step before it is removed (where the disk cannot
+// swap, the rename as usual).
+bool settle_noted_temp(const std::string& temp, const char* target, bool swapped = false);
+
+// For a signal handler: removes the temporary files of saves under way.
 void fixed_name_cleanup_from_signal();

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "platform/fixedname.h"
 
 namespace {
 
@@ -33,14 +35,42 @@ bool fail(WholeFile& f, int error) {
     return false;
 }
 
-// A link is replaced through: the file it names takes the new content.
-std::string through_links(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
+// A link is replaced through: the file it names takes the new content, or
+// is made where the link points when there is none yet. Empty when the
+// link cannot be read.
+std::string through_link(const std::string& link) {
+    char* real = ::realpath(link.c_str(), nullptr);
+    if (!real) return errno == ENOENT ? fixed_name_link_target(link) : std::string();
     std::string resolved = real;
     std::free(real);
     return resolved;
 }
+
+// The file itself is written: a device or a pipe (a pipe without a reader
+// fails at once rather than waits for one), or a file that a rename would
+// take something from, cut to nothing first.
+bool open_directly(WholeFile& f, bool regular) {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (regular ? O_TRUNC : 0);
+    f.fd = ::open(f.path.c_str(), flags);
+    if (f.fd < 0) return fail(f, errno);
+    int status = ::fcntl(f.fd, F_GETFL);
+    if (status >= 0) ::fcntl(f.fd, F_SETFL, status & ~O_NONBLOCK);
+    return true;
+}
+
+bool keeps_owner(const struct stat& old) { return old.st_uid == ::geteuid() && old.st_gid == ::getegid(); }
+
+// The temporary file of a replaced file under a fixed name is given the
+// old one's owner and group; false when the user may not give them.
+bool give_owner(WholeFile& f, const struct stat& old) {
+    return keeps_owner(old) || ::fchown(f.fd, old.st_uid, old.st_gid) == 0;
+}
+
+ssize_t write_from_stream(void* file, const char* data, size_t n) {
+    return whole_file_write(*static_cast<WholeFile*>(file), data, n) ? ssize_t(n) : -1;
+}
+
+int leave_open(void*) { return 0; }
 
 }  // namespace
 
@@ -48,33 +78,62 @@ WholeFile::~WholeFile() {
     if (!committed) whole_file_abandon(*this);
 }
 
-bool whole_file_open(WholeFile& f, const std::string& path) {
+bool whole_file_open(WholeFile& f, const std::string& path, const WholeFileWay& way) {
     whole_file_abandon(f);
-    f.path = through_links(path);
+    f.path = path;
     f.temp_path.clear();
     f.error = 0;
+    f.synced = way.synced;
+    f.replaces_old = false;
+    f.written = 0;
     f.committed = false;
     if (path.empty()) return fail(f, ENOENT);
+    // One look at the name; a link (rare) costs a second at its target.
     struct stat old {};
-    bool existed = ::stat(f.path.c_str(), &old) == 0;
-    if (existed && S_ISDIR(old.st_mode)) return fail(f, EISDIR);
-    if (existed && !S_ISREG(old.st_mode)) {
-        // A device or a pipe: written as it is, nothing to replace.
-        f.fd = ::open(f.path.c_str(), O_WRONLY | O_CLOEXEC);
-        return f.fd >= 0 || fail(f, errno);
+    bool existed = ::lstat(path.c_str(), &old) == 0;
+    if (existed && S_ISLNK(old.st_mode)) {
+        if (way.fixed_name && !fixed_name_link_may_be_followed(old)) return fail(f, EACCES);
+        f.path = through_link(path);
+        if (f.path.empty()) return fail(f, errno);
+        existed = ::stat(f.path.c_str(), &old) == 0;
     }
+    if (!existed && errno != ENOENT) return fail(f, errno);
+    if (existed && S_ISDIR(old.st_mode)) return fail(f, EISDIR);
+    // A device or a pipe: written as it is, nothing to replace.
+    if (existed && !S_ISREG(old.st_mode)) return open_directly(f, false);
+    const bool kept_whole = existed && way.fixed_name;
+    if (kept_whole && !fixed_name_may_write(f.path, old)) return fail(f, EACCES);
+    // Every name of a hard-linked file sees the new content.
+    if (kept_whole && old.st_nlink > 1) return open_directly(f, true);
     f.mode = existed ? unsigned(old.st_mode & 07777) : creation_mode();
     std::string temp = directory_of(f.path) + "/." + base_of(f.path) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(f, errno);
+    int fd = make_noted_temp(temp);
+    if (fd < 0) {
+        // A directory the user may not write, with a file in it the user may.
+        if (kept_whole && (errno == EACCES || errno == EPERM)) return open_directly(f, true);
+        return fail(f, errno);
+    }
     f.fd = fd;
     f.temp_path = temp;
+    f.replaces_old = existed;
+    if (kept_whole && !give_owner(f, old)) {
+        whole_file_abandon(f);
+        return open_directly(f, true);
+    }
     return true;
 }
 
 bool whole_file_write(WholeFile& f, const void* data, size_t n) {
     if (f.error) return false;
     if (f.fd < 0) return fail(f, EBADF);
+    // A file not synced that replaces another gets its space before its
+    // bytes: a disk that places a file's blocks only when it writes them out
+    // would otherwise place them and start writing them at the replacing
+    // rename, which costs more than the rest of a small file. The bytes go
+    // in whether the space could be had beforehand or not.
+    if (!f.synced && f.replaces_old && n > 0 && !f.temp_path.empty())
+        (void)::fallocate(f.fd, 0, off_t(f.written), off_t(n));
+    f.written += n;
     const char* bytes = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t done = ::write(f.fd, bytes, n);
@@ -86,6 +145,13 @@ bool whole_file_write(WholeFile& f, const void* data, size_t n) {
     return true;
 }
 
+FilePtr whole_file_stream(WholeFile& f) {
+    cookie_io_functions_t io = {};
+    io.write = write_from_stream;
+    io.close = leave_open;
+    return FilePtr(::fopencookie(&f, "wb", io));
+}
+
 bool whole_file_commit(WholeFile& f) {
     if (f.fd < 0 && !f.error) fail(f, EBADF);
     if (f.error) {
@@ -93,26 +159,30 @@ bool whole_file_commit(WholeFile& f) {
         return false;
     }
     bool direct = f.temp_path.empty();
+    // Set after the owner: a change of owner clears the set-id bits.
     if (!direct && ::fchmod(f.fd, mode_t(f.mode)) != 0) fail(f, errno);
     // A device need not keep what it was given (a printer, /dev/null).
-    if (!direct && !f.error && ::fsync(f.fd) != 0) fail(f, errno);
+    if (!direct && f.synced && !f.error && ::fsync(f.fd) != 0) fail(f, errno);
     if (::close(f.fd) != 0) fail(f, errno);
     f.fd = -1;
-    if (!f.error && !direct && ::rename(f.temp_path.c_str(), f.path.c_str()) != 0) fail(f, errno);
-    if (f.error) {
-        whole_file_abandon(f);
-        return false;
+    if (!direct) {
+        const bool swapped = f.replaces_old && !f.synced;
+        if (!settle_noted_temp(f.temp_path, f.error ? nullptr : f.path.c_str(), swapped)) fail(f, errno);
+        f.temp_path.clear();
     }
-    f.temp_path.clear();
+    if (f.error) return false;
     f.committed = true;
     return true;
 }
 
 void whole_file_abandon(WholeFile& f) {
+    // What went wrong before stays the caller's to read.
+    int saved = errno;
     if (f.fd >= 0) ::close(f.fd);
     f.fd = -1;
-    if (!f.temp_path.empty()) ::unlink(f.temp_path.c_str());
+    if (!f.temp_path.empty()) settle_noted_temp(f.temp_path, nullptr);
     f.temp_path.clear();
+    errno = saved;
 }
 
 std::string whole_file_failure(const WholeFile& f) { return std::strerror(f.error ? f.error : EIO); }

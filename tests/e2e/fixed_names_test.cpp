@@ -82,6 +82,10 @@ void expect_followed(const Case& c, const Place& s, const RunResult& r, const st
     EXPECT_EQ(r.status, 0) << who << r.out << r.err;
     std::string now = read_file(s.victim);
     EXPECT_NE(now, precious) << who;
+    // The file it points at took the new content; the link is still a link.
+    struct stat st {};
+    EXPECT_EQ(::lstat((s.work + "/" + c.link_name).c_str(), &st), 0) << who;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << who;
     if (c.name == Name::defaults_file) {
         EXPECT_EQ(now.size(), 18u) << who;
     }

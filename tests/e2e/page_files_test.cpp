@@ -1,0 +1,107 @@
+// The PNG printer's pages over the pages of an earlier run: a run killed
+// while it writes a page leaves the earlier picture whole, a page that
+// cannot be written is reported and leaves it too, and a finished run
+// leaves nothing but its pages, with the modes they had.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include "output_e2e.h"
+#include "platform/handles.h"
+#include "support/support.h"
+
+namespace {
+
+const std::string design = "title \"t\" begin \"x\" if \"c\" then \"y\" else \"z\" endif end\n";
+
+// Under the file size limit the design's scratch files fit and its page
+// picture does not.
+constexpr int size_limit = 1000;
+
+std::set<std::string> hidden_entries(const std::string& dir) {
+    std::set<std::string> names;
+    DirPtr d(::opendir(dir.c_str()));
+    while (d)
+        if (dirent* e = ::readdir(d.get())) {
+            std::string name = e->d_name;
+            if (name[0] == '.' && name != "." && name != "..") names.insert(name);
+        } else {
+            break;
+        }
+    return names;
+}
+
+RunOptions print_pages(const std::string& dir) {
+    RunOptions o;
+    o.dir = dir;
+    o.args = {"a.qx"};
+    o.keys = "<Enter>";
+    o.screen_log = false;
+    o.env = {{"TESSARY_PRINTER", "out.png"}};
+    return o;
+}
+
+// The same under a file size limit; the signal a write past it sends kills
+// the program, or is ignored so that the write fails instead.
+RunOptions print_pages_limited(const std::string& dir, bool signal_kills) {
+    RunOptions o = print_pages(dir);
+    std::string limit = "--fsize=" + std::to_string(size_limit);
+    o.program = "/bin/sh";
+    o.args = {"-c", std::string(signal_kills ? "" : "trap '' XFSZ; ") + "exec /usr/bin/prlimit " + limit +
+                        " --core=0 \"$0\" \"$@\"",
+              TESSARY_BIN, "a.qx"};
+    return o;
+}
+
+struct PageFiles : ::testing::Test {
+    std::string dir = make_temp_dir();
+    std::string page = dir + "/out-1.png";
+    std::string earlier;
+    void SetUp() override {
+        if (!file_exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit here";
+        ASSERT_TRUE(write_file(dir + "/a.qx", design));
+        RunResult r = run_tessary(print_pages(dir));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        earlier = read_file(page);
+        ASSERT_GT(earlier.size(), size_t(size_limit));
+    }
+};
+
+TEST_F(PageFiles, ARunKilledWhileItWritesAPageLeavesTheEarlierPictureWhole) {
+    RunResult r = run_tessary(print_pages_limited(dir, true));
+    ASSERT_EQ(r.status, 128 + SIGXFSZ) << r.out << r.err;
+    // It was killed on the page: its temporary file is still there.
+    EXPECT_EQ(hidden_entries(dir).size(), 1u);
+    EXPECT_EQ(read_file(page), earlier);
+}
+
+TEST_F(PageFiles, APageThatCannotBeWrittenIsReportedAndLeavesTheEarlierPicture) {
+    RunResult r = run_tessary(print_pages_limited(dir, false));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("cannot write the page picture " + page), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(page), earlier);
+    EXPECT_TRUE(hidden_entries(dir).empty());
+}
+
+TEST_F(PageFiles, PagesWrittenAgainKeepTheirModesAndLeaveNothingBeside) {
+    // Twelve pages this time, one of them the user's own 0640.
+    ASSERT_TRUE(output_e2e::write_defaults(dir, 1600, 4000));
+    RunResult first = run_tessary(print_pages(dir));
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    std::string third = dir + "/out-3.png";
+    std::string pictures[12];
+    for (int n = 1; n <= 12; ++n) pictures[n - 1] = read_file(dir + "/out-" + std::to_string(n) + ".png");
+    ASSERT_EQ(::chmod(third.c_str(), 0640), 0);
+    RunResult again = run_tessary(print_pages(dir));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(read_file(dir + "/out-" + std::to_string(n) + ".png"), pictures[n - 1]) << "page " << n;
+    struct stat st {};
+    ASSERT_EQ(::stat(third.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(hidden_entries(dir).empty());
+}
+
+}  // namespace
