@@ -104,4 +104,21 @@ TEST_F(PageFiles, PagesWrittenAgainKeepTheirModesAndLeaveNothingBeside) {
     EXPECT_TRUE(hidden_entries(dir).empty());
 }
 
+// No temporary file can be made beside a page the user may write: the
+// page is written in place, as it always could be.
+TEST_F(PageFiles, APageInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+    TestUser nobody = unprivileged_user();
+    if (!nobody.is_other) GTEST_SKIP() << "this run needs root, to run as nobody";
+    ASSERT_TRUE(write_file(page, "an older picture"));
+    ASSERT_TRUE(give_to(nobody, page));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    RunOptions o = print_pages(dir);
+    o.uid = nobody.uid;
+    o.gid = nobody.gid;
+    RunResult r = run_tessary(o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(page), earlier);
+    EXPECT_TRUE(hidden_entries(dir).empty());
+}
+
 }  // namespace
