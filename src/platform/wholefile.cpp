@@ -101,22 +101,23 @@ bool whole_file_open(WholeFile& f, const std::string& path, const WholeFileWay& 
     if (existed && S_ISDIR(old.st_mode)) return fail(f, EISDIR);
     // A device or a pipe: written as it is, nothing to replace.
     if (existed && !S_ISREG(old.st_mode)) return open_directly(f, false);
-    const bool kept_whole = existed && way.fixed_name;
-    if (kept_whole && !fixed_name_may_write(f.path, old)) return fail(f, EACCES);
+    // A file of a fixed name that is there already: see WholeFileWay.
+    const bool fixed_old = existed && way.fixed_name;
+    if (fixed_old && !fixed_name_may_write(f.path, old)) return fail(f, EACCES);
     // Every name of a hard-linked file sees the new content.
-    if (kept_whole && old.st_nlink > 1) return open_directly(f, true);
+    if (fixed_old && old.st_nlink > 1) return open_directly(f, true);
     f.mode = existed ? unsigned(old.st_mode & 07777) : creation_mode();
     std::string temp = directory_of(f.path) + "/." + base_of(f.path) + ".XXXXXX";
     int fd = make_noted_temp(temp);
     if (fd < 0) {
         // A directory the user may not write, with a file in it the user may.
-        if (kept_whole && (errno == EACCES || errno == EPERM)) return open_directly(f, true);
+        if (fixed_old && (errno == EACCES || errno == EPERM)) return open_directly(f, true);
         return fail(f, errno);
     }
     f.fd = fd;
     f.temp_path = temp;
     f.replaces_old = existed;
-    if (kept_whole && !give_owner(f, old)) {
+    if (fixed_old && !give_owner(f, old)) {
         whole_file_abandon(f);
         return open_directly(f, true);
     }
