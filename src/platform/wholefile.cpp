@@ -2,7 +2,9 @@
 // a rename, which replaces the old file in one step.
 #include "platform/wholefile.h"
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +68,21 @@ bool give_owner(WholeFile& f, const struct stat& old) {
     return keeps_owner(old) || ::fchown(f.fd, old.st_uid, old.st_gid) == 0;
 }
 
+// Whether a disk keeps its files in memory, where space taken before the
+// bytes only costs. Asked once for each disk in turn: the pages of a print
+// all go to one.
+bool kept_in_memory(int fd, dev_t disk) {
+    static dev_t last_disk = 0;
+    static bool known = false, in_memory = false;
+    if (!known || disk != last_disk) {
+        struct statfs s {};
+        in_memory = ::fstatfs(fd, &s) == 0 && (s.f_type == TMPFS_MAGIC || s.f_type == RAMFS_MAGIC);
+        last_disk = disk;
+        known = true;
+    }
+    return in_memory;
+}
+
 ssize_t write_from_stream(void* file, const char* data, size_t n) {
     return whole_file_write(*static_cast<WholeFile*>(file), data, n) ? ssize_t(n) : -1;
 }
@@ -85,6 +102,7 @@ bool whole_file_open(WholeFile& f, const std::string& path, const WholeFileWay& 
     f.error = 0;
     f.synced = way.synced;
     f.replaces_old = false;
+    f.space_first = false;
     f.written = 0;
     f.committed = false;
     if (path.empty()) return fail(f, ENOENT);
@@ -117,6 +135,7 @@ bool whole_file_open(WholeFile& f, const std::string& path, const WholeFileWay& 
     f.fd = fd;
     f.temp_path = temp;
     f.replaces_old = existed;
+    f.space_first = existed && !f.synced && !kept_in_memory(fd, old.st_dev);
     if (fixed_old && !give_owner(f, old)) {
         whole_file_abandon(f);
         return open_directly(f, true);
@@ -129,11 +148,10 @@ bool whole_file_write(WholeFile& f, const void* data, size_t n) {
     if (f.fd < 0) return fail(f, EBADF);
     // A file not synced that replaces another gets its space before its
     // bytes: a disk that places a file's blocks only when it writes them out
-    // would otherwise place them and start writing them at the replacing
-    // rename, which costs more than the rest of a small file. The bytes go
-    // in whether the space could be had beforehand or not.
-    if (!f.synced && f.replaces_old && n > 0 && !f.temp_path.empty())
-        (void)::fallocate(f.fd, 0, off_t(f.written), off_t(n));
+    // would otherwise place them, and start writing them, when the file
+    // takes the old one's place, which costs more than the rest of a small
+    // file. The bytes go in whether the space could be had beforehand or not.
+    if (f.space_first && n > 0 && !f.temp_path.empty()) (void)::fallocate(f.fd, 0, off_t(f.written), off_t(n));
     f.written += n;
     const char* bytes = static_cast<const char*>(data);
     while (n > 0) {

@@ -38,6 +38,7 @@ struct WholeFile {
     unsigned mode = 0;            // the finished file's permissions
     bool synced = true;           // flushed to the disk before the rename
     bool replaces_old = false;    // a file of the name is there, to be replaced
+    bool space_first = false;     // space taken before each write (see whole_file_write)
     size_t written = 0;           // bytes written so far
     bool committed = false;
 
