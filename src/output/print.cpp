@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 #include "output/status.h"
+#include "platform/bits.h"
 #include "platform/escp.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
@@ -80,27 +81,14 @@ BandRows band_rows_from(int32_t top, int32_t rowbytes) {
 }
 
 // One byte column of a band as an 8 x 8 bit matrix: the band's top row in
-// the word's top byte.
+// the word's top byte. Turned (transposed_bits), byte l from the top holds
+// pixel column l, its top bit the band's top row: the byte the print head
+// takes for that column.
 uint64_t band_block(const BandRows& band, int32_t column) {
     uint64_t block = 0;
     for (int32_t k = 0; k < band_rows; ++k) block = block << 8 | band.row[k][column];
     return block;
 }
-
-// The matrix turned about its diagonal, in three rounds of swapping ever
-// larger blocks: byte l from the top then holds pixel column l, its top bit
-// the band's top row, which is the byte the print head takes for that column.
-constexpr uint64_t transposed(uint64_t x) {
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
-static_assert(transposed(0x8000000000000000ull) == 0x8000000000000000ull);
-static_assert(transposed(0xFF00000000000000ull) == 0x8080808080808080ull);
 
 // A block whose bytes are the eight rows of one byte column, the top row in
 // the lowest byte, turned into the eight column bytes in the order they lie
@@ -115,9 +103,9 @@ constexpr uint64_t flipped(uint64_t x) {
     x ^= t ^ (t >> 9);
     return x;
 }
-static_assert(flipped(0x0000000000000080ull) == __builtin_bswap64(transposed(0x8000000000000000ull)));
-static_assert(flipped(0x0123456789ABCDEFull) == __builtin_bswap64(transposed(__builtin_bswap64(0x0123456789ABCDEFull))));
-static_assert(flipped(0xF00D0000DEADBEEFull) == __builtin_bswap64(transposed(__builtin_bswap64(0xF00D0000DEADBEEFull))));
+static_assert(flipped(0x0000000000000080ull) == __builtin_bswap64(transposed_bits(0x8000000000000000ull)));
+static_assert(flipped(0x0123456789ABCDEFull) == __builtin_bswap64(transposed_bits(__builtin_bswap64(0x0123456789ABCDEFull))));
+static_assert(flipped(0xF00D0000DEADBEEFull) == __builtin_bswap64(transposed_bits(__builtin_bswap64(0xF00D0000DEADBEEFull))));
 
 #if defined(__SSE2__)
 // flipped() on both halves at once.
@@ -392,7 +380,7 @@ void turn_octet(const BandRows& band, int32_t from, uint8_t* at) {
     byte_columns(word);
     for (int32_t c = 0; c < 8; ++c) {
         if (word[c] == 0) std::memset(at + 8 * c, 0, 8);
-        else store_columns(transposed(word[c]), at + 8 * c);
+        else store_columns(transposed_bits(word[c]), at + 8 * c);
     }
 #endif
 }
@@ -413,12 +401,12 @@ void band_columns(int32_t top, int32_t first_byte, int32_t n, uint8_t* out) {
         const int32_t column = first_byte + j;
         const uint64_t block = column >= 0 && column < rowbytes ? band_block(band, column) : 0;
         if (block == 0) std::memset(out + 8 * j, 0, 8);
-        else store_columns(transposed(block), out + 8 * j);
+        else store_columns(transposed_bits(block), out + 8 * j);
     }
     if (int32_t rest = n % 8) {
         const int32_t column = first_byte + j;
         uint8_t last[8] = {};
-        if (column >= 0 && column < rowbytes) store_columns(transposed(band_block(band, column)), last);
+        if (column >= 0 && column < rowbytes) store_columns(transposed_bits(band_block(band, column)), last);
         std::memcpy(out + 8 * j, last, size_t(rest));
     }
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include "platform/bits.h"
 #include "platform/wholefile.h"
 #include "platform/png.h"
 #include "platform/program.h"
@@ -193,26 +194,13 @@ constexpr std::array<uint16_t, 256> doubled_bits = [] {
     return t;
 }();
 
-// Eight columns as a matrix of bits, the bit of column r's byte worth 2^c
-// at bit 8r + c of the word, turned about its diagonal: that bit goes to
-// bit 8c + r (three rounds of swapping blocks of 1, 2 and 4 bits).
-constexpr uint64_t transposed(uint64_t x) {
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
-
 // Eight column bytes, the first column in the word's low byte, as the dots
 // of each pin: byte p of the result holds pin p's (the top pin is 0, bit 7
 // of a column), the first column in its bit 7. Turning the columns' order
 // round before and the pins' after makes the diagonal the one wanted.
 static_assert(std::endian::native == std::endian::little, "the first column read is the word's low byte");
 constexpr uint64_t pins_of_columns(uint64_t columns) {
-    return __builtin_bswap64(transposed(__builtin_bswap64(columns)));
+    return __builtin_bswap64(transposed_bits(__builtin_bswap64(columns)));
 }
 static_assert(pins_of_columns(0x80) == 0x80, "the top pin of the first column");
 static_assert(pins_of_columns(0x0100) == 0x4000000000000000ull, "the bottom pin of the second column");
