@@ -66,6 +66,24 @@ std::string dos_read_after_end(DosFile& f, size_t limit);
 // followed); -1 otherwise. No pattern: "?" and "*" are characters of the name.
 int32_t dos_file_size(const std::string& name);
 
+// What tells one version of a file from another without reading it: where
+// it lies, its size and its times of change. settled says the last change is
+// old enough that a later rewrite cannot carry the same times (file times
+// move in coarse ticks); only a settled stamp may stand for the bytes.
+struct DosFileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+    int64_t changed_ns = 0;
+    bool settled = false;
+    bool operator==(const DosFileStamp&) const = default;
+};
+
+// The stamp of exactly the file named, when it is a normal file (a link is
+// followed); false otherwise.
+bool dos_file_stamp(const std::string& name, DosFileStamp& stamp);
+
 // The directory search: normal files only, DOS masks (case blind, * and ?).
 struct FindData {
     std::string name;        // the file's name (no directory)

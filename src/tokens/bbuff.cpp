@@ -70,6 +70,16 @@ uint8_t* row_at(int32_t r) {
     return bb.rows[r].get();
 }
 
+// The row of the buffer for drawing into, or null where there is none; the
+// row is counted among those the next pass must clear.
+uint8_t* inked_row(int32_t r) {
+    uint8_t* row = row_at(r);
+    if (!row) return nullptr;
+    if (r < bb.inked_top) bb.inked_top = int16_t(r);
+    if (r > bb.inked_bottom) bb.inked_bottom = int16_t(r);
+    return row;
+}
+
 // Truncating toward zero as the 16-bit original did on every conversion.
 int16_t advanced(int16_t position, double advance) {
     return int16_t(int32_t(double(position) + advance));
@@ -123,7 +133,7 @@ void horizontal_line(int16_t h) {
     if (x1 < x0) return;
     int32_t pattern_row = y0;
     for (int32_t r = r0; r <= r1; ++r, ++pattern_row) {
-        uint8_t* row = row_at(r);
+        uint8_t* row = inked_row(r);
         if (row) fill_span(row, x0, x1, pen.pattern[pattern_row & 7]);
     }
 }
@@ -181,11 +191,11 @@ void vertical_line(int16_t v) {
         const uint8_t within = uint8_t((0xFF >> (x0 & 7)) & (0xFF << (7 - (x1 & 7))));
         for (uint8_t& p : pattern) p &= within;
         for (int32_t r = r0; r <= r1; ++r)
-            if (uint8_t* row = bb.rows[r].get()) row[b0] |= pattern[(r + a.top) & 7];
+            if (uint8_t* row = inked_row(r)) row[b0] |= pattern[(r + a.top) & 7];
         return;
     }
     for (int32_t r = r0; r <= r1; ++r)
-        if (uint8_t* row = bb.rows[r].get()) or_span(row, x0, x1, pattern[(r + a.top) & 7]);
+        if (uint8_t* row = inked_row(r)) or_span(row, x0, x1, pattern[(r + a.top) & 7]);
 }
 
 // Whether the pen's footprint at (x, y) meets the buffer's rectangle. Most
@@ -215,7 +225,7 @@ void stamp_within(int16_t x, int16_t y, int16_t hollow) {
         const uint8_t p = pen.pattern[py & 7];
         if (!hollow || i == 0 || i == last_row) {
             if (c0 > c1) continue;
-            if (uint8_t* row = row_at(py - a.top)) or_span(row, c0, c1, pattern_for_buffer(p, a.left));
+            if (uint8_t* row = inked_row(py - a.top)) or_span(row, c0, c1, pattern_for_buffer(p, a.left));
             continue;
         }
         const int32_t step = std::max<int32_t>(last_column, 1);
@@ -327,7 +337,7 @@ void stamp_run(int16_t x0, int16_t x1, int16_t y, int16_t hollow) {
     const int32_t i0 = std::max<int32_t>(a.top - y, 0), i1 = std::min<int32_t>(pen.height - 1, a.bottom - y);
     for (int32_t i = i0; i <= i1; ++i) {
         const int32_t py = y + i;
-        if (uint8_t* row = row_at(py - a.top)) or_span(row, c0, c1, pattern_for_buffer(pen.pattern[py & 7], a.left));
+        if (uint8_t* row = inked_row(py - a.top)) or_span(row, c0, c1, pattern_for_buffer(pen.pattern[py & 7], a.left));
     }
 }
 
@@ -810,12 +820,20 @@ int16_t alloc_bbuff() {
 
 void free_bbuff() {
     for (auto& row : bb.rows) row.reset();
+    bb.inked_top = bb_row_slots;
+    bb.inked_bottom = -1;
 }
 
-void clear_bbuff() {
-    for (int32_t r = 0; r < bb.bb_rows; ++r)
+namespace {
+void clear_rows(int32_t from, int32_t to) {
+    for (int32_t r = from; r <= to; ++r)
         if (uint8_t* row = row_at(r)) std::memset(row, 0, size_t(bb.bb_rowbytes));
+    bb.inked_top = bb_row_slots;
+    bb.inked_bottom = -1;
 }
+}  // namespace
+
+void clear_bbuff() { clear_rows(0, bb.bb_rows - 1); }
 
 void fillbbuff() {
     DosFile* tokens = app.token_stream.get();
@@ -831,7 +849,7 @@ void fillbbuff() {
     if (!xoff_in_range(bb.xoff)) report_window_then_end("xoff out of range", bb.xoff);
     if (!yoff_in_range(bb.yoff)) report_window_then_end("yoff out of range", bb.yoff);
 
-    clear_bbuff();
+    clear_rows(bb.inked_top, bb.inked_bottom);
     bb2screen(bb.xoff, bb.yoff);
     gfx_goto(progress_text_x, int16_t(app.view_height + status_line_1));
     gfx_puts(progress_text);
@@ -854,7 +872,7 @@ void bb2screen(int16_t xoff, int16_t yoff) {
 
 void bb_xorpixel(int16_t c, int16_t r) {
     if (c < 0 || r < 0 || c >= row_pixels()) return;
-    if (uint8_t* row = row_at(r)) row[c >> 3] ^= bit_mask[c & 7];
+    if (uint8_t* row = inked_row(r)) row[c >> 3] ^= bit_mask[c & 7];
 }
 
 void bb_setpixel(int16_t x, int16_t y) {
@@ -862,7 +880,7 @@ void bb_setpixel(int16_t x, int16_t y) {
     if (x < a.left || x > a.right || y < a.top || y > a.bottom) return;
     int32_t c = x - a.left;
     if (c >= row_pixels()) return;
-    if (uint8_t* row = row_at(y - a.top)) row[c >> 3] |= bit_mask[c & 7];
+    if (uint8_t* row = inked_row(y - a.top)) row[c >> 3] |= bit_mask[c & 7];
 }
 
 void bb_stamp(int16_t x, int16_t y, int16_t hollow) { stamp(x, y, hollow); }
@@ -931,7 +949,7 @@ void bb_drawchar(uint8_t ch) {
         int32_t r = bb.bb_y - font.ascent + g;
         if (r < 0) continue;
         if (r >= bb.bb_rows) break;
-        uint8_t* row = row_at(r);
+        uint8_t* row = inked_row(r);
         if (!row) continue;
         uint16_t bits = uint16_t(glyph[g] << shift);
         row[k] |= uint8_t(bits >> 8);

@@ -58,6 +58,10 @@ struct RendererState {
     std::unique_ptr<uint8_t[]> rows[bb_row_slots] = {};  // each row its own allocation
     int16_t bb_rows = 0;
     int16_t bb_rowbytes = 0;
+    // Rows the renderer may have inked since the buffer was last cleared
+    // (every other row is blank): a pass clears only these.
+    int16_t inked_top = 0;
+    int16_t inked_bottom = -1;
     Rect bbuffrect = {};             // chart rectangle held by the buffer, bounds inclusive
     int16_t bb_x = 0;                // buffer column of the next glyph
     int16_t bb_y = 0;                // buffer row of the text baseline
@@ -84,6 +88,7 @@ void init_renderer();
 // the buffer holds no rows and the caller must not draw.
 [[nodiscard]] int16_t alloc_bbuff();
 void free_bbuff();
+// Blanks every row, whoever wrote into them.
 void clear_bbuff();
 // One render pass over app.token_stream at reduction_ratio[cur_red_index]
 // into bbuffrect, showing the window at vid_x, vid_y as it goes.

@@ -128,14 +128,46 @@ const char* font_file_for(double ratio) {
     return smallest_font;
 }
 
-void load_font(double ratio) {
-    std::string path = path_in(app.data_dir, font_file_for(ratio));
+namespace {
+
+FontFileCopy* copy_of(const std::string& path) {
+    for (FontFileCopy& c : font.copies)
+        if (c.path == path) return &c;
+    return nullptr;
+}
+
+// The bytes of the font file at path into glyphs, as many as it holds up to
+// a whole table; the count read. A file that has not changed since it was
+// last read (the same file, size and times, and those times settled) is
+// taken from the copy kept then; anything else is read and kept anew.
+size_t read_font_file(const std::string& path, uint8_t* glyphs) {
+    DosFileStamp stamp = {};
+    bool stamped = dos_file_stamp(path, stamp);
+    FontFileCopy* copy = copy_of(path);
+    if (stamped && stamp.settled && copy && copy->stamp == stamp) {
+        std::memcpy(glyphs, copy->bytes, copy->got);
+        return copy->got;
+    }
     // Read as bytes: in text mode a glyph row equal to Ctrl-Z would end the
     // table there and a pair of rows equal to CR LF would lose a byte.
     DosFilePtr file = dos_open(path, "rb");
     if (!file) end_unable_to_locate(path, "\n");
-    size_t got = dos_read(*file, font.glyphs, glyph_table_size);
+    size_t got = dos_read(*file, glyphs, glyph_table_size);
     dos_close(file);
+    if (!stamped || !stamp.settled) return got;
+    if (!copy) copy = &font.copies.emplace_back();
+    copy->path = path;
+    copy->stamp = stamp;
+    copy->got = got;
+    std::memcpy(copy->bytes, glyphs, got);
+    return got;
+}
+
+}  // namespace
+
+void load_font(double ratio) {
+    std::string path = path_in(app.data_dir, font_file_for(ratio));
+    size_t got = read_font_file(path, font.glyphs);
     // A file that ends within the lower half is a font of the 128 lower
     // characters, and the characters above them are drawn blank. Within its
     // own half a short file replaces only the glyphs it holds; the rest stay

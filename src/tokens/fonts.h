@@ -3,16 +3,28 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/dosfile.h"
 #include "platform/vpc.h"
 
 // Dots a character advances at ratio 1: its 8-pixel glyph and 2 of space.
 constexpr int16_t full_size_advance = 10;
+
+// The bytes last read from one font file, good while the file's stamp stays.
+struct FontFileCopy {
+    std::string path = {};
+    DosFileStamp stamp = {};
+    size_t got = 0;
+    uint8_t bytes[font_table_bytes] = {};
+};
 
 struct FontState {
     uint8_t glyphs[font_table_bytes] = {};  // 256 glyphs of 8 rows, bit 7 leftmost
     int16_t ascent = 7;
     int16_t cell_height = 8;
     double char_advance = full_size_advance;  // 10 / ratio while a pass runs
+    // Every pass loads its font and the full-size one again: a file whose
+    // stamp has not moved is taken from here instead of being read anew.
+    std::vector<FontFileCopy> copies = {};
 };
 
 extern FontState font;
