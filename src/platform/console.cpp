@@ -5,6 +5,7 @@
 // Every other sequence is swallowed whole; nothing is passed on. Beside it,
 // the glyph writers put characters in cells without reading them at all.
 #include "platform/console.h"
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -265,7 +266,17 @@ void con_put_stored(uint8_t ch) {
 }
 
 void clear_screen() { con_puts("\x1b[2J"); }
-void cursor_pos(int16_t col, int16_t row) { con_printf("\x1b[%d;%dH", row, col); }
+// Written out by hand rather than through the formatter: the progress figure
+// moves the cursor at every step of a print.
+void cursor_pos(int16_t col, int16_t row) {
+    constexpr int number_room = 6;   // "-32768"
+    char out[2 * number_room + 4] = {'\x1b', '['};
+    char* end = std::to_chars(out + 2, out + 2 + number_room, row).ptr;
+    *end++ = ';';
+    end = std::to_chars(end, end + number_room, col).ptr;
+    *end++ = 'H';
+    con_write(out, size_t(end - out));
+}
 void blink_video() { con_puts("\x1b[5m"); }
 void reverse_video() { con_puts("\x1b[7m"); }
 void blink_reverse_video() { con_puts("\x1b[5;7m"); }

@@ -3,7 +3,9 @@
 #include <new>
 #include "platform/backend.h"
 
-VirtualPc vpc;
+// Made by the compiler rather than at start-up: the run writes only the
+// memories it uses (a batch print never touches the other adapter's).
+constinit VirtualPc vpc;
 
 void reset(VirtualPc& pc) {
     // Built again in place: the record is large, and assigning a temporary

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 #include "platform/graphics_memory.h"
@@ -28,6 +27,30 @@ enum class VideoMode : uint8_t { text, cga_graphics, mono_card_graphics };
 struct Key {
     uint8_t ch = 0;    // 0 marks an extended key
     uint8_t scan = 0;  // PC scan code
+};
+
+// The keyboard buffer: keys in the order they came. A vector and the place
+// of the next key to hand over, so that the virtual PC needs no work at
+// start-up (a deque allocates as it is made).
+struct KeyQueue {
+    std::vector<Key> held = {};
+    size_t next = 0;
+
+    bool empty() const { return next == held.size(); }
+    size_t size() const { return held.size() - next; }
+    const Key& front() const { return held[next]; }
+    void push_back(Key key) { held.push_back(key); }
+    void pop_front() {
+        if (++next < held.size()) return;
+        held.clear();
+        next = 0;
+    }
+    void clear() {
+        held.clear();
+        next = 0;
+    }
+    auto begin() const { return held.begin() + std::ptrdiff_t(next); }
+    auto end() const { return held.end(); }
 };
 
 // A chart font's glyph table: 256 characters of 8 rows, top row first, bit 7
@@ -62,7 +85,7 @@ struct VirtualPc {
     uint8_t bios_font[font_table_bytes] = {};  // glyphs for text written in colour graphics mode
     const uint8_t* loaded_font = nullptr;  // the chart font loaded last (monochrome card text)
 
-    std::deque<Key> keys = {};       // the keyboard buffer
+    KeyQueue keys = {};              // the keyboard buffer
     std::string design_name = {};    // the open design, for a window's title
     uint64_t generation = 0;         // bumped on every change; backends compare it
 };

@@ -25,6 +25,29 @@ TEST_F(Console, CursorPositionPutsRowFirstAndTextLandsThere) {
     EXPECT_EQ(vpc.cursor_row, 1);
 }
 
+// The cursor escape is written without the formatter: every number, however
+// odd, must leave the screen as the formatted escape does.
+TEST_F(Console, CursorPositionWritesTheEscapeTheFormatterWould) {
+    const int16_t values[] = {0, 1, 9, 10, 25, 80, 99, 100, 1000, -1, -25, 32767, -32768};
+    for (int16_t col : values)
+        for (int16_t row : values) {
+            SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+            reset(vpc);
+            cursor_pos(5, 7);
+            cursor_pos(col, row);
+            con_puts("x");
+            int16_t got_row = vpc.cursor_row, got_col = vpc.cursor_col;
+            std::string got_screen = screen_text(snapshot());
+            reset(vpc);
+            con_printf("\x1b[%d;%dH", 7, 5);
+            con_printf("\x1b[%d;%dH", row, col);
+            con_puts("x");
+            EXPECT_EQ(got_row, vpc.cursor_row);
+            EXPECT_EQ(got_col, vpc.cursor_col);
+            EXPECT_EQ(got_screen, screen_text(snapshot()));
+        }
+}
+
 TEST_F(Console, AttributesApplyToFollowingCharacters) {
     struct Case {
         void (*set)();
