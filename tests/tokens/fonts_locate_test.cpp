@@ -302,3 +302,36 @@ TEST(TextWidth, TenDotsAFullSizeCharacterElseTheAdvanceOfThePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A font file changed after it was read is read again, even where its change
+// has settled, its size is the same and its time of modification was put
+// back: in place, or replaced by another file under its name.
+TEST_F(LoadedFonts, AChangedFontIsReadAgainOnceItsChangeHasSettled) {
+    const std::string full = b + "/qxfont8.dvc", reduced = b + "/qxfont4.dvc";
+    auto settle = [] { usleep(1'200'000); };   // longer than a change takes to count as old
+    settle();
+    load_font(2.0);
+    load_font(1.0);
+    ASSERT_EQ(font.glyphs[0], 8);
+    fs::file_time_type full_time = fs::last_write_time(full), reduced_time = fs::last_write_time(reduced);
+    {
+        FILE* f = std::fopen(full.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(font_of(9).data(), 1, lower_half_font_bytes, f), lower_half_font_bytes);
+        std::fclose(f);
+    }
+    fs::last_write_time(full, full_time);
+    put_font(b, "qxfont4.new", font_of(5));
+    fs::rename(b + "/qxfont4.new", reduced);
+    fs::last_write_time(reduced, reduced_time);
+    settle();
+    load_font(2.0);
+    EXPECT_EQ(font.glyphs[0], 5);
+    load_font(1.0);
+    EXPECT_EQ(font.glyphs[0], 9);
+    EXPECT_EQ(font.glyphs[1023], 9);
+}
+
+}  // namespace
