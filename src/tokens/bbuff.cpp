@@ -80,6 +80,16 @@ uint8_t* inked_row(int32_t r) {
     return row;
 }
 
+// Rows r0 to r1 counted among those the next pass must clear, for a loop
+// that draws into each of them.
+void mark_inked(int32_t r0, int32_t r1) {
+    r0 = std::max<int32_t>(r0, 0);
+    r1 = std::min<int32_t>(r1, bb.bb_rows - 1);
+    if (r1 < r0) return;
+    if (r0 < bb.inked_top) bb.inked_top = int16_t(r0);
+    if (r1 > bb.inked_bottom) bb.inked_bottom = int16_t(r1);
+}
+
 // Truncating toward zero as the 16-bit original did on every conversion.
 int16_t advanced(int16_t position, double advance) {
     return int16_t(int32_t(double(position) + advance));
@@ -132,8 +142,9 @@ void horizontal_line(int16_t h) {
     x1 = std::min<int32_t>(x1, row_pixels() - 1);
     if (x1 < x0) return;
     int32_t pattern_row = y0;
+    mark_inked(r0, r1);
     for (int32_t r = r0; r <= r1; ++r, ++pattern_row) {
-        uint8_t* row = inked_row(r);
+        uint8_t* row = row_at(r);
         if (row) fill_span(row, x0, x1, pen.pattern[pattern_row & 7]);
     }
 }
@@ -186,16 +197,17 @@ void vertical_line(int16_t v) {
     const int32_t r0 = y0 - a.top;
     const int32_t r1 = std::min<int32_t>(y1 - a.top, std::min<int32_t>(bb.bb_rows, bb_row_slots) - 1);
     const int32_t b0 = x0 >> 3;
+    mark_inked(r0, r1);
     if (b0 == x1 >> 3) {
         // A pen that stays within one byte column: a byte a row.
         const uint8_t within = uint8_t((0xFF >> (x0 & 7)) & (0xFF << (7 - (x1 & 7))));
         for (uint8_t& p : pattern) p &= within;
         for (int32_t r = r0; r <= r1; ++r)
-            if (uint8_t* row = inked_row(r)) row[b0] |= pattern[(r + a.top) & 7];
+            if (uint8_t* row = bb.rows[r].get()) row[b0] |= pattern[(r + a.top) & 7];
         return;
     }
     for (int32_t r = r0; r <= r1; ++r)
-        if (uint8_t* row = inked_row(r)) or_span(row, x0, x1, pattern[(r + a.top) & 7]);
+        if (uint8_t* row = bb.rows[r].get()) or_span(row, x0, x1, pattern[(r + a.top) & 7]);
 }
 
 // Whether the pen's footprint at (x, y) meets the buffer's rectangle. Most
