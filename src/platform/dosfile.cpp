@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utility>
 #include "platform/cp437.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -140,14 +141,8 @@ bool mask_matches_from(const char* mask, const char* name) {
 // The directory part and the mask part of a search pattern.
 void split_pattern(const std::string& pattern, std::string& dir, std::string& mask) {
     std::string p = backslashes_to_slashes(pattern);
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) {
-        dir.assign(1, '.');
-        mask = p;
-        return;
-    }
-    dir = slash == 0 ? "/" : p.substr(0, slash);
-    mask = p.substr(slash + 1);
+    dir = directory_of(p);
+    mask = base_of(p);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 #include "platform/dosfile.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -108,17 +109,6 @@ bool put_contents(int fd, const std::string& bytes) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Makes the rename itself last through a crash of the machine; nothing is
 // lost without it but the new name.
 void sync_directory(const std::string& dir) {
@@ -202,7 +192,7 @@ Outcome replace_by_rename(const std::string& path, int old_fd, const struct stat
     // Another name for the same file would keep the old contents.
     if (old.st_nlink != 1) return Outcome::not_this_way;
     std::string dir = directory_of(path);
-    std::string temp = dir + "/." + base_of(path) + ".XXXXXX";
+    std::string temp = temporary_name_beside(path);
     OwnedFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.fd < 0) return Outcome::not_this_way;   // a directory we may not write, among others
     TemporaryFile temp_file(temp);

@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
+#include "platform/paths.h"
 
 namespace {
 
@@ -57,23 +58,6 @@ bool write_all_at_start(int fd, const void* data, size_t n) {
     return true;
 }
 
-mode_t creation_mode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Closes fd and keeps the errno of a failure before it.
 bool close_keeping_errno(int fd, bool ok) {
     int saved = errno;
@@ -105,10 +89,10 @@ bool copy_attributes(const std::string& from, int to_fd) {
 // one's owner, mode and attributes, then renamed over it. False with
 // nothing changed when any of it cannot be done.
 bool replace_by_rename(const std::string& target, const struct stat* old, const void* data, size_t n) {
-    std::string temp = directory_of(target) + "/." + base_of(target) + ".XXXXXX";
+    std::string temp = temporary_name_beside(target);
     int fd = make_noted_temp(temp);
     if (fd < 0) return false;
-    bool ok = write_all_at_start(fd, data, n) && ::fchmod(fd, old ? (old->st_mode & 07777) : creation_mode()) == 0;
+    bool ok = write_all_at_start(fd, data, n) && ::fchmod(fd, old ? (old->st_mode & 07777) : new_file_mode()) == 0;
     if (ok && old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
         ok = ::fchown(fd, old->st_uid, old->st_gid) == 0;
     // The mode again: a change of owner clears the set-id bits.
@@ -151,6 +135,12 @@ bool write_in_place(const std::string& path, bool create, const void* data, size
 bool may_write(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 }  // namespace
+
+mode_t new_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
 bool fixed_name_link_may_be_followed(const struct stat& link) {
     return link.st_uid == ::geteuid() || link.st_uid == 0;

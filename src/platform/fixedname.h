@@ -66,5 +66,8 @@ int make_noted_temp(std::string& pattern);
 // swap, the rename as usual).
 bool settle_noted_temp(const std::string& temp, const char* target, bool swapped = false);
 
+// The mode a file made now is given: 0666 less the process's umask.
+mode_t new_file_mode();
+
 // For a signal handler: removes the temporary files of saves under way.
 void fixed_name_cleanup_from_signal();

@@ -11,27 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include "platform/fixedname.h"
+#include "platform/paths.h"
 
 namespace {
 
 // The permissions a new file gets: read and write as the umask allows.
-unsigned creation_mode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666u & ~unsigned(mask);
-}
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool fail(WholeFile& f, int error) {
     if (f.error == 0) f.error = error ? error : EIO;
     return false;
@@ -124,8 +108,8 @@ bool whole_file_open(WholeFile& f, const std::string& path, const WholeFileWay& 
     if (fixed_old && !fixed_name_may_write(f.path, old)) return fail(f, EACCES);
     // Every name of a hard-linked file sees the new content.
     if (fixed_old && old.st_nlink > 1) return open_directly(f, true);
-    f.mode = existed ? unsigned(old.st_mode & 07777) : creation_mode();
-    std::string temp = directory_of(f.path) + "/." + base_of(f.path) + ".XXXXXX";
+    f.mode = existed ? unsigned(old.st_mode & 07777) : unsigned(new_file_mode());
+    std::string temp = temporary_name_beside(f.path);
     int fd = make_noted_temp(temp);
     if (fd < 0) {
         // A directory the user may not write, with a file in it the user may.

@@ -15,6 +15,7 @@
 #include "platform/handles.h"
 #include "platform/png.h"
 #include "platform/backend/snapshot.h"
+#include "platform/paths.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -153,12 +154,12 @@ private:
             std::string entry = text_screen_entry(vpc, screens_);
             std::fwrite(entry.data(), 1, entry.size(), log_.get());
         } else {
-            std::string name = picture_name();
+            std::string name = screen_picture_name(log_path_, screens_);
             int w = 0, h = 0;
             std::vector<uint8_t> pixels = graphics_pixels(vpc, w, h);
-            if (!write_png_bitmap(picture_path(name), w, h, pixels))
+            if (!write_png_bitmap(beside(log_path_, name), w, h, pixels))
                 std::fprintf(stderr, "tessary: cannot write the screen picture %s\n",
-                             terminal_safe(picture_path(name)).c_str());
+                             terminal_safe(beside(log_path_, name)).c_str());
             std::fprintf(log_.get(), "--- screen %d graphics %s\n", screens_, name.c_str());
         }
         std::fflush(log_.get());
@@ -171,16 +172,6 @@ private:
         return dos_getcwd() + "/" + path;
     }
 
-    // "<log file name>-N.png", beside the log.
-    std::string picture_name() const {
-        size_t slash = log_path_.rfind('/');
-        std::string base = slash == std::string::npos ? log_path_ : log_path_.substr(slash + 1);
-        return base + "-" + std::to_string(screens_) + ".png";
-    }
-    std::string picture_path(const std::string& name) const {
-        size_t slash = log_path_.rfind('/');
-        return slash == std::string::npos ? name : log_path_.substr(0, slash + 1) + name;
-    }
 
     std::vector<ScriptItem> script_;
     size_t next_ = 0;

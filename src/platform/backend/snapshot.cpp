@@ -1,5 +1,6 @@
 // Reading the virtual PC's screens back in the layouts of the cards.
 #include "platform/backend/snapshot.h"
+#include "platform/paths.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -32,4 +33,8 @@ std::string attr_row_letters(const VirtualPc& pc, int row) {
     std::string out;
     for (const TextCell& c : pc.cells[row]) out += letters[c.attr & 3];
     return out;
+}
+
+std::string screen_picture_name(const std::string& log_path, int screen) {
+    return base_of(log_path) + "-" + std::to_string(screen) + ".png";
 }

@@ -17,3 +17,7 @@ std::string text_row_utf8(const VirtualPc& pc, int row);
 
 // One row of attribute letters: '.' normal, 'r' reverse, 'b' blink, 'B' both.
 std::string attr_row_letters(const VirtualPc& pc, int row);
+
+// The name of a screen log's Nth picture, "<log file name>-N.png"; it lies
+// beside the log (beside() in platform/paths.h).
+std::string screen_picture_name(const std::string& log_path, int screen);

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/backend/choose.h"
 #include "platform/backend/headless.h"
+#include "platform/backend/snapshot.h"
 #include "platform/backend/tty_picture.h"
 #include "platform/backend/window_keys.h"
 #include "platform/backend/window_screen.h"
@@ -18,6 +19,7 @@
 #include "platform/dosfile.h"
 #include "platform/handles.h"
 #include "platform/keyboard.h"
+#include "platform/paths.h"
 #include "platform/png.h"
 #include "platform/program.h"
 #include "platform/vpc.h"
@@ -388,26 +390,17 @@ private:
         ++screens_;
         std::vector<uint32_t> rgb;
         int w = 0, h = 0;
-        std::string name = picture_name();
+        std::string name = screen_picture_name(log_path_, screens_);
         if (window_pixels(rgb, w, h)) {
             std::vector<uint8_t> ink(rgb.size());
             for (size_t i = 0; i < rgb.size(); ++i) ink[i] = ((rgb[i] >> 8) & 0xFF) >= 0x80;
-            if (!write_png_bitmap(picture_path(name), w, h, ink))
-                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n", picture_path(name).c_str());
+            if (!write_png_bitmap(beside(log_path_, name), w, h, ink))
+                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n", beside(log_path_, name).c_str());
         }
         std::fprintf(log_.get(), "--- screen %d window %s\n", screens_, name.c_str());
         std::fflush(log_.get());
     }
 
-    std::string picture_name() const {
-        size_t slash = log_path_.rfind('/');
-        std::string base = slash == std::string::npos ? log_path_ : log_path_.substr(slash + 1);
-        return base + "-" + std::to_string(screens_) + ".png";
-    }
-    std::string picture_path(const std::string& name) const {
-        size_t slash = log_path_.rfind('/');
-        return slash == std::string::npos ? name : log_path_.substr(0, slash + 1) + name;
-    }
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;                  // the window's own, owned by SDL
