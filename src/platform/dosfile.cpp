@@ -77,10 +77,12 @@ bool usable_base(const char* dir, bool must_be_own) {
 
 // Directories cannot be opened as files on DOS; a pipe or socket would make
 // the open (or the first read) wait for a writer that may never come.
+bool is_file_kind(mode_t mode) { return !S_ISDIR(mode) && !S_ISFIFO(mode) && !S_ISSOCK(mode); }
+
 bool openable_as_file(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;   // not there yet: fopen decides
-    return !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+    return is_file_kind(st.st_mode);
 }
 
 std::string backslashes_to_slashes(std::string s) {
@@ -193,7 +195,7 @@ bool dos_can_read(const std::string& name) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+    bool file = ::fstat(fd, &st) == 0 && is_file_kind(st.st_mode);
     ::close(fd);
     return file;
 }

@@ -40,8 +40,6 @@ constexpr int16_t font_cell_height = 8;
 constexpr char path_list_separator = ':';
 constexpr char dir_separator = '/';
 
-bool can_open(const std::string& path) { return dos_can_read(path); }
-
 // The directory as an absolute path: the fonts and help files are read from
 // it for the whole run, also after the user has changed directory.
 std::string absolute_dir(const std::string& dir) {
@@ -76,7 +74,7 @@ std::string entry_dir(const std::string& entry) {
 
 bool found_along_path(const std::string& path) {
     for (const std::string& dir : path_font_dirs(path)) {
-        if (!can_open(path_in(dir, start_font))) continue;
+        if (!dos_can_read(path_in(dir, start_font))) continue;
         app.data_dir = absolute_dir(dir);
         return true;
     }
@@ -109,13 +107,13 @@ void locate_fonts() { locate_fonts(builtin_data_dir()); }
 void locate_fonts(const std::string& builtin_dir) {
     const char* path = dos_getenv("PATH");
     app.data_dir.clear();
-    if (can_open(start_font)) {
+    if (dos_can_read(start_font)) {
         app.data_dir = absolute_dir("");
         return;
     }
     if (path && found_along_path(path)) return;
     // The fonts that come with the program, wherever it is started from.
-    if (!builtin_dir.empty() && can_open(path_in(builtin_dir, start_font))) {
+    if (!builtin_dir.empty() && dos_can_read(path_in(builtin_dir, start_font))) {
         app.data_dir = builtin_dir;
         return;
     }
