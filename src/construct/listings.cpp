@@ -112,7 +112,7 @@ void dump_rows(int16_t first, int16_t count, const ListingSink& sink) {
     for (int32_t row = first; row < int32_t(first) + count; ++row) {
         // Rows the buffer does not have are passed over.
         if (row < 0 || row >= bb.bb_rows || row >= bb_row_slots || !bb.rows[row]) continue;
-        const uint8_t* bytes = bb.rows[row].get();
+        const uint8_t* bytes = bb.rows[row];
         auto byte_at = [&](size_t i) -> uint8_t { return bytes[i]; };
         for (size_t from = 0; from + hex_row_bytes <= row_bytes; from += hex_row_bytes) {
             put(sink, "%3d %3d   ", int(row), int(from));

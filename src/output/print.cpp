@@ -74,7 +74,7 @@ BandRows band_rows_from(int32_t top, int32_t rowbytes) {
     BandRows band;
     for (int32_t k = 0; k < band_rows; ++k) {
         int32_t r = top + k;
-        const uint8_t* row = r >= 0 && r < bb.bb_rows && r < bb_row_slots ? bb.rows[r].get() : nullptr;
+        const uint8_t* row = r >= 0 && r < bb.bb_rows && r < bb_row_slots ? bb.rows[r] : nullptr;
         band.row[k] = row ? row : print_job.paper.data();
     }
     return band;
@@ -208,7 +208,7 @@ void fill_sideways_group(uint8_t* first_image, size_t pitch, int32_t first_colum
     const int32_t held = std::min<int32_t>(std::min<int32_t>(bb.bb_rows, bb_row_slots), n);
     const bool whole_word = lines == lines_per_group && first_column >= 0 && first_column + 8 <= bb.bb_rowbytes;
     for (int32_t row = n - 1, at = 0; row >= 0; --row, ++at) {
-        const uint8_t* r = row < held ? bb.rows[row].get() : nullptr;
+        const uint8_t* r = row < held ? bb.rows[row] : nullptr;
         uint8_t bytes[lines_per_group] = {};
         if (r && whole_word) {
             std::memcpy(bytes, r + first_column, sizeof bytes);

@@ -1,6 +1,6 @@
 // The bit-buffer rasteriser: one pass over the token file draws every element
-// that meets bbuffrect into a one-bit buffer of separately allocated rows,
-// copying the window to the graphics screen after each drawn element so the
+// that meets bbuffrect into a one-bit buffer of rows, one after another in
+// one block, copying the window to the graphics screen after each drawn element so the
 // chart can be watched while it is built.
 #include "tokens/bbuff.h"
 #include <algorithm>
@@ -64,10 +64,10 @@ constexpr size_t records_per_read = 512;
 int32_t row_pixels() { return int32_t(bb.bb_rowbytes) * 8; }
 
 // The row of the buffer, or null where there is none (outside the buffer or
-// a row that was never allocated): nothing is ever written beside a row.
+// no buffer at all): nothing is ever written beside a row.
 uint8_t* row_at(int32_t r) {
     if (r < 0 || r >= bb.bb_rows || r >= bb_row_slots) return nullptr;
-    return bb.rows[r].get();
+    return bb.rows[r];
 }
 
 // The row of the buffer for drawing into, or null where there is none; the
@@ -203,11 +203,11 @@ void vertical_line(int16_t v) {
         const uint8_t within = uint8_t((0xFF >> (x0 & 7)) & (0xFF << (7 - (x1 & 7))));
         for (uint8_t& p : pattern) p &= within;
         for (int32_t r = r0; r <= r1; ++r)
-            if (uint8_t* row = bb.rows[r].get()) row[b0] |= pattern[(r + a.top) & 7];
+            if (uint8_t* row = bb.rows[r]) row[b0] |= pattern[(r + a.top) & 7];
         return;
     }
     for (int32_t r = r0; r <= r1; ++r)
-        if (uint8_t* row = bb.rows[r].get()) or_span(row, x0, x1, pattern[(r + a.top) & 7]);
+        if (uint8_t* row = bb.rows[r]) or_span(row, x0, x1, pattern[(r + a.top) & 7]);
 }
 
 // Whether the pen's footprint at (x, y) meets the buffer's rectangle. Most
@@ -817,21 +817,19 @@ int16_t alloc_bbuff() {
     BufferShape shape = options.print_sideways ? sideways_shape : normal_shape;
     bb.bb_rows = int16_t(int32_t(shape.rows * buffer_scale));
     bb.bb_rowbytes = int16_t(int32_t(shape.rowbytes * buffer_scale));
-    bool complete = true;
-    for (int32_t r = 0; r < bb.bb_rows && r < bb_row_slots; ++r) {
-        bb.rows[r].reset(new (std::nothrow) uint8_t[size_t(bb.bb_rowbytes)]());
-        if (bb.rows[r]) continue;
-        // One report for the whole buffer is enough to mark the run failed.
-        if (complete) out_of_memory_report();
-        complete = false;
+    int32_t rows = std::min<int32_t>(bb.bb_rows, bb_row_slots);
+    bb.row_block = blank_memory(size_t(rows) * size_t(bb.bb_rowbytes));
+    if (!bb.row_block) {
+        out_of_memory_report();
+        return 0;
     }
-    // A buffer with holes is of no use to anyone; give its rows back.
-    if (!complete) free_bbuff();
-    return complete ? 1 : 0;
+    for (int32_t r = 0; r < rows; ++r) bb.rows[r] = bb.row_block.get() + size_t(r) * size_t(bb.bb_rowbytes);
+    return 1;
 }
 
 void free_bbuff() {
-    for (auto& row : bb.rows) row.reset();
+    for (auto& row : bb.rows) row = nullptr;
+    bb.row_block.reset();
     bb.inked_top = bb_row_slots;
     bb.inked_bottom = -1;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include "platform/blankmemory.h"
 #include "platform/graphics_memory.h"
 #include "tokens/tokenfile.h"
 
@@ -55,7 +56,10 @@ struct TokenIndex {
 };
 
 struct RendererState {
-    std::unique_ptr<uint8_t[]> rows[bb_row_slots] = {};  // each row its own allocation
+    // The rows lie one after another in one block the system hands out
+    // blank, so the rows a small chart never reaches cost no memory.
+    BlankMemory row_block = {};
+    uint8_t* rows[bb_row_slots] = {};  // each row's place in row_block, or null
     int16_t bb_rows = 0;
     int16_t bb_rowbytes = 0;
     // Rows the renderer may have inked since the buffer was last cleared
@@ -84,7 +88,7 @@ void reset(RendererState& r);
 // row tables, every row slot empty.
 void init_renderer();
 // Frees any rows, then allocates the shape print_sideways asks for. 1 when
-// every row was allocated; otherwise the out-of-memory report has been shown,
+// the buffer was allocated; otherwise the out-of-memory report has been shown,
 // the buffer holds no rows and the caller must not draw.
 [[nodiscard]] int16_t alloc_bbuff();
 void free_bbuff();

@@ -57,7 +57,7 @@ void render_piece(Picture& pic, int32_t left, int32_t top, int32_t width, int32_
     const int32_t spare_bits = int32_t(bytes * 8) - width;
     const uint8_t last_mask = uint8_t(0xFF << spare_bits);
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* from = bb.rows[dy + size_t(y)].get();
+        const uint8_t* from = bb.rows[dy + size_t(y)];
         if (!from) continue;
         uint8_t* to = pic.bits.data() + size_t(top + y) * pic.row_bytes + first_byte;
         std::copy(from + dx_bytes, from + dx_bytes + bytes, to);

@@ -130,9 +130,10 @@ TEST_F(Listings, DumpRowsPrintsGroupsOfSixteenAndPassesOverRowsNotThere) {
     reset(bb);
     bb.bb_rows = 2;
     bb.bb_rowbytes = 32;
+    uint8_t rows[2][32];
     for (int r = 0; r < 2; ++r) {
-        bb.rows[r] = std::make_unique<uint8_t[]>(32);
-        std::memset(bb.rows[r].get(), r == 0 ? 0xFF : 0x01, 32);
+        bb.rows[r] = rows[r];
+        std::memset(bb.rows[r], r == 0 ? 0xFF : 0x01, 32);
     }
     dump_rows(1, 5, capture_sink);
     std::string ones;

@@ -1,37 +1,49 @@
-// The bit buffer's rows: the two shapes, emptying and clearing, and a heap
-// that runs out part-way through the allocation.
-#include <atomic>
-#include <new>
+// The bit buffer's rows: the two shapes, emptying and clearing, and a
+// system that has no room for the buffer.
+#include <sys/resource.h>
+#include <fstream>
+#include <string>
 #include "bbuff_fixture.h"
 
 namespace {
 
-// The row allocations are the only nothrow array allocations of the program;
-// this many more succeed before the heap is taken to be exhausted (-1: never).
-std::atomic<int> rows_before_exhaustion{-1};
+// The process's data (its heap and private mappings) in bytes, as the
+// system counts it against the data limit; 0 when it does not say.
+size_t data_size_now() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    size_t kilobytes = 0;
+    while (status >> key) {
+        if (key == "VmData:" && status >> kilobytes) return kilobytes * 1024;
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+// While it lives, the process may grow its data by a little, less than a
+// bit buffer takes: small allocations still succeed, the buffer does not.
+struct DataLimit {
+    rlimit before = {};
+    bool set = false;
+    explicit DataLimit(size_t room) {
+        size_t now = data_size_now();
+        if (now == 0 || ::getrlimit(RLIMIT_DATA, &before) != 0) return;
+        rlimit tight = before;
+        tight.rlim_cur = rlim_t(now + room);
+        set = ::setrlimit(RLIMIT_DATA, &tight) == 0;
+    }
+    ~DataLimit() {
+        if (set) ::setrlimit(RLIMIT_DATA, &before);
+    }
+};
 
 }  // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    int left = rows_before_exhaustion.load();
-    if (left == 0) return nullptr;
-    if (left > 0) rows_before_exhaustion = left - 1;
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 namespace {
 
 using raster_test::RasterTest;
 
 struct Alloc : RasterTest {
-    void TearDown() override {
-        rows_before_exhaustion = -1;
-        RasterTest::TearDown();
-    }
     static int rows_held() {
         int n = 0;
         for (const auto& row : bb.rows) n += row != nullptr;
@@ -55,7 +67,7 @@ TEST_F(Alloc, ShapeFollowsThePrintSidewaysOption) {
 }
 
 TEST_F(Alloc, ClearBlanksEveryRowAndFreeEmptiesEverySlot) {
-    for (int r = 0; r < bb.bb_rows; ++r) std::memset(bb.rows[r].get(), 0xFF, size_t(bb.bb_rowbytes));
+    for (int r = 0; r < bb.bb_rows; ++r) std::memset(bb.rows[r], 0xFF, size_t(bb.bb_rowbytes));
     clear_bbuff();
     EXPECT_EQ(ink_total(), 0);
     free_bbuff();
@@ -63,10 +75,19 @@ TEST_F(Alloc, ClearBlanksEveryRowAndFreeEmptiesEverySlot) {
     clear_bbuff();   // harmless with no rows
 }
 
-TEST_F(Alloc, RunningOutOfMemoryIsReportedOnceAndLeavesNoRows) {
+TEST_F(Alloc, NoRoomForTheBufferIsReportedOnceAndLeavesNoRows) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory cannot be limited";
+#endif
     app.input_name = "big.qx";
-    rows_before_exhaustion = 500;
-    EXPECT_EQ(alloc_bbuff(), 0);
+    free_bbuff();  // the fixture's buffer, which would leave room for another
+    int16_t allocated = 1;
+    {
+        DataLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.set);
+        allocated = alloc_bbuff();
+    }
+    EXPECT_EQ(allocated, 0);
     EXPECT_EQ(app.run_failed, 1);
     EXPECT_EQ(printed(), "Not enough memory available to process big.qx\n");
     EXPECT_EQ(rows_held(), 0);
@@ -79,7 +100,6 @@ TEST_F(Alloc, RunningOutOfMemoryIsReportedOnceAndLeavesNoRows) {
     bb_xorpixel(5, 5);
     bb2screen(0, 0);
 
-    rows_before_exhaustion = -1;
     app.run_failed = 0;
     EXPECT_EQ(alloc_bbuff(), 1);
     EXPECT_EQ(rows_held(), 792);

@@ -58,7 +58,7 @@ TEST_F(Draw, HorizontalLineStoresWholeBytesAndOrsPartialOnes) {
     // A dotted line over solid ink: the bytes it covers entirely take the
     // pattern as it is, the partial ones keep the ink they had.
     uint8_t dotted[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
-    std::memset(bb.rows[4].get(), 0xFF, 4);
+    std::memset(bb.rows[4], 0xFF, 4);
     use_pen(1, 1, dotted);
     line(3, 4, 20, 4);
     EXPECT_EQ(bb.rows[4][0], 0xFF);

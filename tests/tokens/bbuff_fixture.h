@@ -160,7 +160,7 @@ struct RasterTest : ::testing::Test {
 
     // Buffer pixel (column, row).
     static bool pixel(int c, int r) {
-        const uint8_t* row = bb.rows[r].get();
+        const uint8_t* row = bb.rows[r];
         return (row[c >> 3] >> (7 - (c & 7))) & 1;
     }
     // Inked buffer pixels inside the inclusive rectangle of buffer coordinates.

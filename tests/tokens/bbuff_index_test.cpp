@@ -56,7 +56,7 @@ struct Indexed : RasterTest {
         pen = start;
         fillbbuff();
         Result r{{}, pen, printed().size()};
-        for (int i = 0; i < bb.bb_rows; ++i) r.rows.emplace_back(bb.rows[i].get(), bb.rows[i].get() + bb.bb_rowbytes);
+        for (int i = 0; i < bb.bb_rows; ++i) r.rows.emplace_back(bb.rows[i], bb.rows[i] + bb.bb_rowbytes);
         return r;
     }
 };

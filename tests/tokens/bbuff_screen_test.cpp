@@ -35,7 +35,7 @@ struct WatchingScreen : Backend {
             const uint8_t* screen = mono ? vpc.mono_card + (i % 4) * 0x2000 + (i / 4) * 90
                                          : vpc.cga + (i & 1) * 0x2000 + (i / 2) * 80;
             const int32_t r = bb.yoff + i;
-            const uint8_t* row = r < bb.bb_rows ? bb.rows[r].get() : nullptr;
+            const uint8_t* row = r < bb.bb_rows ? bb.rows[r] : nullptr;
             for (int32_t j = 0; j < bytes; ++j) {
                 uint8_t want = row && column + j < bb.bb_rowbytes ? row[column + j] : 0;
                 if (screen[j] != want)

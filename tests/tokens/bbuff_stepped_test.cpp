@@ -105,7 +105,7 @@ void stepped_by_stamps(int16_t h, int16_t v) {
 
 std::vector<std::vector<uint8_t>> buffer_rows() {
     std::vector<std::vector<uint8_t>> rows;
-    for (int32_t r = 0; r < bb.bb_rows; ++r) rows.emplace_back(bb.rows[r].get(), bb.rows[r].get() + bb.bb_rowbytes);
+    for (int32_t r = 0; r < bb.bb_rows; ++r) rows.emplace_back(bb.rows[r], bb.rows[r] + bb.bb_rowbytes);
     return rows;
 }
 

@@ -31,7 +31,7 @@ struct Text : RasterTest {
 };
 
 TEST_F(Text, GlyphIsOredInAtAnyColumnWithItsBaselineOnRowSeven) {
-    std::memset(bb.rows[10].get(), 0x81, 4);  // ink already there stays
+    std::memset(bb.rows[10], 0x81, 4);  // ink already there stays
     bb.bb_x = 3;
     bb.bb_y = 17;
     bb_drawchar('A');

@@ -56,11 +56,11 @@ struct VerticalLines : RasterTest {
         return ink;
     }
     static void load(const std::vector<uint8_t>& ink) {
-        for (int r = 0; r < watched_rows; ++r) std::memcpy(bb.rows[r].get(), &ink[size_t(r) * watched_bytes], watched_bytes);
+        for (int r = 0; r < watched_rows; ++r) std::memcpy(bb.rows[r], &ink[size_t(r) * watched_bytes], watched_bytes);
     }
     static std::vector<uint8_t> watched() {
         std::vector<uint8_t> now(size_t(watched_rows) * watched_bytes);
-        for (int r = 0; r < watched_rows; ++r) std::memcpy(&now[size_t(r) * watched_bytes], bb.rows[r].get(), watched_bytes);
+        for (int r = 0; r < watched_rows; ++r) std::memcpy(&now[size_t(r) * watched_bytes], bb.rows[r], watched_bytes);
         return now;
     }
     static void use_pen(PenShape shape, const uint8_t (&pattern)[8], int16_t h, int16_t v) {

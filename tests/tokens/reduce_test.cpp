@@ -139,7 +139,7 @@ TEST_F(Reduce, ReducedFileIsTheOpenTokenStreamFromItsStart) {
 }
 
 TEST_F(Reduce, ReductionClearsTheBuffer) {
-    std::memset(bb.rows[7].get(), 0xFF, 10);
+    std::memset(bb.rows[7], 0xFF, 10);
     reduce(1.5);
     EXPECT_EQ(ink_total(), 0);
 }
