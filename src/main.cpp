@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
         std::printf("tessary %s\n%s\n", tessary_version, displays_built_in().c_str());
         return 0;
     }
+#if TESSARY_QUICK_START
+    if (!hand_over_runs_that_load_libraries(argv)) return fatal_status;
+#endif
     int status = 0;
     try {
         status = tessary_main(argc, argv);

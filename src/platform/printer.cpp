@@ -136,6 +136,8 @@ void printer_open() {
     printer.open = sink.fp != nullptr;
 }
 
+bool printer_setting_makes_pdf() { return ends_with(settings.printer, ".pdf"); }
+
 void printer_open_stderr() {
     printer_close();
     printer = PrinterState{};

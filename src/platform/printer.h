@@ -34,6 +34,8 @@ void reset(PrinterState& p);
 // From the setting; a failure is not reported (the printer is then not
 // ready). A pipe without a reader is not waited for: it is not ready either.
 void printer_open();
+// Whether the printer the setting names draws its pages with cairo (PDF).
+bool printer_setting_makes_pdf();
 void printer_open_stderr();               // qxtool's sink
 void printer_write(const void* data, size_t n);
 void printer_puts(const char* text);

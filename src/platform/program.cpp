@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/dosfile.h"
 #include "platform/fixedname.h"
+#include "platform/paths.h"
 #include "platform/printer.h"
 #include "platform/vpc.h"
 
@@ -68,10 +69,16 @@ std::string executable_dir() {
     char link[4096];
     ssize_t n = ::readlink("/proc/self/exe", link, sizeof link);
     if (n <= 0 || size_t(n) >= sizeof link || link[0] != '/') return std::string();
-    std::string exe(link, size_t(n));
-    size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    return slash == 0 ? "/" : exe.substr(0, slash);
+    return directory_of(std::string(link, size_t(n)));
+}
+
+// Where the installed data lie from the running program's directory: the
+// loading program lies in libexec/tessary, every other in bin.
+const char* data_from_program_dir(const std::string& own_dir) {
+    const std::string loading_dir = std::string("/") + TESSARY_LOADING_DIR_IN_PREFIX;
+    bool loading = own_dir.size() > loading_dir.size() &&
+                   own_dir.compare(own_dir.size() - loading_dir.size(), loading_dir.size(), loading_dir) == 0;
+    return loading ? TESSARY_DATA_FROM_LOADING_DIR : TESSARY_DATA_FROM_BIN;
 }
 
 bool lies_within(const std::string& path, const std::string& dir) {
@@ -143,16 +150,28 @@ void platform_emergency_cleanup() {
 }
 
 // The data that belongs to this program: an installed program's lies at the
-// same place from its bin directory as from the prefix it was configured
+// same place from its own directory as from the prefix it was configured
 // for, wherever the whole was installed; a program of the build tree uses
 // the build's. A program found in neither place (copied somewhere alone)
 // takes the configured installation's.
 std::string builtin_data_dir() {
     std::string own_dir = executable_dir();
     if (own_dir.empty()) return is_dir(TESSARY_BUILD_DATA_DIR) ? TESSARY_BUILD_DATA_DIR : TESSARY_INSTALL_DATA_DIR;
-    std::string beside = real_path(own_dir + "/" + TESSARY_DATA_FROM_BIN);
+    std::string beside = real_path(own_dir + "/" + data_from_program_dir(own_dir));
     if (!beside.empty() && is_dir(beside.c_str())) return beside;
     std::string build = real_path(TESSARY_BUILD_DIR);
     if (!build.empty() && lies_within(own_dir, build) && is_dir(TESSARY_BUILD_DATA_DIR)) return TESSARY_BUILD_DATA_DIR;
     return TESSARY_INSTALL_DATA_DIR;
+}
+
+// Found as the data are: at its place from the running program's, the
+// build's own for a program of the build tree, else the configured one.
+std::string loading_program() {
+    std::string own_dir = executable_dir();
+    if (own_dir.empty()) return TESSARY_INSTALL_LOADING_PROGRAM;
+    std::string beside = own_dir + "/" + TESSARY_LOADING_FROM_BIN;
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+    std::string build = real_path(TESSARY_BUILD_DIR);
+    if (!build.empty() && lies_within(own_dir, build)) return TESSARY_BUILD_LOADING_PROGRAM;
+    return TESSARY_INSTALL_LOADING_PROGRAM;
 }

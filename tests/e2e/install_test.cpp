@@ -4,17 +4,30 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include "support/support.h"
 
 namespace {
 
 constexpr const char* marked_help = "The help files of this installation.\n";
 
-RunResult run_in(const std::string& prefix, const std::string& keys) {
-    return run_tessary({.dir = make_temp_dir(),
-                        .keys = keys,
-                        .env = {{"PATH", "/usr/bin:/bin"}},
-                        .program = prefix + "/bin/tessary"});
+RunResult run_in(const std::string& prefix, const std::string& keys,
+                 std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.push_back({"PATH", "/usr/bin:/bin"});
+    return run_tessary({.dir = make_temp_dir(), .keys = keys, .env = env, .program = prefix + "/bin/tessary"});
+}
+
+// A one-chart batch print into a PDF, which the installed quick start hands
+// to the installed loading program.
+RunResult print_pdf_in(const std::string& prefix, const std::string& dir) {
+    EXPECT_TRUE(write_file(dir + "/a.qx", "title \"t\" \"one\"\n"));
+    return run_tessary({.dir = dir,
+                        .args = {"a.qx"},
+                        .keys = "<Enter>",
+                        .env = {{"PATH", "/usr/bin:/bin"}, {"TESSARY_PRINTER", dir + "/out.pdf"}},
+                        .program = prefix + "/bin/tessary",
+                        .screen_log = false});
 }
 
 TEST(Install, TheInstalledProgramUsesTheDataBesideIt) {
@@ -33,11 +46,34 @@ TEST(Install, TheInstalledProgramUsesTheDataBesideIt) {
     for (const Screen& s : r.screens) shown |= screen_contains(s, "The help files of this installation.");
     EXPECT_TRUE(shown);
 
+    // The loading program, installed beside it, finds the same data.
+    std::string dir = make_temp_dir();
+    RunResult pdf = print_pdf_in(prefix, dir);
+    EXPECT_EQ(pdf.status, 0) << pdf.out << pdf.err;
+    EXPECT_EQ(read_file(dir + "/out.pdf").substr(0, 5), "%PDF-");
+
     // Without its fonts it says so, though the build tree has them.
     ASSERT_TRUE(std::filesystem::remove(data + "/qxfont8.dvc"));
     RunResult lost = run_in(prefix, "<Enter>e");
     EXPECT_EQ(lost.status, 1);
     EXPECT_NE(lost.out.find("unable to locate qxfont8.dvc"), std::string::npos) << lost.out << lost.err;
+}
+
+TEST(Install, AQuickStartWithoutItsLoadingProgramSaysSo) {
+    if (!TESSARY_QUICK_START) GTEST_SKIP() << "tessary is the loading program itself in this build";
+    std::string prefix = make_temp_dir() + "/prefix";
+    RunResult installed = run_tessary(
+        {.args = {"--install", TESSARY_BUILD_DIR, "--prefix", prefix}, .program = TESSARY_CMAKE, .screen_log = false});
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    ASSERT_TRUE(std::filesystem::remove(prefix + "/libexec/tessary/tessary"));
+    std::string dir = make_temp_dir();
+    RunResult r = print_pdf_in(prefix, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tessary: cannot start "), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir + "/out.pdf"));
+    // What needs no library is still done.
+    RunResult keys = run_in(prefix, "<Enter>e");
+    EXPECT_EQ(keys.status, 0) << keys.out << keys.err;
 }
 
 }  // namespace

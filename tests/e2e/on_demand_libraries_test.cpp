@@ -2,9 +2,12 @@
 // for the window, chafa for the terminal's scaled pictures): a batch print
 // into a file or into PNG pages loads none of them, and the PDF printer
 // loads cairo when it writes. The dynamic loader's own account of the files
-// it opens (LD_DEBUG=files) says which were loaded.
+// it opens (LD_DEBUG=files) says which were loaded. Where tessary is linked
+// wholly static (the quick start), there is no loader at all until a run
+// that may need one of them is handed to the loading program.
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include "support/support.h"
 
@@ -40,6 +43,11 @@ TEST(OnDemandLibraries, ABatchPrintIntoAFileOrPagesLoadsNoneOfThem) {
                                    .env = {{"TESSARY_PRINTER", dir + "/" + c.printer}, {"LD_DEBUG", "files"}},
                                    .screen_log = false});
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(read_file(dir + "/" + c.written).empty());
+        if (TESSARY_QUICK_START) {
+            EXPECT_EQ(r.err.find("file="), std::string::npos) << "a loader ran:\n" << r.err;
+            continue;
+        }
         ASSERT_NE(r.err.find("file="), std::string::npos) << "no account of the loader";
         EXPECT_EQ(on_demand_libraries_loaded(r.err), std::vector<std::string>{});
         // A build with the C++ runtime shared (the sanitized one) has the
@@ -47,7 +55,6 @@ TEST(OnDemandLibraries, ABatchPrintIntoAFileOrPagesLoadsNoneOfThem) {
         if (r.err.find("file=libstdc++.so") == std::string::npos) {
             EXPECT_FALSE(mathematics_loaded(r.err));
         }
-        EXPECT_FALSE(read_file(dir + "/" + c.written).empty());
     }
 }
 
@@ -66,9 +73,9 @@ TEST(OnDemandLibraries, ThePdfPrinterLoadsCairoWhenItWrites) {
 }
 
 // The viewer offers a chart taller than its window at ratios worked out
-// with the mathematics, which is loaded then: the run (the chart drawn at
-// the length it needs, shown, left, the longer chart not kept as the
-// defaults) goes on to its end as with the library linked.
+// with the mathematics, which the loading program loads then: the run (the
+// chart drawn at the length it needs, shown, left, the longer chart not
+// kept as the defaults) goes on to its end as with the library linked.
 TEST(OnDemandLibraries, TheViewerLoadsTheMathematicsForAReducedChart) {
     std::string tall = "title \"t\"\n";
     for (int i = 0; i < 40; ++i) tall += "\"step " + std::to_string(i) + "\"\n";
@@ -77,10 +84,45 @@ TEST(OnDemandLibraries, TheViewerLoadsTheMathematicsForAReducedChart) {
     RunResult r = run_tessary({.dir = dir,
                                .keys = "\ns\nc\n<Esc>e<Esc>",
                                .env = {{"LD_DEBUG", "files"}},
+                               .program = TESSARY_LOADING_BIN,
                                .screen_log = false});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(mathematics_loaded(r.err));
+}
+
+// The quick start keeps the runs of the key script that print into a file
+// or pages, and hands every other to the loading program before it does
+// anything: that program's loader gives its account, and its own messages
+// say why it could not go on.
+TEST(OnDemandLibraries, TheQuickStartHandsOverTheRunsThatMayLoadALibrary) {
+    if (!TESSARY_QUICK_START) GTEST_SKIP() << "tessary is the loading program itself in this build";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool handed_over;
+        int status;  // -1: whatever the loading program makes of it here
+    };
+    const Case cases[] = {
+        {"the key script", {}, false, 0},
+        {"PNG pages", {{"TESSARY_PRINTER", "page.png"}}, false, 0},
+        {"a mistyped display", {{"TESSARY_DISPLAY", "screen"}}, false, 1},
+        {"a PDF printer", {{"TESSARY_PRINTER", "out.pdf"}}, true, 0},
+        {"a terminal asked for", {{"TESSARY_DISPLAY", "tty"}}, true, 1},
+        {"a window asked for", {{"TESSARY_DISPLAY", "window"}}, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file(dir + "/a.qx", design));
+        RunOptions o{.dir = dir, .args = {"a.qx"}, .keys = "\n", .env = c.env, .screen_log = false};
+        o.env.push_back({"LD_DEBUG", "files"});
+        RunResult r = run_tessary(o);
+        if (c.status >= 0) {
+            EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        }
+        EXPECT_EQ(r.err.find("file=") != std::string::npos, c.handed_over) << r.err;
+    }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(OutOfMemory, TheVirtualPrinterEndsWithTheReportNeverAnAbort) {
     int reports = 0, whole_runs = 0;
     // From too little memory to start up to enough for everything, a step
     // of a megabyte at a time meets every place the memory can run out.
-    for (int megabytes = 4; megabytes <= 64 && whole_runs < 2; ++megabytes) {
+    for (int megabytes = 1; megabytes <= 64 && whole_runs < 2; ++megabytes) {
         RunOptions o;
         o.dir = dir;
         o.program = "/usr/bin/prlimit";

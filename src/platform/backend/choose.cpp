@@ -2,13 +2,16 @@
 // there is one, else a window when the program was started from a desktop
 // with no terminal at all, else the key script.
 #include "platform/backend/choose.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/backend.h"
 #include "platform/backend/tty_picture.h"
+#include "platform/printer.h"
 #include "platform/program.h"
 #include "platform/termtext.h"
 
@@ -59,6 +62,30 @@ DisplayEnv display_env_now() {
 
 std::string displays_built_in() {
     return "graphics in the terminal: " + picture_kinds_built_in() + "; a window of its own (TESSARY_DISPLAY=window)";
+}
+
+namespace {
+
+// The same rules as choose_backend's, asked before anything is started:
+// only the key script needs no library.
+bool backend_may_load_a_library() {
+    if (settings.display == "tty" || settings.display == "window") return true;
+    if (!settings.display.empty()) return false;  // headless, or a mistake said at once
+    if (::isatty(0) && ::isatty(1)) return true;
+    DisplayEnv env = display_env_now();
+    return env.no_terminal && env.desktop && !settings.keys_set;
+}
+
+}  // namespace
+
+bool hand_over_runs_that_load_libraries(char** argv) {
+    read_settings();
+    if (!backend_may_load_a_library() && !printer_setting_makes_pdf()) return true;
+    std::string program = loading_program();
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "tessary: cannot start %s, which shows the program on a terminal or in a window "
+                 "and prints PDF: %s\n", terminal_safe(program).c_str(), std::strerror(errno));
+    return false;
 }
 
 void choose_backend() {

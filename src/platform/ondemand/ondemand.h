@@ -8,6 +8,10 @@
 // which draws its exports with cairo, links cairo and takes the other two
 // from here.
 //
+// A program linked wholly static can load nothing: it links the loader of
+// unavailable.cpp instead, and hands the runs that may call these to the
+// loading program before it starts them (hand_over_runs_that_load_libraries).
+//
 // Each function here has the library's own prototype, which the compiler
 // checks against the library's header, and calls the library's function,
 // looked up the first time it is called. A function the program starts to
