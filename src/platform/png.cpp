@@ -79,14 +79,24 @@ bool write_rows(std::FILE* file, png_uint_32 width, png_uint_32 height, const Mo
 
 }  // namespace
 
+// The picture goes to a temporary file beside its name and takes the name
+// once it is complete, so a failure or a kill on the way leaves the earlier
+// picture whole (or none). Not synced: every such picture (a rendered
+// chart, a screen of the log) can be made again, and the rename alone keeps
+// the old one or the new one whole against a kill.
 bool write_png_mono(const std::string& path, int32_t width, int32_t height, const MonoRowSource& row) {
     if (width <= 0 || height <= 0) return false;
     std::vector<uint8_t> row_bits((size_t(width) + 7) / 8);
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    bool written = write_rows(file.get(), png_uint_32(width), png_uint_32(height), MonoRows{&row}, row_bits.data());
-    bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-    return written && flushed && close_file(file);
+    WholeFileWay way;
+    way.synced = false;
+    WholeFile file;
+    if (!whole_file_open(file, path, way)) return false;
+    FilePtr out = whole_file_stream(file);
+    bool written =
+        out && write_rows(out.get(), png_uint_32(width), png_uint_32(height), MonoRows{&row}, row_bits.data());
+    // Closing the stream writes out what it still holds.
+    written = close_file(out) && written;
+    return written && whole_file_commit(file);
 }
 
 namespace {

@@ -13,7 +13,8 @@
 using MonoRowSource = std::function<void(int32_t y, uint8_t* out)>;
 
 // Writes a width x height picture of black ink on white paper as a one-bit
-// grey PNG, a row at a time. Result true when the whole file was written.
+// grey PNG, a row at a time, whole (see wholefile.h): a failure leaves what
+// the name had. Result true when the whole file was written.
 [[nodiscard]] bool write_png_mono(const std::string& path, int32_t width, int32_t height, const MonoRowSource& row);
 
 // The same from width x height bytes, 0 paper and nonzero ink.

@@ -4,12 +4,10 @@
 // leaves nothing but its pages, with the modes they had.
 #include <gtest/gtest.h>
 #include <csignal>
-#include <dirent.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include "output_e2e.h"
-#include "platform/handles.h"
 #include "support/support.h"
 
 namespace {
@@ -19,19 +17,6 @@ const std::string design = "title \"t\" begin \"x\" if \"c\" then \"y\" else \"z
 // Under the file size limit the design's scratch files fit and its page
 // picture does not.
 constexpr int size_limit = 1000;
-
-std::set<std::string> hidden_entries(const std::string& dir) {
-    std::set<std::string> names;
-    DirPtr d(::opendir(dir.c_str()));
-    while (d)
-        if (dirent* e = ::readdir(d.get())) {
-            std::string name = e->d_name;
-            if (name[0] == '.' && name != "." && name != "..") names.insert(name);
-        } else {
-            break;
-        }
-    return names;
-}
 
 RunOptions print_pages(const std::string& dir) {
     RunOptions o;
@@ -47,11 +32,7 @@ RunOptions print_pages(const std::string& dir) {
 // the program, or is ignored so that the write fails instead.
 RunOptions print_pages_limited(const std::string& dir, bool signal_kills) {
     RunOptions o = print_pages(dir);
-    std::string limit = "--fsize=" + std::to_string(size_limit);
-    o.program = "/bin/sh";
-    o.args = {"-c", std::string(signal_kills ? "" : "trap '' XFSZ; ") + "exec /usr/bin/prlimit " + limit +
-                        " --core=0 \"$0\" \"$@\"",
-              TESSARY_BIN, "a.qx"};
+    EXPECT_TRUE(limit_file_size(o, size_limit, signal_kills));
     return o;
 }
 

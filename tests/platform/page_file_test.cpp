@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,25 +44,6 @@ std::string png_bytes(const EscpPage& page) {
     return bytes;
 }
 
-std::set<std::string> entries(const std::string& dir) {
-    std::set<std::string> names;
-    DirPtr d(::opendir(dir.c_str()));
-    while (d)
-        if (dirent* e = ::readdir(d.get())) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        } else {
-            break;
-        }
-    return names;
-}
-
-mode_t mode_of(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
 TEST(PageFile, ReplacingAPageKeepsItsModeAndLeavesNothingBeside) {
     const mode_t modes[] = {0600, 0640, 0604, 0664, 0755};
     const EscpPage page = small_page();
@@ -76,7 +55,7 @@ TEST(PageFile, ReplacingAPageKeepsItsModeAndLeavesNothingBeside) {
         ASSERT_TRUE(escp_write_page_file(dir + "/out", page)) << std::oct << mode;
         EXPECT_EQ(read_file(name), png_bytes(page)) << std::oct << mode;
         EXPECT_EQ(mode_of(name), mode) << std::oct << mode;
-        EXPECT_EQ(entries(dir), std::set<std::string>{"out-1.png"}) << std::oct << mode;
+        EXPECT_EQ(directory_entries(dir), std::set<std::string>{"out-1.png"}) << std::oct << mode;
     }
 }
 
@@ -87,7 +66,7 @@ TEST(PageFile, ANewPageTakesTheModeTheUmaskGives) {
     ::umask(before);
     ASSERT_TRUE(written);
     EXPECT_EQ(mode_of(dir + "/out-1.png"), 0640u);
-    EXPECT_EQ(entries(dir), std::set<std::string>{"out-1.png"});
+    EXPECT_EQ(directory_entries(dir), std::set<std::string>{"out-1.png"});
 }
 
 // The write fails part way (the file size limit, with its signal ignored,
@@ -99,18 +78,15 @@ TEST(PageFile, AFailedWriteLeavesTheEarlierPictureAndNoTemporaryFile) {
     ASSERT_TRUE(write_file(name, old_picture));
     const EscpPage page = small_page();
     ASSERT_GT(png_bytes(page).size(), 64u);
-    rlimit old = {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = escp_write_page_file(dir + "/out", page);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-    std::signal(SIGXFSZ, old_handler);
+    bool written = false;
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.set);
+        written = escp_write_page_file(dir + "/out", page);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(read_file(name), old_picture);
-    EXPECT_EQ(entries(dir), std::set<std::string>{"out-1.png"});
+    EXPECT_EQ(directory_entries(dir), std::set<std::string>{"out-1.png"});
 }
 
 // A signal that ends the program while a page is on its way: the cleanup
@@ -131,7 +107,7 @@ TEST(PageFile, ASignalDuringAPageLeavesTheEarlierPictureAndNoTemporaryFile) {
         way.synced = false;
         WholeFile file;
         if (!whole_file_open(file, name, way) || !whole_file_write(file, "\x89PNG half", 9)) ::_exit(1);
-        if (entries(dir).size() != 2) ::_exit(2);   // the page and its temporary file
+        if (directory_entries(dir).size() != 2) ::_exit(2);   // the page and its temporary file
         ::raise(SIGTERM);
         ::_exit(4);
     }
@@ -140,7 +116,7 @@ TEST(PageFile, ASignalDuringAPageLeavesTheEarlierPictureAndNoTemporaryFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(read_file(name), old_picture);
-    EXPECT_EQ(entries(dir), std::set<std::string>{"out-1.png"});
+    EXPECT_EQ(directory_entries(dir), std::set<std::string>{"out-1.png"});
 }
 
 // A link of the user's own under the page's name stays a link; the file
@@ -176,8 +152,8 @@ TEST(PageFile, ALinkOfTheUsersOwnIsFollowedAndStaysALink) {
         if (c.target_exists) {
             EXPECT_EQ(mode_of(target), 0640u) << c.what;
         }
-        EXPECT_EQ(entries(dir + "/kept"), std::set<std::string>{"picture.png"}) << c.what;
-        EXPECT_EQ(entries(dir), (std::set<std::string>{"kept", "out-1.png"})) << c.what;
+        EXPECT_EQ(directory_entries(dir + "/kept"), std::set<std::string>{"picture.png"}) << c.what;
+        EXPECT_EQ(directory_entries(dir), (std::set<std::string>{"kept", "out-1.png"})) << c.what;
     }
 }
 
@@ -191,7 +167,7 @@ TEST(PageFile, EveryNameOfAHardLinkedPageSeesTheNewPicture) {
     ASSERT_TRUE(escp_write_page_file(dir + "/out", page));
     EXPECT_EQ(read_file(name), png_bytes(page));
     EXPECT_EQ(read_file(dir + "/other.png"), png_bytes(page));
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"other.png", "out-1.png"}));
+    EXPECT_EQ(directory_entries(dir), (std::set<std::string>{"other.png", "out-1.png"}));
 }
 
 TEST(PageFile, AnotherUsersLinkIsRefusedAndItsTargetUntouched) {
@@ -206,7 +182,7 @@ TEST(PageFile, AnotherUsersLinkIsRefusedAndItsTargetUntouched) {
     EXPECT_FALSE(escp_write_page_file(dir + "/out", small_page()));
     EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(read_file(target), old_picture);
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"out-1.png", "victim"}));
+    EXPECT_EQ(directory_entries(dir), (std::set<std::string>{"out-1.png", "victim"}));
 }
 
 // Root printing into a directory where another user's page lies: the page
@@ -226,7 +202,7 @@ TEST(PageFile, AReplacedPageKeepsItsOwnerAndGroup) {
     EXPECT_EQ(st.st_gid, stranger);
     EXPECT_EQ(st.st_mode & 07777, 02640u);
     EXPECT_EQ(read_file(name), png_bytes(page));
-    EXPECT_EQ(entries(dir), std::set<std::string>{"out-1.png"});
+    EXPECT_EQ(directory_entries(dir), std::set<std::string>{"out-1.png"});
 }
 
 }  // namespace

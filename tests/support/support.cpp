@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include "platform/handles.h"
 #include "platform/png.h"
 
 extern char** environ;
@@ -72,6 +74,42 @@ std::string read_file(const std::string& path) {
 bool file_exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : no_mode;
+}
+
+std::set<std::string> directory_entries(const std::string& dir) {
+    std::set<std::string> names;
+    DirPtr d(::opendir(dir.c_str()));
+    if (!d) return names;
+    while (dirent* e = ::readdir(d.get())) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.insert(name);
+    }
+    return names;
+}
+
+std::set<std::string> hidden_entries(const std::string& dir) {
+    std::set<std::string> names;
+    for (const std::string& name : directory_entries(dir))
+        if (name[0] == '.') names.insert(name);
+    return names;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    handler_before = std::signal(SIGXFSZ, SIG_IGN);
+    if (::getrlimit(RLIMIT_FSIZE, &before) != 0) return;
+    rlimit small = before;
+    small.rlim_cur = bytes;
+    set = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    if (set) ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler_before);
 }
 
 int64_t Bitmap::dark_count() const {
@@ -238,6 +276,21 @@ RunResult run_tessary(const std::string& dir, const std::vector<std::string>& ar
 
 RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args, const EnvList& env) {
     return run_process(QXTOOL_BIN, args, dir, env, std::string(), 30000);
+}
+
+bool limit_file_size(RunOptions& options, long bytes, bool signal_kills) {
+    const char* prlimit = "/usr/bin/prlimit";
+    if (::access(prlimit, X_OK) != 0) return false;
+    std::string program = options.program.empty() ? std::string(TESSARY_BIN) : options.program;
+    std::vector<std::string> args = {
+        "-c",
+        std::string(signal_kills ? "" : "trap '' XFSZ; ") + "exec " + prlimit + " --fsize=" + std::to_string(bytes) +
+            " --core=0 \"$0\" \"$@\"",
+        program};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    options.program = "/bin/sh";
+    options.args = args;
+    return true;
 }
 
 namespace {

@@ -20,7 +20,10 @@
 // A program still running after the timeout is killed and the result says
 // timed_out, so a hang fails the test instead of hanging it.
 #pragma once
+#include <sys/resource.h>
+#include <csignal>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +37,28 @@ bool write_file(const std::string& path, const std::string& bytes);
 // The whole file, or an empty string when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The permission bits of the file a name leads to (07777 at most), or
+// no_mode when there is none.
+constexpr unsigned no_mode = ~0u;
+unsigned mode_of(const std::string& path);
+// The names in a directory, "." and ".." left out.
+std::set<std::string> directory_entries(const std::string& dir);
+// Those of them that begin with a dot: where the careful writers keep a
+// file's new content until it takes the file's name.
+std::set<std::string> hidden_entries(const std::string& dir);
+
+// While it lives, no file this process writes may grow past `bytes`: a
+// write beyond fails (its signal ignored meanwhile) instead of ending the
+// tests. set is false when the limit could not be put in place.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set = false;
+    rlimit before = {};
+    void (*handler_before)(int) = SIG_DFL;
+};
 
 // A one-bit picture read back from a PNG: pixel(x, y) is true where it is dark.
 // On screen pictures dark is a lit pixel of the graphics screen.
@@ -95,6 +120,13 @@ bool give_to(const TestUser& user, const std::string& path);
 // account has, owning only what a test gives it (to plant another user's
 // link). usable is false when there can be none.
 TestUser another_unprivileged_user();
+
+// Makes the run (of options.program, the tessary binary when that is
+// empty) go under a file size limit of `bytes`, through /bin/sh and
+// prlimit, without a core file. The signal a write past the limit sends
+// kills the program, or is ignored so that the write fails instead. False
+// when there is no prlimit here (the options are left as they were).
+bool limit_file_size(RunOptions& options, long bytes, bool signal_kills);
 
 // The build's data directory (fonts and help files).
 std::string test_data_dir();

@@ -3,6 +3,7 @@
 // than the bit buffer, which are drawn piece by piece. When an intended
 // change moves the goldens, scripts/regen_render_goldens.sh writes them anew.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -246,6 +247,46 @@ TEST(QxtoolRender, RefusesWhatItCannotRender) {
         EXPECT_FALSE(r.err.empty()) << c.args.back();
     }
     EXPECT_FALSE(file_exists(dir + "/out.png"));
+}
+
+// The picture is cut short over an earlier one by a file size limit: a run
+// the limit's signal kills leaves the earlier picture whole (and the
+// temporary file it was writing); a run whose write fails says so, exits 1
+// and leaves the earlier picture and nothing beside it.
+TEST(QxtoolRender, APictureCutShortLeavesTheEarlierOneWhole) {
+    constexpr long size_limit = 200;
+    struct Case {
+        const char* what;
+        bool signal_kills;
+        int status;
+        size_t temporary_files;
+    };
+    const Case cases[] = {
+        {"the write fails", false, 1, 0},
+        {"the signal kills", true, 128 + SIGXFSZ, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
+        ASSERT_TRUE(write_file(dir + "/earlier.qx", "title \"an earlier chart\" \"of other lines\"\n"));
+        ASSERT_EQ(run_qxtool(dir, {"render", "earlier.qx", "out.png"}).status, 0);
+        const std::string earlier = read_file(dir + "/out.png");
+        ASSERT_GT(earlier.size(), size_t(size_limit));
+        RunOptions o;
+        o.dir = dir;
+        o.program = QXTOOL_BIN;
+        o.args = {"render", "a.qx", "out.png"};
+        o.screen_log = false;
+        if (!limit_file_size(o, size_limit, c.signal_kills)) GTEST_SKIP() << "no prlimit here";
+        RunResult r = run_tessary(o);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (!c.signal_kills) {
+            EXPECT_EQ(r.err, "qxtool render: cannot write out.png\n");
+        }
+        EXPECT_EQ(read_file(dir + "/out.png"), earlier);
+        EXPECT_EQ(hidden_entries(dir).size(), c.temporary_files);
+    }
 }
 
 }  // namespace
