@@ -161,6 +161,33 @@ TEST(WindowKeys, TypedTextBecomesCodePageCharactersWithTheirScanCodes) {
     EXPECT_TRUE(window_text_keys("\x80\xC3").empty());   // broken UTF-8 types nothing
 }
 
+// Bytes that are not one well-formed character type nothing, and the text
+// after them still types: the reader moves on by one byte. A longer form
+// than a character needs is not that character.
+TEST(WindowKeys, BrokenTextTypesNothingAndWhatFollowsStillTypes) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<uint8_t> typed;
+    };
+    const Case cases[] = {
+        {"a stray continuation byte", "\x80" "a", {'a'}},
+        {"a sequence cut short by a letter", "\xE2\x82" "b", {'b'}},
+        {"a sequence cut short by the end", "c\xC3", {'c'}},
+        {"a cut sequence, then a whole one", "\xC3\xC3\xA9", {0x82}},
+        {"a longer form of a letter", "\xC1\x81" "d", {'d'}},
+        {"a longer form of a code-page letter", "\xE0\x83\xA9" "e", {'e'}},
+        {"a surrogate half", "\xED\xA0\x80" "f", {'f'}},
+        {"past the last code point", "\xF4\x90\x80\x80" "g", {'g'}},
+        {"a lead byte of no sequence", "\xF8\x88\x80\x80\x80" "h", {'h'}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> typed;
+        for (Key k : window_text_keys(c.text)) typed.push_back(k.ch);
+        EXPECT_EQ(typed, c.typed) << c.what;
+    }
+}
+
 TEST(WindowKeys, EveryKeyPressTheScriptNeedsMapsBackToItsPair) {
     const Key keys[] = {{ch_enter, scan_enter}, {ch_esc, scan_esc}, {0, scan_f1}, {0, scan_ctrl_left},
                         {0, scan_ctrl_end}, {ch_ctrl_u, scan_u}, {0, scan_pgdn}, {ch_tab, scan_tab}};

@@ -55,25 +55,17 @@ SDL_Keycode keypad_meaning(SDL_Keycode code, uint16_t mods) {
     return code;
 }
 
-// One code point from UTF-8 at i; a broken sequence gives U+FFFD and moves on by one.
+// One code point from UTF-8 at i, read as every text of the program is;
+// bytes that are not one well-formed character give U+FFFD and move on by
+// one, so the text after them still types.
 char32_t next_code_point(const std::string& s, size_t& i) {
-    auto byte = [&](size_t k) { return uint8_t(s[k]); };
-    uint8_t b = byte(i);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + size_t(extra) >= s.size()) {
+    char32_t cp = 0;
+    const size_t length = read_utf8(reinterpret_cast<const uint8_t*>(s.data()) + i, s.size() - i, cp);
+    if (length == 0) {
         ++i;
         return 0xFFFD;
     }
-    char32_t cp = extra == 0 ? b : char32_t(b & (0x3F >> extra));
-    for (int k = 1; k <= extra; ++k) {
-        uint8_t c = byte(i + size_t(k));
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    i += size_t(extra) + 1;
+    i += length;
     return cp;
 }
 
