@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/png.h"
 #include "platform/program.h"
+#include "platform/termtext.h"
 #include "platform/vpc.h"
 
 namespace {
@@ -395,7 +396,8 @@ private:
             std::vector<uint8_t> ink(rgb.size());
             for (size_t i = 0; i < rgb.size(); ++i) ink[i] = ((rgb[i] >> 8) & 0xFF) >= 0x80;
             if (!write_png_bitmap(beside(log_path_, name), w, h, ink))
-                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n", beside(log_path_, name).c_str());
+                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n",
+                             terminal_safe(beside(log_path_, name)).c_str());
         }
         std::fprintf(log_.get(), "--- screen %d window %s\n", screens_, name.c_str());
         std::fflush(log_.get());
