@@ -12,7 +12,7 @@ TEST(TerminalSettings, VersionNamesTheGraphicsBuiltIn) {
     RunResult r = run_tessary({.args = {"--version"}, .keys = "", .screen_log = true});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind(std::string("tessary ") + tessary_version + "\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("sixel and kitty images (chafa "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sixel and kitty images"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("braille mosaic"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("a window of its own"), std::string::npos) << r.out;
     EXPECT_TRUE(r.screens.empty()) << "no screen before the version";

@@ -2,10 +2,12 @@
 // screen in its monitor proportions, the image encodings and the braille
 // mosaic with the screen's text read back as letters.
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include "platform/backend/tty_picture.h"
@@ -377,8 +379,7 @@ TEST(TtyPicture, PlacedImageFitsAndKeepsLinesEvenAndSharp) {
     }
 }
 
-// The standard alphabet of base64, as the kitty protocol carries its pixels;
-// each chunk is decoded on its own, as it may end in padding.
+// The standard alphabet of base64, as the kitty protocol carries its pixels.
 std::vector<uint8_t> from_base64(const std::string& text) {
     std::vector<uint8_t> out;
     uint32_t bits = 0;
@@ -397,43 +398,153 @@ std::vector<uint8_t> from_base64(const std::string& text) {
     return out;
 }
 
-TEST(TtyPicture, KittyImageIsSentAtTheSizeOfItsCells) {
-    Picture native = chart_like(640, 200);
-    PlacedImage image = place_image(native, VideoMode::cga_graphics, PictureMode::kitty, CellBox{200, 60, 10, 20});
-    EXPECT_EQ(image.shown, (PixelSize{1280, 800}));
-    EXPECT_EQ(image.cols, 128);
-    EXPECT_EQ(image.rows, 40);
-    EXPECT_EQ(image.picture.width, 1280);
-    EXPECT_EQ(image.picture.height, 800);
-    std::string s = image_bytes(image, PictureMode::kitty);
-    ASSERT_EQ(s.substr(0, 3), "\x1b_G");
-    EXPECT_NE(s.find("s=1280,v=800"), std::string::npos) << s.substr(0, 60);
-    EXPECT_NE(s.find("c=128,r=40"), std::string::npos) << s.substr(0, 60);
-    EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
-    // Every chunk is an escape sequence of its own: APC G ... ST; its pixels
-    // are the picture's own, black or white, nothing smoothed.
-    std::vector<uint8_t> rgba;
-    size_t chunks = 0;
-    for (size_t at = 0; at < s.size(); ++chunks) {
-        ASSERT_EQ(s.compare(at, 3, "\x1b_G"), 0) << "chunk at " << at;
-        size_t end = s.find("\x1b\\", at);
-        ASSERT_NE(end, std::string::npos);
-        size_t semi = s.find(';', at);
-        if (semi != std::string::npos && semi < end) {
-            std::vector<uint8_t> part = from_base64(s.substr(semi + 1, end - semi - 1));
-            rgba.insert(rgba.end(), part.begin(), part.end());
+// A kitty image taken apart as a terminal reads it: the control keys of its
+// first escape, the payload of every escape, and whether each says more is
+// to come (m=1).
+struct KittyEscapes {
+    std::map<std::string, std::string> first_keys = {};
+    std::vector<std::string> payloads = {};
+    std::vector<bool> more = {};
+    std::string fault = {};   // what is not a well-formed series of escapes
+};
+
+KittyEscapes kitty_escapes(const std::string& s) {
+    KittyEscapes k;
+    for (size_t at = 0; at < s.size();) {
+        if (s.compare(at, 3, "\x1b_G") != 0) {
+            k.fault = "no APC G at byte " + std::to_string(at);
+            return k;
         }
+        size_t end = s.find("\x1b\\", at);
+        if (end == std::string::npos) {
+            k.fault = "an escape without its end at byte " + std::to_string(at);
+            return k;
+        }
+        std::string body = s.substr(at + 3, end - at - 3);
+        size_t semi = body.find(';');
+        std::string keys = body.substr(0, semi);
+        k.payloads.push_back(semi == std::string::npos ? std::string() : body.substr(semi + 1));
+        bool more = false;
+        for (size_t from = 0; from <= keys.size();) {
+            size_t comma = std::min(keys.find(',', from), keys.size());
+            std::string pair = keys.substr(from, comma - from);
+            size_t eq = pair.find('=');
+            std::string key = pair.substr(0, eq), value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+            if (key == "m") more = value == "1";
+            if (k.more.empty()) k.first_keys[key] = value;
+            from = comma + 1;
+        }
+        k.more.push_back(more);
         at = end + 2;
     }
-    EXPECT_GT(chunks, 1u);
-    ASSERT_EQ(rgba.size(), size_t(1280) * 800 * 4);
-    int wrong = 0;
-    for (size_t i = 0; i < size_t(1280) * 800; ++i) {
-        uint8_t want = image.picture.pixels[i] ? 255 : 0;
-        bool ok = rgba[4 * i] == want && rgba[4 * i + 1] == want && rgba[4 * i + 2] == want;
-        if (!ok && ++wrong <= 3) ADD_FAILURE() << "pixel " << i % 1280 << "," << i / 1280 << " is " << int(rgba[4 * i]);
+    return k;
+}
+
+// The pixels of a kitty image's payload, zlib-compressed as o=z says.
+std::vector<uint8_t> inflated(const std::vector<uint8_t>& data, size_t expected) {
+    std::vector<uint8_t> out(expected + 1);   // room for one byte too many, to see it
+    uLongf size = uLongf(out.size());
+    if (uncompress(out.data(), &size, data.data(), uLong(data.size())) != Z_OK) return {};
+    out.resize(size);
+    return out;
+}
+
+// A screen of scattered pixels, which compresses badly: its image takes many escapes.
+Picture speckled(int w, int h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(size_t(w) * size_t(h));
+    uint32_t seed = 12345;
+    for (uint8_t& px : p.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        px = (seed >> 16) & 1;
     }
-    EXPECT_EQ(wrong, 0);
+    return p;
+}
+
+// The kitty image for both adapters' screens and several terminals, read
+// back as a terminal reads it: the first escape places it in exactly the
+// cells it was given at their size in pixels, its pixels come in escapes of
+// at most 4096 bytes of base64, all but the last marked m=1, and inflated
+// they are the picture's own, black or white, pixel for pixel.
+TEST(TtyPicture, KittyImageReadsBackAsThePicturePixelForPixel) {
+    struct Case {
+        const char* what;
+        Picture native;
+        VideoMode mode;
+        CellBox terminal;
+        PixelSize image;   // the cells' size in pixels
+        int cols, rows;
+    };
+    const Case cases[] = {
+        {"colour screen, 80 x 25 cells", chart_like(640, 200), VideoMode::cga_graphics, {80, 25, 10, 20}, {640, 400},
+         64, 20},
+        {"colour screen, twice the size", chart_like(640, 200), VideoMode::cga_graphics, {200, 60, 10, 20},
+         {1280, 800}, 128, 40},
+        {"colour screen, cells of 9 x 17: dark up to whole cells", chart_like(640, 200), VideoMode::cga_graphics,
+         {97, 31, 9, 17}, {648, 408}, 72, 24},
+        {"monochrome card, 80 x 25 cells", chart_like(720, 348), VideoMode::mono_card_graphics, {80, 25, 10, 20},
+         {640, 480}, 64, 24},
+        {"monochrome card, twice the size", chart_like(720, 348), VideoMode::mono_card_graphics, {200, 60, 10, 20},
+         {1440, 1080}, 144, 54},
+        {"speckled colour screen: many escapes", speckled(640, 200), VideoMode::cga_graphics, {80, 25, 10, 20},
+         {640, 400}, 64, 20},
+        {"speckled monochrome screen, twice the size", speckled(720, 348), VideoMode::mono_card_graphics,
+         {200, 60, 10, 20}, {1440, 1080}, 144, 54},
+    };
+    for (const Case& c : cases) {
+        PlacedImage image = place_image(c.native, c.mode, PictureMode::kitty, c.terminal);
+        ASSERT_EQ((PixelSize{image.picture.width, image.picture.height}), c.image) << c.what;
+        std::string s = image_bytes(image, PictureMode::kitty);
+        KittyEscapes k = kitty_escapes(s);
+        ASSERT_EQ(k.fault, "") << c.what;
+        ASSERT_FALSE(k.payloads.empty()) << c.what;
+        // Transmitted and shown at once, 24-bit pixels compressed, in exactly these
+        // cells; no id (the terminal stays quiet) and no say over the cursor.
+        const std::map<std::string, std::string> want_keys = {
+            {"a", "T"},
+            {"f", "24"},
+            {"o", "z"},
+            {"s", std::to_string(c.image.width)},
+            {"v", std::to_string(c.image.height)},
+            {"c", std::to_string(c.cols)},
+            {"r", std::to_string(c.rows)},
+            {"m", k.payloads.size() > 1 ? "1" : "0"},
+        };
+        EXPECT_EQ(k.first_keys, want_keys) << c.what;
+        std::string payload;
+        for (size_t i = 0; i < k.payloads.size(); ++i) {
+            bool last = i + 1 == k.payloads.size();
+            EXPECT_LE(k.payloads[i].size(), 4096u) << c.what << ": escape " << i;
+            EXPECT_EQ(k.more[i], !last) << c.what << ": escape " << i;
+            if (!last) {
+                EXPECT_EQ(k.payloads[i].size() % 4, 0u) << c.what << ": escape " << i << " ends inside a group";
+                EXPECT_EQ(k.payloads[i].find('='), std::string::npos) << c.what << ": padding in escape " << i;
+            }
+            payload += k.payloads[i];
+        }
+        EXPECT_EQ(payload.size() % 4, 0u) << c.what;
+        size_t pixels = size_t(c.image.width) * size_t(c.image.height);
+        std::vector<uint8_t> rgb = inflated(from_base64(payload), pixels * 3);
+        ASSERT_EQ(rgb.size(), pixels * 3) << c.what;
+        int wrong = 0;
+        for (size_t i = 0; i < pixels; ++i) {
+            uint8_t want = image.picture.pixels[i] ? 255 : 0;
+            bool ok = rgb[3 * i] == want && rgb[3 * i + 1] == want && rgb[3 * i + 2] == want;
+            if (!ok && ++wrong <= 3)
+                ADD_FAILURE() << c.what << ": pixel " << i % size_t(c.image.width) << "," << i / size_t(c.image.width)
+                              << " is " << int(rgb[3 * i]);
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
+// A chart screen is a few kilobytes, not the megabytes of its raw pixels.
+TEST(TtyPicture, KittyImageOfAChartIsSmall) {
+    Picture native = chart_like(640, 200);
+    PlacedImage image = place_image(native, VideoMode::cga_graphics, PictureMode::kitty, CellBox{200, 60, 10, 20});
+    EXPECT_LT(image_bytes(image, PictureMode::kitty).size(), 20000u);
 }
 
 TEST(TtyPicture, NoImageWithoutRoomOrPicture) {

@@ -1,13 +1,12 @@
 // The graphics screen for a terminal: the choice of sixel, kitty or symbols,
 // the screen scaled sharp to the largest size in its monitor's proportions
-// that the terminal has room for, its sixel image made here, its kitty image
-// encoded by chafa, and when pictures are made.
+// that the terminal has room for, its sixel and kitty images, and when
+// pictures are made.
 #include "platform/backend/tty_picture.h"
+#include <zlib.h>
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <chafa.h>
 #include "platform/backend/snapshot.h"
 #include "platform/graphics_memory.h"
 
@@ -15,7 +14,6 @@ namespace {
 
 constexpr int mono_card_monitor_height = 540;   // 720 x 540 is the 4:3 of the monitor
 constexpr int sixel_band = 6;              // a sixel image is made of bands of six rows
-constexpr uint32_t lit_colour = 0xFFFFFF, dark_colour = 0x000000;
 
 // The sixel image as it is written at full size: a device control string
 // whose zero bits leave the terminal alone (every pixel is painted in one of
@@ -29,6 +27,21 @@ constexpr const char* sixel_end = "\x1b\\";
 constexpr char sixel_zero = '?';          // the sixel with no bit set
 constexpr uint8_t full_sixel = 0x3F;      // all six rows of a band
 constexpr int max_sixel_repeat = 255;
+
+// The kitty image as it is written: the first escape names the image
+// (transmit and show it, 24-bit RGB pixels, zlib-compressed, its size in
+// pixels and the cells it covers) and carries the first part of its pixels;
+// the rest follow in escapes of their own. Each carries at most
+// kitty_chunk bytes of base64, a multiple of four, so that every part but
+// the last decodes whole; m=1 says more is to come, m=0 that this is the
+// last. No image id is given, so the terminal does not answer, and the
+// cursor moves past the image as the terminal moves it.
+constexpr const char* kitty_start = "\x1b_G";
+constexpr const char* kitty_end = "\x1b\\";
+constexpr const char* kitty_keys = "a=T,f=24,o=z";
+constexpr size_t kitty_chunk = 4096;
+constexpr size_t rgb_pixel = 3;              // bytes of an f=24 pixel
+constexpr uint8_t rgb_lit = 0xFF, rgb_dark = 0x00;
 
 // Terminals known to show sixel or kitty images, by TERM or TERM_PROGRAM.
 struct KnownTerminal {
@@ -53,57 +66,73 @@ Picture blank_picture(int w, int h) {
     return p;
 }
 
-struct ConfigFree { void operator()(ChafaCanvasConfig* c) const { chafa_canvas_config_unref(c); } };
-struct CanvasFree { void operator()(ChafaCanvas* c) const { chafa_canvas_unref(c); } };
-struct TermInfoFree { void operator()(ChafaTermInfo* t) const { chafa_term_info_unref(t); } };
-struct StringFree { void operator()(GString* s) const { g_string_free(s, TRUE); } };
-using ConfigPtr = std::unique_ptr<ChafaCanvasConfig, ConfigFree>;
-using CanvasPtr = std::unique_ptr<ChafaCanvas, CanvasFree>;
-
-std::vector<uint8_t> rgba_of(const Picture& p) {
-    std::vector<uint8_t> rgba(p.pixels.size() * 4);
-    for (size_t i = 0; i < p.pixels.size(); ++i) {
-        uint8_t v = p.pixels[i] ? 255 : 0;
-        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = v;
-        rgba[4 * i + 3] = 255;
+// zlib's deflate stream, ended whatever becomes of the compression.
+struct Deflater {
+    z_stream stream = {};
+    bool started = false;
+    Deflater() { started = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater() {
+        if (started) deflateEnd(&stream);
     }
-    return rgba;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+};
+
+// Runs the stream over all its input into `out`, which grows as the stream
+// needs room; with Z_FINISH, to the end of the stream. False on a fault.
+bool deflate_into(z_stream& s, std::vector<uint8_t>& out, int flush) {
+    for (;;) {
+        if (s.avail_out == 0) {
+            size_t used = out.size();
+            out.resize(used * 2);
+            s.next_out = out.data() + used;
+            s.avail_out = uInt(out.size() - used);
+        }
+        int result = deflate(&s, flush);
+        if (result == Z_STREAM_END) return true;
+        if (result != Z_OK && result != Z_BUF_ERROR) return false;
+        // Output the stream still holds comes out with the next input or at the end.
+        if (flush != Z_FINISH && s.avail_in == 0) return true;
+        if (result == Z_BUF_ERROR && s.avail_out > 0) return false;   // no progress possible
+    }
 }
 
-// A two-colour canvas: lit pixels white, the rest black, nothing dithered.
-ConfigPtr two_colour_config(ChafaPixelMode pixel_mode, int cols, int rows, int cell_w, int cell_h) {
-    ConfigPtr config(chafa_canvas_config_new());
-    chafa_canvas_config_set_pixel_mode(config.get(), pixel_mode);
-    chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_FGBG);
-    chafa_canvas_config_set_fg_color(config.get(), lit_colour);
-    chafa_canvas_config_set_bg_color(config.get(), dark_colour);
-    chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_work_factor(config.get(), 1.0f);
-    chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-    chafa_canvas_config_set_geometry(config.get(), cols, rows);
-    chafa_canvas_config_set_cell_geometry(config.get(), cell_w, cell_h);
-    return config;
+// The picture's pixels as 24-bit RGB, zlib-compressed; made a row at a
+// time, so that the whole uncompressed image (three bytes a pixel) is never
+// held. Empty on a fault.
+std::vector<uint8_t> compressed_rgb(const Picture& p) {
+    Deflater z;
+    if (!z.started) return {};
+    // Two-colour screens compress to well under a percent; the buffer grows where they do not.
+    std::vector<uint8_t> out(size_t(p.width) * size_t(p.height) * rgb_pixel / 64 + 4096);
+    z.stream.next_out = out.data();
+    z.stream.avail_out = uInt(out.size());
+    std::vector<uint8_t> row(size_t(p.width) * rgb_pixel);
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* from = p.pixels.data() + size_t(y) * size_t(p.width);
+        for (size_t x = 0; x < size_t(p.width); ++x)
+            std::fill_n(row.begin() + ptrdiff_t(x * rgb_pixel), rgb_pixel, from[x] ? rgb_lit : rgb_dark);
+        z.stream.next_in = row.data();
+        z.stream.avail_in = uInt(row.size());
+        if (!deflate_into(z.stream, out, y + 1 == p.height ? Z_FINISH : Z_NO_FLUSH)) return {};
+    }
+    out.resize(z.stream.total_out);
+    return out;
 }
 
-CanvasPtr drawn_canvas(const ChafaCanvasConfig* config, const Picture& p) {
-    // Worker threads that wait for free processors make every picture late
-    // by a different amount; one thread is steadier and, for a screen this
-    // small, no slower.
-    static const bool one_thread = (chafa_set_n_threads(1), true);
-    (void)one_thread;
-    CanvasPtr canvas(chafa_canvas_new(config));
-    std::vector<uint8_t> rgba = rgba_of(p);
-    chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), p.width, p.height,
-                                 p.width * 4);
-    return canvas;
-}
-
-std::string printed(ChafaCanvas* canvas) {
-    // The fallback description knows every sequence; the caller has already
-    // decided that the terminal takes this kind of image.
-    std::unique_ptr<ChafaTermInfo, TermInfoFree> info(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
-    std::unique_ptr<GString, StringFree> s(chafa_canvas_print(canvas, info.get()));
-    return s ? std::string(s->str, s->len) : std::string();
+// Base64 in the standard alphabet, padded with '=' to whole groups of four.
+std::string base64_of(const std::vector<uint8_t>& data) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < data.size(); i += 3) {
+        size_t n = std::min<size_t>(3, data.size() - i);
+        uint32_t group = uint32_t(data[i]) << 16;
+        if (n > 1) group |= uint32_t(data[i + 1]) << 8;
+        if (n > 2) group |= data[i + 2];
+        for (size_t d = 0; d < 4; ++d) out += d <= n ? digits[(group >> (18 - 6 * d)) & 0x3F] : '=';
+    }
+    return out;
 }
 
 // A sixel run: one sixel repeated, as a repeat introducer where that is shorter.
@@ -174,9 +203,24 @@ std::string sixel_of(const Picture& p) {
 
 // A kitty image names the cells it covers; it is sent at exactly their
 // size in pixels, so that the terminal has nothing to stretch or smooth.
-std::string kitty_bytes(const PlacedImage& image, int cell_w, int cell_h) {
-    ConfigPtr config = two_colour_config(CHAFA_PIXEL_MODE_KITTY, image.cols, image.rows, cell_w, cell_h);
-    return printed(drawn_canvas(config.get(), image.picture).get());
+std::string kitty_bytes(const PlacedImage& image) {
+    const Picture& p = image.picture;
+    if (p.pixels.size() < size_t(p.width) * size_t(p.height)) return {};
+    std::vector<uint8_t> compressed = compressed_rgb(p);
+    if (compressed.empty()) return {};
+    std::string payload = base64_of(compressed);
+    std::string out = kitty_start;
+    out += kitty_keys;
+    out += ",s=" + std::to_string(p.width) + ",v=" + std::to_string(p.height);
+    out += ",c=" + std::to_string(image.cols) + ",r=" + std::to_string(image.rows) + ",";
+    for (size_t at = 0; at < payload.size(); at += kitty_chunk) {
+        if (at > 0) out += kitty_start;
+        size_t n = std::min(kitty_chunk, payload.size() - at);
+        out += at + n < payload.size() ? "m=1;" : "m=0;";
+        out.append(payload, at, n);
+        out += kitty_end;
+    }
+    return out;
 }
 
 // The tiling of n pixels into `parts` shares, in order: share i starts at
@@ -224,7 +268,7 @@ bool picture_setting_known(const std::string& setting) {
 }
 
 std::string picture_kinds_built_in() {
-    return std::string("sixel and kitty images (chafa ") + TESSARY_CHAFA_VERSION + "), braille mosaic";
+    return "sixel and kitty images, braille mosaic";
 }
 
 PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, bool da1_says_sixel) {
@@ -343,7 +387,7 @@ std::string image_bytes(const PlacedImage& image, PictureMode kind) {
     if (image.picture.pixels.empty() || image.cols <= 0 || image.rows <= 0) return {};
     if (kind == PictureMode::sixel) return sixel_bytes(image.picture);
     if (kind == PictureMode::kitty)
-        return kitty_bytes(image, image.picture.width / image.cols, image.picture.height / image.rows);
+        return kitty_bytes(image);
     return {};
 }
 
