@@ -402,6 +402,9 @@ BENCHMARK(BM_ScreenPictureSixelLarge)->Unit(benchmark::kMillisecond);
 void BM_ScreenPictureKitty(benchmark::State& state) { screen_picture(state, PictureMode::kitty); }
 BENCHMARK(BM_ScreenPictureKitty)->Unit(benchmark::kMillisecond);
 
+void BM_ScreenPictureKittyLarge(benchmark::State& state) { screen_picture(state, PictureMode::kitty, large_terminal_room); }
+BENCHMARK(BM_ScreenPictureKittyLarge)->Unit(benchmark::kMillisecond);
+
 void BM_ScreenPictureMosaic(benchmark::State& state) { screen_picture(state, PictureMode::symbols); }
 BENCHMARK(BM_ScreenPictureMosaic)->Unit(benchmark::kMillisecond);
 

@@ -45,6 +45,7 @@ rows=(
   "bench_pipeline|BM_ScreenPictureSixel|-|ms|terminal picture: sixel image of the 640 x 200 screen (80 x 25 cells)"
   "bench_pipeline|BM_ScreenPictureSixelLarge|-|ms|terminal picture: sixel image at twice the size (200 x 60 cells)"
   "bench_pipeline|BM_ScreenPictureKitty|-|ms|terminal picture: kitty image of the screen"
+  "bench_pipeline|BM_ScreenPictureKittyLarge|-|ms|terminal picture: kitty image at twice the size (200 x 60 cells)"
   "bench_pipeline|BM_ScreenPictureMosaic|-|ms|terminal picture: braille mosaic of the screen"
   "bench_pipeline|BM_ViewerScrollPresentedSixel|33|ms|viewer: scroll step that re-renders, presented as sixel"
   "bench_pipeline|BM_ViewerScrollPresentedMosaic|33|ms|viewer: scroll step that re-renders, presented as mosaic"
