@@ -5,7 +5,7 @@ set -euo pipefail
 # that run a whole session in a window on a virtual X display, typing with
 # the X test extension and reading the screen back.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libchafa-dev libglib2.0-dev libpng-dev libcairo2-dev
+          libncurses-dev libpng-dev libcairo2-dev
           fonts-dejavu-core poppler-utils libxml2-utils tmux
           libsdl2-dev xvfb xauth libx11-dev libxtst-dev)
 missing=()

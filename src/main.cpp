@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 #if TESSARY_QUICK_START
-    if (!hand_over_runs_that_load_libraries(argv)) return fatal_status;
+    if (!hand_over_runs_that_need_the_shared_c_library(argv)) return fatal_status;
 #endif
     int status = 0;
     try {

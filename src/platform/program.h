@@ -62,9 +62,9 @@ void platform_emergency_cleanup();
 // own place, or the build's data directory for a program of the build tree.
 std::string builtin_data_dir();
 
-// The program that carries the shared C library and loads cairo, SDL and
-// chafa on first use, to which a program linked wholly static hands the
-// runs that may need them: libexec/tessary/tessary-dynamic of the prefix.
+// The program that carries the shared C library and loads cairo and SDL on
+// first use, to which a program linked wholly static hands the runs that
+// may need them: libexec/tessary/tessary of the prefix.
 std::string loading_program();
 
 // A last word for the person at the terminal, for fatal ends that happen

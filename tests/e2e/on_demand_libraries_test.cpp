@@ -1,7 +1,6 @@
 // The libraries tessary loads on first use (cairo for the PDF printer, SDL
-// for the window, chafa for the terminal's scaled pictures): a batch print
-// into a file or into PNG pages loads none of them, and the PDF printer
-// loads cairo when it writes. The dynamic loader's own account of the files
+// for the window): a batch print into a file or into PNG pages loads
+// neither, and the PDF printer loads cairo when it writes. The dynamic loader's own account of the files
 // it opens (LD_DEBUG=files) says which were loaded. Where tessary is linked
 // wholly static (the quick start), there is no loader at all until a run
 // that may need one of them is handed to the loading program.
@@ -18,7 +17,7 @@ const char* const design = "title \"t\" \"one\" while \"more\" do \"two\" endwhi
 // The libraries of the run's loader account that are loaded on demand.
 std::vector<std::string> on_demand_libraries_loaded(const std::string& loader_account) {
     std::vector<std::string> found;
-    for (const char* name : {"libcairo.so", "libSDL2", "libchafa.so", "libglib-2.0.so"})
+    for (const char* name : {"libcairo.so", "libSDL2"})
         if (loader_account.find(std::string("file=") + name) != std::string::npos) found.push_back(name);
     return found;
 }

@@ -67,8 +67,8 @@ std::string displays_built_in() {
 namespace {
 
 // The same rules as choose_backend's, asked before anything is started:
-// only the key script needs no library.
-bool backend_may_load_a_library() {
+// only the key script is shown without the shared C library.
+bool backend_may_need_the_shared_c_library() {
     if (settings.display == "tty" || settings.display == "window") return true;
     if (!settings.display.empty()) return false;  // headless, or a mistake said at once
     if (::isatty(0) && ::isatty(1)) return true;
@@ -78,9 +78,9 @@ bool backend_may_load_a_library() {
 
 }  // namespace
 
-bool hand_over_runs_that_load_libraries(char** argv) {
+bool hand_over_runs_that_need_the_shared_c_library(char** argv) {
     read_settings();
-    if (!backend_may_load_a_library() && !printer_setting_makes_pdf()) return true;
+    if (!backend_may_need_the_shared_c_library() && !printer_setting_makes_pdf()) return true;
     std::string program = loading_program();
     ::execv(program.c_str(), argv);
     std::fprintf(stderr, "tessary: cannot start %s, which shows the program on a terminal or in a window "

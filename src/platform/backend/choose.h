@@ -22,14 +22,15 @@ std::string displays_built_in();
 // menu) on a desktop gets the window.
 void choose_backend();
 
-// For a program linked wholly static, which cannot load the libraries of
-// the terminal's pictures, the window and the PDF printer: a run that may
-// need one (the choice above could take a terminal or a window, or the
+// For a program linked wholly static. Its C library cannot load the
+// libraries of the window and the PDF printer, and reads only the locales
+// of its own version, where a terminal needs the system's. A run that may
+// need either (the choice above could take a terminal or a window, or the
 // printer makes a PDF) is handed, before anything is done, to the loading
 // program with the same arguments and environment. Returns only when this
 // program can do the run itself, or with false when the loading program
 // cannot be started, which has been said.
-[[nodiscard]] bool hand_over_runs_that_load_libraries(char** argv);
+[[nodiscard]] bool hand_over_runs_that_need_the_shared_c_library(char** argv);
 
 // What the environment says, for the choice: a desktop to open a window on
 // (DISPLAY or WAYLAND_DISPLAY), and whether the program has no terminal at

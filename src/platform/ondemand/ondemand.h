@@ -1,16 +1,16 @@
 // Libraries loaded on first use. The program reaches cairo (the PDF
-// printer), SDL (the window), chafa (the terminal's scaled pictures) and
-// the C library's mathematics (reduced charts) through the functions of
-// this folder instead of linking them: a batch run
-// that prints into a file or into PNG pages never calls them, and loading
-// them at start with all they pull in (display, sound and font libraries,
-// some seventy files) took two thirds of a one-page batch print. qxtool,
-// which draws its exports with cairo, links cairo and takes the other two
+// printer), SDL (the window) and the C library's mathematics (reduced
+// charts) through the functions of this folder instead of linking them: a
+// batch run that prints into a file or into PNG pages never calls them, and
+// loading them at start with all they pull in (display, sound and font
+// libraries, some seventy files) took two thirds of a one-page batch print.
+// qxtool, which draws its exports with cairo, links cairo and takes SDL
 // from here.
 //
 // A program linked wholly static can load nothing: it links the loader of
 // unavailable.cpp instead, and hands the runs that may call these to the
-// loading program before it starts them (hand_over_runs_that_load_libraries).
+// loading program before it starts them
+// (hand_over_runs_that_need_the_shared_c_library).
 //
 // Each function here has the library's own prototype, which the compiler
 // checks against the library's header, and calls the library's function,

@@ -1,5 +1,5 @@
 // The loader of a program linked wholly static, which can load no shared
-// library. Such a program hands every run that may call cairo, SDL or chafa
+// library. Such a program hands every run that may call cairo or SDL
 // to the loading program before it starts, so these are never reached; if
 // they are, the run ends with a message instead of a crash.
 #include <cstdlib>
