@@ -18,15 +18,10 @@ struct GoldenCase {
     int16_t sideways;
 };
 
-// The defaults file: nine little-endian 16-bit values in option order.
-std::string defaults_file(const GoldenCase& c) {
-    const int16_t values[9] = {1016, 792, c.left_margin, c.top_margin, 629, 182, c.line_width, c.sideways, 0};
-    std::string bytes;
-    for (int16_t v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    return bytes;
+// The case's defaults file: the initial options but for its margins, line
+// width and orientation.
+std::string defaults_of(const GoldenCase& c) {
+    return defaults_file({1016, 792, c.left_margin, c.top_margin, 629, 182, c.line_width, c.sideways, 0});
 }
 
 TEST(QxtoolTokens, NestedDesignMatchesItsGoldenDumps) {
@@ -40,7 +35,7 @@ TEST(QxtoolTokens, NestedDesignMatchesItsGoldenDumps) {
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.golden);
         std::string dir = make_temp_dir();
-        ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file(c)));
+        ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_of(c)));
         RunResult r = run_qxtool(dir, {"tokens", golden_dir + "/nested.qx"});
         EXPECT_EQ(r.status, 0) << r.err;
         std::string expected = read_file(golden_dir + "/" + c.golden);

@@ -43,13 +43,7 @@ std::string golden_run_dir() {
     write_file(dir + "/control-bytes.qx", hostile_design);
     write_file(dir + "/ledger.qx", read_file(source_dir() + "/examples/ledger.qx"));
     // The defaults file: the options of a fresh start but a chart of 1500 x 2400 dots.
-    const int16_t values[9] = {1016, 792, 0, 0, 1500, 2400, 2, 0, 0};
-    std::string bytes;
-    for (int16_t v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    write_file(dir + "/qx.dfl", bytes);
+    write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 1500, 2400, 2, 0, 0}));
     return dir;
 }
 

@@ -17,13 +17,7 @@ inline std::string fresh_dir() { return make_temp_dir(); }
 // "qx.dfl": the nine options as 16-bit little-endian values, the initial
 // ones but for the chart size.
 inline bool write_defaults(const std::string& dir, int16_t chart_width, int16_t chart_length) {
-    const int16_t values[9] = {1016, 792, 0, 0, chart_width, chart_length, 2, 0, 0};
-    std::string bytes;
-    for (int16_t v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    return write_file(dir + "/qx.dfl", bytes);
+    return write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, chart_width, chart_length, 2, 0, 0}));
 }
 
 inline void copy_example(const std::string& dir, const std::string& name) {

@@ -24,6 +24,10 @@ struct LedgerRun {
     }
 };
 
+// The chart view's second status line for the ledger: keys, then the file's name.
+const std::string status_line_2 =
+    " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
+
 bool window_shows(const Bitmap& screen, const Bitmap& chart, int vid_x, int vid_y, int width = 632,
                   int height = 184) {
     for (int y = 0; y < height; ++y)
@@ -65,9 +69,7 @@ TEST(OutputViewer, MonochromeAdapterShowsTheLargerWindowWithItsStatusLines) {
     EXPECT_TRUE(window_shows(screens[0], chart, 0, 0, 712, 332));
     EXPECT_TRUE(window_shows(screens[1], chart, 0, 332, 712, 332));
     // Line 2 has its baseline at 332 + 15; the horizontal marker sits on line 1.
-    const std::string line_2 =
-        " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
-    EXPECT_EQ(screen_text_from(screens[0], 0, 340, cell_count(line_2)), line_2);
+    EXPECT_EQ(screen_text_from(screens[0], 0, 340, cell_count(status_line_2)), status_line_2);
     EXPECT_EQ(screen_text_from(screens[0], 0, 332, 1), "\u2194");
     EXPECT_EQ(screen_text_from(screens[0], 712, 0, 1), "\u2195");
 }
@@ -112,9 +114,7 @@ TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Bitmap> screens = graphics_screens(r);
     ASSERT_EQ(screens.size(), 2u);
-    const std::string line_2 =
-        " \u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c<N> <E> <R> <F>\u263c  <F1> Help  \u263c  File:  ledger.qx";
-    for (const Bitmap& s : screens) EXPECT_EQ(screen_text_at(s, 0, 24, cell_count(line_2)), line_2);
+    for (const Bitmap& s : screens) EXPECT_EQ(screen_text_at(s, 0, 24, cell_count(status_line_2)), status_line_2);
     // Line 1 is clear of the progress text but for the horizontal marker.
     EXPECT_EQ(screen_text_at(screens[0], 0, 23, 79), "\u2194" + std::string(78, ' '));
     EXPECT_EQ(screen_text_at(screens[1], 0, 23, 79), std::string(78, ' ') + "\u2194");

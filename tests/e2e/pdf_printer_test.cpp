@@ -11,15 +11,6 @@
 
 namespace {
 
-std::string defaults_file(const std::vector<int16_t>& values) {
-    std::string bytes;
-    for (int16_t v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    return bytes;
-}
-
 RunResult print_into(const std::string& dir, const std::string& printer) {
     RunOptions o;
     o.dir = dir;

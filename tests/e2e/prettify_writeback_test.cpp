@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
+#include "e2e/line_ends.h"
 #include "support/support.h"
 
 namespace {
@@ -17,15 +18,6 @@ const std::string untidy = "title \"t\"\nbegin   \"x\"\n  \"y\" end\n";
 const std::string tidy = "title \"t\"\nbegin\n  \"x\"\n  \"y\"\nend\n";
 constexpr const char* write_back_failed = "open failure updating input file";
 constexpr const char* too_long = "prettified text too long, file not updated";
-
-std::string with_crlf(const std::string& lf_text) {
-    std::string out;
-    for (char c : lf_text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 struct stat stat_of(const std::string& path) {
     struct stat st {};

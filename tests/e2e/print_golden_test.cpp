@@ -88,12 +88,7 @@ std::string prepare_run(const GoldenCase& c) {
     EXPECT_FALSE(text.empty()) << c.design;
     EXPECT_TRUE(write_file(dir + "/" + c.design.substr(c.design.rfind('/') + 1), text));
     if (!c.options.empty()) {
-        std::string bytes;
-        for (int16_t v : c.options) {
-            bytes += char(uint16_t(v) & 0xFF);
-            bytes += char(uint16_t(v) >> 8);
-        }
-        EXPECT_TRUE(write_file(dir + "/qx.dfl", bytes));
+        EXPECT_TRUE(write_file(dir + "/qx.dfl", defaults_file(c.options)));
     }
     return dir;
 }

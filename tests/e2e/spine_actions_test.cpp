@@ -171,7 +171,7 @@ TEST(SpineActions, BatchFilesStartFromTheStoredOrBuiltInOptions) {
             EXPECT_TRUE(write_file(dir + "/long.qx", long_design()));
             EXPECT_TRUE(write_file(dir + "/short.qx", short_design));
             if (stored) {
-                EXPECT_TRUE(write_file(dir + "/qx.dfl", le16({1016, 792, 0, 0, 629, 182, 2, 0, 0})));
+                EXPECT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 629, 182, 2, 0, 0})));
             }
             RunResult r = run_tessary({.dir = dir, .args = files, .keys = "<Enter>"});
             EXPECT_EQ(r.status, 0) << r.err;

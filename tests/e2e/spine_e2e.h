@@ -65,15 +65,6 @@ inline std::vector<int> defaults_in(const std::string& dir) {
     return values;
 }
 
-inline std::string le16(const std::vector<int>& values) {
-    std::string bytes;
-    for (int v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    return bytes;
-}
-
 // A directory holding copies of the fonts, so the program takes its help
 // files from there too.
 inline std::string dir_with_fonts() {

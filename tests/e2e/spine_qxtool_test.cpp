@@ -66,8 +66,8 @@ TEST(SpineQxtool, AnAlertRefusesTheDesignWithoutWaiting) {
 TEST(SpineQxtool, TakesTheAdaptersSizesBeforeTheDefaultsFile) {
     const std::string design = "title \"t\" begin \"x\" \"y\" end\n";
     const std::vector<std::pair<std::string, std::string>> mono = {{"TESSARY_ADAPTER", "mono"}};
-    const std::string mono_sizes = le16({1016, 792, 0, 0, 703, 323, 2, 0, 0});
-    const std::string colour_sizes = le16({1016, 792, 0, 0, 629, 182, 2, 0, 0});
+    const std::string mono_sizes = defaults_file({1016, 792, 0, 0, 703, 323, 2, 0, 0});
+    const std::string colour_sizes = defaults_file({1016, 792, 0, 0, 629, 182, 2, 0, 0});
     auto run_in = [&](const std::string& stored, const std::string& subcommand, bool on_mono) {
         std::string dir = fresh_dir();
         EXPECT_TRUE(write_file(dir + "/a.qx", design));

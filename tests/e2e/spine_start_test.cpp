@@ -38,7 +38,7 @@ TEST(SpineStart, MonochromeAdapterStoresTheLargerChart) {
 
 TEST(SpineStart, AStoredDefaultsFileOverridesAndStaysAsItWas) {
     std::string dir = fresh_dir();
-    std::string stored = le16({1624, 720, 8, 16, 960, 400, 3, 0, 1});
+    std::string stored = defaults_file({1624, 720, 8, 16, 960, 400, 3, 0, 1});
     ASSERT_TRUE(write_file(dir + "/qx.dfl", stored));
     // The options screen shows the chart width of the file: 960 / 120 inches.
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter>o<Esc>e", .env = {{"TESSARY_ADAPTER", "mono"}}});
@@ -50,7 +50,7 @@ TEST(SpineStart, AStoredDefaultsFileOverridesAndStaysAsItWas) {
 
 TEST(SpineStart, AShortDefaultsFileIsReplacedByAWholeOne) {
     std::string dir = fresh_dir();
-    ASSERT_TRUE(write_file(dir + "/qx.dfl", le16({1624, 720, 8, 16, 960, 400, 3, 0}) + "\x01"));
+    ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1624, 720, 8, 16, 960, 400, 3, 0}) + "\x01"));
     // The unreadable file is reported before the about screen, then saved anew.
     RunResult r = run_tessary({.dir = dir, .keys = "<Enter><Enter>e"});
     EXPECT_EQ(r.status, 0) << r.err;

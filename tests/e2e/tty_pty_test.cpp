@@ -84,6 +84,23 @@ struct PtyProgram {
         }
         return false;
     }
+    // The same as a test's assertion: a failure shows the output read.
+    ::testing::AssertionResult shows(const std::string& text, size_t from = 0) {
+        if (read_until(text, from)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no \"" << text << "\" in the output:\n" << output;
+    }
+    // From the about screen through the files menu, the design taken (the
+    // only one listed), back to the main menu.
+    ::testing::AssertionResult take_the_design(const std::string& name) {
+        if (auto about = shows("Type <CR> to continue."); !about) return about;
+        type("\r");
+        if (auto menu = shows("Help"); !menu) return menu;
+        type("s");
+        if (auto listed = shows(name); !listed) return listed;
+        size_t before_choice = output.size();
+        type("\r");
+        return shows("Input file:", before_choice);
+    }
     void type(const std::string& keys) { EXPECT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size())); }
     int wait_end() {
         auto until = std::chrono::steady_clock::now() + wait_limit;
@@ -103,14 +120,7 @@ TEST(TtyPty, AShortPrintShowsThePrintingScreenOnce) {
     std::string dir = make_temp_dir();
     ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
     PtyProgram run(dir, {{"TESSARY_GRAPHICS", "symbols"}, {"TESSARY_PRINTER", dir + "/out.prn"}});
-    ASSERT_TRUE(run.read_until("Type <CR> to continue.")) << run.output;
-    run.type("\r");
-    ASSERT_TRUE(run.read_until("Help")) << run.output;
-    run.type("s");
-    ASSERT_TRUE(run.read_until("if.qx")) << run.output;
-    size_t before_choice = run.output.size();
-    run.type("\r");
-    ASSERT_TRUE(run.read_until("Input file:", before_choice)) << run.output;
+    ASSERT_TRUE(run.take_the_design("if.qx"));
     size_t before_print = run.output.size();
     run.type("h");
     ASSERT_TRUE(run.read_until("Tessary Main Menu", before_print)) << run.output.substr(before_print);
@@ -151,14 +161,7 @@ TEST(TtyPty, TheSixelImageIsCentredAtTwiceItsSizeAndDrawnAgainOnCtrlL) {
     ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
     PtyProgram run(dir, {{"TESSARY_GRAPHICS", "sixel"}, {"TESSARY_PRINTER", dir + "/out.prn"}}, "",
                    PtySize{200, 60, 2000, 1200});
-    ASSERT_TRUE(run.read_until("Type <CR> to continue.")) << run.output;
-    run.type("\r");
-    ASSERT_TRUE(run.read_until("Help")) << run.output;
-    run.type("s");
-    ASSERT_TRUE(run.read_until("if.qx")) << run.output;
-    size_t before_choice = run.output.size();
-    run.type("\r");
-    ASSERT_TRUE(run.read_until("Input file:", before_choice)) << run.output;
+    ASSERT_TRUE(run.take_the_design("if.qx"));
     size_t before_chart = run.output.size();
     run.type("c");
     const std::string image_start = "\x1b[10;37H\x1bP0;1;0q\"1;1;1280;804";

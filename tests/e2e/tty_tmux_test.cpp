@@ -76,6 +76,39 @@ std::string trimmed_right(std::string s) {
     return s;
 }
 
+// Row r (1..25) of a captured screen, without trailing blanks.
+std::string row_of(const std::string& screen, int r) {
+    std::vector<std::string> rows = lines_of(screen);
+    return size_t(r) <= rows.size() ? trimmed_right(rows[size_t(r - 1)]) : "";
+}
+
+// Whether the line of a capture with attributes holding this item shows it in reverse video.
+bool shown_reversed(const std::string& screen, const std::string& item) {
+    for (const std::string& line : lines_of(screen)) {
+        size_t at = line.find(item);
+        if (at == std::string::npos) continue;
+        return at >= 4 && line.compare(at - 4, 4, "\x1b[7m") == 0;
+    }
+    return false;
+}
+
+bool has_braille(const std::string& s) {
+    // U+2800 .. U+28FF are E2 A0 80 .. E2 A3 BF in UTF-8.
+    for (size_t i = 0; i + 2 < s.size(); ++i)
+        if (uint8_t(s[i]) == 0xE2 && (uint8_t(s[i + 1]) & 0xFC) == 0xA0) return true;
+    return false;
+}
+
+// The chart of if.qx as braille dots under its status line, read back as text.
+bool chart_shown(const std::string& s) {
+    return has_braille(s) && s.find("<ESC> Main Menu") != std::string::npos && s.find("File:  if.qx") != std::string::npos;
+}
+
+// Rows of the main menu on a screen of 80 x 25: its title, and its key line at the bottom.
+const std::string main_menu_title = std::string(29, ' ') + "Tessary Main Menu";
+const std::string main_menu_keys =
+    "  \u25b2\u25bc   \u263c" + std::string(18, ' ') + "\u263c  <CR> Select  \u263c  <F1> Help  \u263c";
+
 // One private tmux server with one window (80 x 25 unless asked) running an
 // interactive shell with job control.
 struct TmuxTerminal {
@@ -98,6 +131,12 @@ struct TmuxTerminal {
         return run(args);
     }
 
+    // The first line tmux prints for a format of the pane ("#{pane_pid}"), or "".
+    std::string pane_value(const std::string& format) {
+        std::vector<std::string> lines = lines_of(tmux({"display", "-p", "-t", "main", format}).out);
+        return lines.empty() ? "" : lines.front();
+    }
+
     bool start() {
         std::string shell = "cd '" + dir + "' && exec env -u TESSARY_DISPLAY -u TESSARY_KEYS -u TESSARY_SCREEN_LOG"
                             " -u TESSARY_GRAPHICS -u TESSARY_ADAPTER LANG=C.UTF-8 TMPDIR='" + dir + "/tmp'"
@@ -110,27 +149,49 @@ struct TmuxTerminal {
         return wait_for([](const std::string& s) { return s.find("tx$") != std::string::npos; });
     }
 
+    // Types a line into the shell and ends it.
+    void enter_line(const std::string& text) {
+        type_text(text);
+        keys({"Enter"});
+    }
+
     // Types a command line into the shell: the program between two stty -a,
     // with settings before it and arguments after it.
     void run_tessary(const std::string& settings = "", const std::string& arguments = "") {
-        type_text("stty -a > before.txt; " + settings + (settings.empty() ? "" : " ") + std::string(TESSARY_BIN) +
-                  (arguments.empty() ? "" : " ") + arguments +
-                  "; echo \"status=$?\" > status.txt; stty -a > after.txt");
-        keys({"Enter"});
+        enter_line("stty -a > before.txt; " + settings + (settings.empty() ? "" : " ") + std::string(TESSARY_BIN) +
+                   (arguments.empty() ? "" : " ") + arguments +
+                   "; echo \"status=$?\" > status.txt; stty -a > after.txt");
     }
 
     // Runs a command line in the shell and waits until it has written the
     // file it names.
     bool shell_writes(const std::string& command, const std::string& file) {
         ::unlink((dir + "/" + file).c_str());
-        type_text(command);
-        keys({"Enter"});
+        enter_line(command);
         auto until = std::chrono::steady_clock::now() + wait_limit;
         while (std::chrono::steady_clock::now() < until) {
             if (!read_file(dir + "/" + file).empty()) return true;
             std::this_thread::sleep_for(poll_every);
         }
         return false;
+    }
+
+    // The program alone on its command line, the terminal's modes saved
+    // before it: a shell goes on with the rest of a list when a job stops.
+    ::testing::AssertionResult run_tessary_alone() {
+        if (!shell_writes("stty -a > before.txt", "before.txt"))
+            return ::testing::AssertionFailure() << "the shell wrote no before.txt:\n" << screen();
+        enter_line(TESSARY_BIN);
+        return ::testing::AssertionSuccess();
+    }
+
+    // After a run of run_tessary_alone() has ended: the prompt, then its
+    // status and the terminal's modes written as run_tessary() writes them.
+    ::testing::AssertionResult note_the_end_of_a_run_alone() {
+        if (!wait_prompt()) return ::testing::AssertionFailure() << "no prompt after the end:\n" << screen();
+        if (!shell_writes("echo \"status=$?\" > status.txt; stty -a > after.txt", "after.txt"))
+            return ::testing::AssertionFailure() << "the shell wrote no after.txt:\n" << screen();
+        return ::testing::AssertionSuccess();
     }
 
     // The shell's prompt on the last line that holds anything.
@@ -164,6 +225,38 @@ struct TmuxTerminal {
     bool wait_text(const std::string& text) {
         return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
+    // The same as a test's assertion: a failure shows the screen it waited on.
+    ::testing::AssertionResult shows(const std::string& text) {
+        if (wait_text(text)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n" << screen();
+    }
+
+    // From the about screen to the main menu.
+    ::testing::AssertionResult past_the_about_screen() {
+        if (auto about = shows("Type <CR> to continue."); !about) return about;
+        keys({"Enter"});
+        return shows("<F1> Help");
+    }
+
+    // From the main menu: the files menu, the design taken (the only one
+    // listed), then "draw Chart".
+    ::testing::AssertionResult draw_the_chart_of(const std::string& name) {
+        keys({"s"});
+        for (const std::string& text : {std::string("Tessary Files Menu"), std::string("Mask:")})
+            if (auto shown = shows(text); !shown) return shown;
+        keys({"Enter"});
+        if (auto taken = shows("Input file:   " + name); !taken) return taken;
+        if (auto menu = shows("<F1> Help"); !menu) return menu;
+        keys({"c"});
+        return ::testing::AssertionSuccess();
+    }
+
+    // From the chart (or any screen Esc leaves) back to the whole main menu.
+    ::testing::AssertionResult back_to_the_main_menu() {
+        keys({"Escape"});
+        if (auto title = shows("Tessary Main Menu"); !title) return title;
+        return shows("<F1> Help");
+    }
 
     // The status line the shell wrote after the program ended, or "" while it runs.
     std::string wait_status() {
@@ -181,7 +274,7 @@ struct TmuxTerminal {
 
     // The program runs in the shell of the pane; its process id, or 0.
     pid_t tessary_pid() {
-        pid_t pane = pid_t(std::atoi(lines_of(tmux({"display", "-p", "-t", "main", "#{pane_pid}"}).out).front().c_str()));
+        pid_t pane = pid_t(std::atoi(pane_value("#{pane_pid}").c_str()));
         DIR* proc = ::opendir("/proc");
         pid_t found = 0;
         while (dirent* e = proc ? ::readdir(proc) : nullptr) {
@@ -222,6 +315,12 @@ struct TmuxTerminal {
         EXPECT_TRUE(wait_prompt()) << screen();
     }
 
+    // The run ended with this status line, and the terminal is given back.
+    void expect_ended_with(const std::string& status) {
+        EXPECT_EQ(wait_status(), status);
+        expect_terminal_given_back();
+    }
+
     bool scratch_left() {
         DIR* d = ::opendir((dir + "/tmp").c_str());
         bool any = false;
@@ -232,37 +331,34 @@ struct TmuxTerminal {
     }
 };
 
-// Row r (1..25) of a captured screen, without trailing blanks.
-std::string row_of(const std::string& screen, int r) {
-    std::vector<std::string> rows = lines_of(screen);
-    return size_t(r) <= rows.size() ? trimmed_right(rows[size_t(r - 1)]) : "";
-}
-
-// Whether the line of a capture with attributes holding this item shows it in reverse video.
-bool shown_reversed(const std::string& screen, const std::string& item) {
-    for (const std::string& line : lines_of(screen)) {
-        size_t at = line.find(item);
-        if (at == std::string::npos) continue;
-        return at >= 4 && line.compare(at - 4, 4, "\x1b[7m") == 0;
-    }
-    return false;
-}
-
-bool has_braille(const std::string& s) {
-    // U+2800 .. U+28FF are E2 A0 80 .. E2 A3 BF in UTF-8.
-    for (size_t i = 0; i + 2 < s.size(); ++i)
-        if (uint8_t(s[i]) == 0xE2 && (uint8_t(s[i + 1]) & 0xFC) == 0xA0) return true;
-    return false;
+// A directory for one terminal: the shell's TMPDIR is its tmp/.
+std::string terminal_dir() {
+    std::string dir = make_temp_dir();
+    ::mkdir((dir + "/tmp").c_str(), 0700);
+    return dir;
 }
 
 struct TtyTmux : ::testing::Test {
-    std::string dir = make_temp_dir();
+    std::string dir = terminal_dir();
     void SetUp() override {
         if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-        ::mkdir((dir + "/tmp").c_str(), 0700);
     }
     std::string help_title(const std::string& name) {
         return trimmed_right(lines_of(read_file(test_data_dir() + "/" + name)).front());
+    }
+    bool copy_example(const std::string& name) {
+        return write_file(dir + "/" + name, read_file(source_dir() + "/examples/" + name));
+    }
+    // A chart of many pages (if.qx as a.qx, made 1600 x 4000 dots by the
+    // defaults file) and the pipe it is printed into, dir/printer.fifo; the
+    // descriptor of the pipe's reader, or -1.
+    std::string printer_pipe() const { return dir + "/printer.fifo"; }
+    int long_chart_with_printer_pipe() {
+        if (!write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 1600, 4000, 2, 0, 0})) ||
+            !write_file(dir + "/a.qx", read_file(source_dir() + "/examples/if.qx")) ||
+            ::mkfifo(printer_pipe().c_str(), 0600) != 0)
+            return -1;
+        return ::open(printer_pipe().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
 };
 
@@ -270,13 +366,11 @@ TEST_F(TtyTmux, MenusDialogsAndHelpInTheTerminal) {
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
     t.run_tessary();
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    ASSERT_TRUE(t.past_the_about_screen());
+    ASSERT_TRUE(t.shows("Tessary Main Menu"));
     std::string menu = t.screen();
-    EXPECT_EQ(row_of(menu, 2), std::string(29, ' ') + "Tessary Main Menu");
-    EXPECT_EQ(row_of(menu, 25), "  \u25b2\u25bc   \u263c" + std::string(18, ' ') + "\u263c  <CR> Select  \u263c  <F1> Help  \u263c");
+    EXPECT_EQ(row_of(menu, 2), main_menu_title);
+    EXPECT_EQ(row_of(menu, 25), main_menu_keys);
     EXPECT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "change Directory"); }, true));
 
     t.keys({"Down"});
@@ -285,7 +379,7 @@ TEST_F(TtyTmux, MenusDialogsAndHelpInTheTerminal) {
     }, true)) << t.screen_with_attributes();
 
     t.keys({"d"});
-    ASSERT_TRUE(t.wait_text("Enter new directory:")) << t.screen();
+    ASSERT_TRUE(t.shows("Enter new directory:"));
     std::string dialog = t.screen();
     EXPECT_EQ(row_of(dialog, 6), std::string(14, ' ') + "\u250c" + [] {
         std::string line;
@@ -296,43 +390,31 @@ TEST_F(TtyTmux, MenusDialogsAndHelpInTheTerminal) {
 
     // A partial entry with a character of the PC's set typed as UTF-8.
     t.type_text("a\u00e9");
-    ASSERT_TRUE(t.wait_text("Enter new directory:  a\u00e9")) << t.screen();
+    ASSERT_TRUE(t.shows("Enter new directory:  a\u00e9"));
     t.keys({"F1"});
-    ASSERT_TRUE(t.wait_text(help_title("qxdir.hlp"))) << t.screen();
+    ASSERT_TRUE(t.shows(help_title("qxdir.hlp")));
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Enter new directory:  a\u00e9")) << t.screen();   // the entry goes on
+    ASSERT_TRUE(t.shows("Enter new directory:  a\u00e9"));   // the entry goes on
     t.keys({"BSpace"});
     ASSERT_TRUE(t.wait_for([](const std::string& s) {
         return s.find("Enter new directory:  a ") != std::string::npos && s.find("\u00e9") == std::string::npos;
     })) << t.screen();
     t.keys({"C-u", "Enter"});   // an empty entry keeps the directory
-    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
+    ASSERT_TRUE(t.shows("Tessary Main Menu"));
 
     t.keys({"e"});
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=0");
 }
 
 TEST_F(TtyTmux, ChartShownAsMosaicThenCtrlCEndsCleanly) {
-    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    ASSERT_TRUE(copy_example("if.qx"));
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
     t.run_tessary();
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
-    t.keys({"s"});
-    ASSERT_TRUE(t.wait_text("Tessary Files Menu")) << t.screen();
-    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
-    t.keys({"c"});
+    ASSERT_TRUE(t.past_the_about_screen());
+    ASSERT_TRUE(t.draw_the_chart_of("if.qx"));
     // The picture fills the screen as braille dots; its status line is read back as text.
-    ASSERT_TRUE(t.wait_for([](const std::string& s) {
-        return has_braille(s) && s.find("<ESC> Main Menu") != std::string::npos &&
-               s.find("File:  if.qx") != std::string::npos;
-    })) << t.screen();
+    ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for([](const std::string& s) {
         return s.find("Tessary Main Menu") != std::string::npos && s.find("<F1> Help") != std::string::npos;
@@ -341,8 +423,7 @@ TEST_F(TtyTmux, ChartShownAsMosaicThenCtrlCEndsCleanly) {
     EXPECT_TRUE(t.scratch_left());   // the token files exist until the end
 
     t.keys({"C-c"});
-    EXPECT_EQ(t.wait_status(), "status=130");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=130");
     EXPECT_FALSE(t.scratch_left());
 }
 
@@ -354,19 +435,15 @@ TEST_F(TtyTmux, SignalsEndTheRunWithTheTerminalGivenBack) {
     // Requests to end are clean ends with 128 + signal; a crash is re-raised after the terminal is restored.
     const Case cases[] = {{SIGTERM, "status=143"}, {SIGHUP, "status=129"}, {SIGSEGV, "status=139"}};
     for (const Case& c : cases) {
-        std::string run_dir = make_temp_dir();
-        ::mkdir((run_dir + "/tmp").c_str(), 0700);
-        TmuxTerminal t(run_dir);
+        SCOPED_TRACE("signal " + std::to_string(c.sig));
+        TmuxTerminal t(terminal_dir());
         ASSERT_TRUE(t.start());
         t.run_tessary();
-        ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-        t.keys({"Enter"});
-        ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+        ASSERT_TRUE(t.past_the_about_screen());
         pid_t pid = t.tessary_pid();
         ASSERT_GT(pid, 0);
         ::kill(pid, c.sig);
-        EXPECT_EQ(t.wait_status(), c.status) << "signal " << c.sig;
-        t.expect_terminal_given_back();
+        t.expect_ended_with(c.status);
         EXPECT_FALSE(t.scratch_left());
     }
 }
@@ -375,25 +452,22 @@ TEST_F(TtyTmux, ASmallWindowAsksForRoomAndTheScreenComesBack) {
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
     t.run_tessary();
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    ASSERT_TRUE(t.past_the_about_screen());
     t.tmux({"resize-window", "-t", "main", "-x", "60", "-y", "20"});
-    ASSERT_TRUE(t.wait_text("Tessary needs a terminal of 80 x 25;")) << t.screen();
+    ASSERT_TRUE(t.shows("Tessary needs a terminal of 80 x 25;"));
     EXPECT_TRUE(t.wait_text("this one is 60 x 20."));
     // Keys typed while the screen cannot be seen are dropped, not carried out blind.
     t.keys({"Down", "Down", "d"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     t.tmux({"resize-window", "-t", "main", "-x", "80", "-y", "25"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
-    EXPECT_EQ(row_of(t.screen(), 2), std::string(29, ' ') + "Tessary Main Menu");
+    ASSERT_TRUE(t.shows("<F1> Help"));
+    EXPECT_EQ(row_of(t.screen(), 2), main_menu_title);
     EXPECT_TRUE(shown_reversed(t.screen_with_attributes(), "change Directory")) << t.screen_with_attributes();
     EXPECT_EQ(t.screen().find("Enter new directory"), std::string::npos);
     t.keys({"Down", "Down"});   // keys still work after the resize
     EXPECT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "Select input file"); }, true));
     t.keys({"e"});
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=0");
 }
 
 // A batch run in a terminal asked to end (a signal, Ctrl-C) finishes the
@@ -407,15 +481,15 @@ TEST_F(TtyTmux, ABatchPrettifyEndsAfterTheFileUnderWay) {
         const char* status;
     };
     for (const Ask& ask : {Ask{"SIGTERM", "status=143"}, Ask{"C-c", "status=130"}}) {
-        std::string run_dir = make_temp_dir();
-        ::mkdir((run_dir + "/tmp").c_str(), 0700);
+        SCOPED_TRACE(ask.how);
+        std::string run_dir = terminal_dir();
         for (int i = 1; i <= file_count; ++i)
             ASSERT_TRUE(write_file(run_dir + "/f" + std::to_string(i) + ".qx", untidy));
         TmuxTerminal t(run_dir);
         ASSERT_TRUE(t.start());
         // The shell names the files: a terminal's line holds no more than 4095 characters.
         t.run_tessary("", "-P f*.qx");
-        ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+        ASSERT_TRUE(t.shows("Type <CR> to continue."));
         pid_t pid = t.tessary_pid();
         ASSERT_GT(pid, 0);
         t.keys({"Enter"});
@@ -427,8 +501,7 @@ TEST_F(TtyTmux, ABatchPrettifyEndsAfterTheFileUnderWay) {
             ::kill(pid, SIGTERM);
         else
             t.keys({"C-c"});
-        EXPECT_EQ(t.wait_status(), ask.status) << ask.how;
-        t.expect_terminal_given_back();
+        t.expect_ended_with(ask.status);
         EXPECT_FALSE(t.scratch_left()) << ask.how;
         const std::string tidy = read_file(run_dir + "/f1.qx");
         ASSERT_NE(tidy, untidy) << ask.how;
@@ -445,22 +518,12 @@ TEST_F(TtyTmux, ABatchPrettifyEndsAfterTheFileUnderWay) {
 TEST_F(TtyTmux, ABatchPrintEndsAfterTheChartUnderWay) {
     // A chart of many pages, more than the printer's pipe holds: the run
     // waits for the reader in the middle of the chart when the signal comes.
-    const int16_t values[9] = {1016, 792, 0, 0, 1600, 4000, 2, 0, 0};
-    std::string dfl;
-    for (int16_t v : values) {
-        dfl += char(uint16_t(v) & 0xFF);
-        dfl += char(uint16_t(v) >> 8);
-    }
-    ASSERT_TRUE(write_file(dir + "/qx.dfl", dfl));
-    ASSERT_TRUE(write_file(dir + "/a.qx", read_file(source_dir() + "/examples/if.qx")));
-    std::string fifo = dir + "/printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    int reader = long_chart_with_printer_pipe();
+    ASSERT_GE(reader, 0) << printer_pipe();
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
-    t.run_tessary("TESSARY_PRINTER='" + fifo + "'", "a.qx a.qx a.qx");
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.run_tessary("TESSARY_PRINTER='" + printer_pipe() + "'", "a.qx a.qx a.qx");
+    ASSERT_TRUE(t.shows("Type <CR> to continue."));
     pid_t pid = t.tessary_pid();
     ASSERT_GT(pid, 0);
     t.keys({"Enter"});
@@ -484,8 +547,7 @@ TEST_F(TtyTmux, ABatchPrintEndsAfterTheChartUnderWay) {
         printed.append(buf, size_t(n));
     }
     ::close(reader);
-    EXPECT_EQ(t.wait_status(), "status=143");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=143");
     EXPECT_FALSE(t.scratch_left());
     // One whole chart: its start, and its end after the last page.
     const std::string start = "\x1b\x33\x18", end = "\x1b\x32";
@@ -499,22 +561,12 @@ TEST_F(TtyTmux, ABatchPrintEndsAfterTheChartUnderWay) {
 // The printer's pipe closed by its reader half-way: the run ends with
 // status 1, the terminal as it was, the reason said after the end.
 TEST_F(TtyTmux, APrinterPipeClosedEarlyEndsTheRunWithTheTerminalGivenBack) {
-    const int16_t values[9] = {1016, 792, 0, 0, 1600, 4000, 2, 0, 0};
-    std::string dfl;
-    for (int16_t v : values) {
-        dfl += char(uint16_t(v) & 0xFF);
-        dfl += char(uint16_t(v) >> 8);
-    }
-    ASSERT_TRUE(write_file(dir + "/qx.dfl", dfl));
-    ASSERT_TRUE(write_file(dir + "/a.qx", read_file(source_dir() + "/examples/if.qx")));
-    std::string fifo = dir + "/printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    int reader = long_chart_with_printer_pipe();
+    ASSERT_GE(reader, 0) << printer_pipe();
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
-    t.run_tessary("TESSARY_PRINTER='" + fifo + "'", "a.qx a.qx");
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
+    t.run_tessary("TESSARY_PRINTER='" + printer_pipe() + "'", "a.qx a.qx");
+    ASSERT_TRUE(t.shows("Type <CR> to continue."));
     t.keys({"Enter"});
     // The first bytes are taken, then the reader goes.
     auto until = std::chrono::steady_clock::now() + wait_limit;
@@ -523,30 +575,9 @@ TEST_F(TtyTmux, APrinterPipeClosedEarlyEndsTheRunWithTheTerminalGivenBack) {
         std::this_thread::sleep_for(poll_every);
     ASSERT_GT(waiting, 0) << t.screen();
     ::close(reader);
-    EXPECT_EQ(t.wait_status(), "status=1");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=1");
     EXPECT_FALSE(t.scratch_left());
     EXPECT_TRUE(t.wait_text("the printer's pipe was closed by its reader")) << t.screen();
-}
-
-// From the about screen to the chart of if.qx, shown as braille dots.
-void open_the_chart_of_if(TmuxTerminal& t) {
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
-    t.keys({"s"});
-    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
-    t.keys({"c"});
-    ASSERT_TRUE(t.wait_for([](const std::string& s) {
-        return has_braille(s) && s.find("File:  if.qx") != std::string::npos;
-    })) << t.screen();
-}
-
-bool chart_shown(const std::string& s) {
-    return has_braille(s) && s.find("<ESC> Main Menu") != std::string::npos && s.find("File:  if.qx") != std::string::npos;
 }
 
 // Ctrl-Z in a menu and in the chart view, and a stop sent from outside:
@@ -554,29 +585,29 @@ bool chart_shown(const std::string& s) {
 // the same as before the start), and fg brings back the whole screen, drawn
 // anew on the terminal's fresh alternate screen, with the keys read raw again.
 TEST_F(TtyTmux, SuspendGivesTheShellItsTerminalAndFgRedrawsTheScreen) {
-    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    ASSERT_TRUE(copy_example("if.qx"));
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
-    ASSERT_TRUE(t.shell_writes("stty -a > before.txt", "before.txt"));
-    t.type_text(TESSARY_BIN);
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    // The shell has the stopped program's terminal: its modes, saved into
+    // the file, are those before the start; then fg.
+    auto shell_has_the_terminal_then_fg = [&t](const std::string& modes_file) {
+        ASSERT_TRUE(t.shell_writes("stty -a > " + modes_file, modes_file));
+        t.expect_terminal_given_back(modes_file);
+        t.enter_line("fg");
+    };
+    ASSERT_TRUE(t.run_tessary_alone());
+    ASSERT_TRUE(t.past_the_about_screen());
     t.keys({"Down"});
     ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "file Mask"); }, true));
 
     t.keys({"C-z"});
-    ASSERT_TRUE(t.wait_text("Stopped")) << t.screen();
+    ASSERT_TRUE(t.shows("Stopped"));
     ASSERT_TRUE(t.wait_prompt()) << t.screen();
     EXPECT_EQ(t.screen().find("Tessary Main Menu"), std::string::npos) << "the shell's own screen is back";
-    ASSERT_TRUE(t.shell_writes("stty -a > menu.txt", "menu.txt"));
-    t.expect_terminal_given_back("menu.txt");
-    t.type_text("fg");
-    t.keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(shell_has_the_terminal_then_fg("menu.txt"));
     ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "file Mask"); }, true))
         << t.screen();
-    EXPECT_EQ(row_of(t.screen(), 2), std::string(29, ' ') + "Tessary Main Menu");
+    EXPECT_EQ(row_of(t.screen(), 2), main_menu_title);
     EXPECT_TRUE(t.wait_text("<F1> Help"));
     t.keys({"Down"});   // read at once, not echoed, no Enter needed
     ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "Select input file"); }, true))
@@ -586,20 +617,12 @@ TEST_F(TtyTmux, SuspendGivesTheShellItsTerminalAndFgRedrawsTheScreen) {
     // The same in the chart view, where the picture must come back as well.
     t.keys({"Up", "Up"});
     ASSERT_TRUE(t.wait_for([](const std::string& s) { return shown_reversed(s, "change Directory"); }, true));
-    t.keys({"s"});
-    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
-    t.keys({"c"});
+    ASSERT_TRUE(t.draw_the_chart_of("if.qx"));
     ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
     t.keys({"C-z"});
     ASSERT_TRUE(t.wait_prompt()) << t.screen();
     EXPECT_FALSE(has_braille(t.screen()));
-    ASSERT_TRUE(t.shell_writes("stty -a > chart.txt", "chart.txt"));
-    t.expect_terminal_given_back("chart.txt");
-    t.type_text("fg");
-    t.keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(shell_has_the_terminal_then_fg("chart.txt"));
     ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
 
     // A stop from outside (kill -TSTP) gives the terminal back the same way.
@@ -607,66 +630,52 @@ TEST_F(TtyTmux, SuspendGivesTheShellItsTerminalAndFgRedrawsTheScreen) {
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGTSTP);
     ASSERT_TRUE(t.wait_prompt()) << t.screen();
-    ASSERT_TRUE(t.shell_writes("stty -a > outside.txt", "outside.txt"));
-    t.expect_terminal_given_back("outside.txt");
-    t.type_text("fg");
-    t.keys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(shell_has_the_terminal_then_fg("outside.txt"));
     ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
 
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    ASSERT_TRUE(t.back_to_the_main_menu());
     t.keys({"e"});
-    ASSERT_TRUE(t.wait_prompt()) << t.screen();
-    ASSERT_TRUE(t.shell_writes("echo \"status=$?\" > status.txt; stty -a > after.txt", "after.txt"));
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    ASSERT_TRUE(t.note_the_end_of_a_run_alone());
+    t.expect_ended_with("status=0");
     EXPECT_FALSE(t.scratch_left());
 }
 
 // A stop the program cannot see (SIGSTOP) leaves the terminal as it was;
 // when the program goes on it draws the whole screen again.
 TEST_F(TtyTmux, AfterAStopFromOutsideTheScreenIsDrawnAgain) {
-    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    ASSERT_TRUE(copy_example("if.qx"));
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
-    // Alone on its line: a shell goes on with the rest of a list when a job stops.
-    ASSERT_TRUE(t.shell_writes("stty -a > before.txt", "before.txt"));
-    t.type_text(TESSARY_BIN);
-    t.keys({"Enter"});
-    open_the_chart_of_if(t);
+    ASSERT_TRUE(t.run_tessary_alone());
+    ASSERT_TRUE(t.past_the_about_screen());
+    ASSERT_TRUE(t.draw_the_chart_of("if.qx"));
+    ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
     pid_t pid = t.tessary_pid();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGSTOP);
     // The shell says so over the picture, and reads its line raw: Ctrl-J ends it.
-    ASSERT_TRUE(t.wait_text("Stopped")) << t.screen();
+    ASSERT_TRUE(t.shows("Stopped"));
     t.type_text("fg");
     t.keys({"C-j"});
     ASSERT_TRUE(t.wait_for([](const std::string& s) {
         return chart_shown(s) && s.find("Stopped") == std::string::npos && s.find("tx$") == std::string::npos;
     })) << t.screen();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    ASSERT_TRUE(t.back_to_the_main_menu());
     t.keys({"e"});
-    ASSERT_TRUE(t.wait_prompt()) << t.screen();
-    ASSERT_TRUE(t.shell_writes("echo \"status=$?\" > status.txt; stty -a > after.txt", "after.txt"));
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    ASSERT_TRUE(t.note_the_end_of_a_run_alone());
+    t.expect_ended_with("status=0");
 }
 
 // Output of another program written straight to the terminal stays until
 // Ctrl-L, which draws the whole screen from the virtual PC again; Ctrl-L is
 // no key of the program (the menu does not move, no entry gets it).
 TEST_F(TtyTmux, CtrlLRedrawsOverForeignOutput) {
-    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    ASSERT_TRUE(copy_example("if.qx"));
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
     t.run_tessary();
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
-    std::string tty = lines_of(t.tmux({"display", "-p", "-t", "main", "#{pane_tty}"}).out).front();
+    ASSERT_TRUE(t.past_the_about_screen());
+    std::string tty = t.pane_value("#{pane_tty}");
     auto write_foreign = [&] {
         int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY);
         ASSERT_GE(fd, 0) << tty;
@@ -675,35 +684,27 @@ TEST_F(TtyTmux, CtrlLRedrawsOverForeignOutput) {
         ::close(fd);
     };
     write_foreign();
-    ASSERT_TRUE(t.wait_text("Broadcast message")) << t.screen();
+    ASSERT_TRUE(t.shows("Broadcast message"));
     t.keys({"C-l"});
     ASSERT_TRUE(t.wait_for([](const std::string& s) {
         return s.find("Broadcast message") == std::string::npos && s.find("<F1> Help") != std::string::npos;
     })) << t.screen();
     std::string menu = t.screen();
-    EXPECT_EQ(row_of(menu, 2), std::string(29, ' ') + "Tessary Main Menu");
+    EXPECT_EQ(row_of(menu, 2), main_menu_title);
     EXPECT_TRUE(shown_reversed(t.screen_with_attributes(), "change Directory"));
 
     // In the chart view the picture is drawn again as well.
-    t.keys({"s"});
-    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
-    t.keys({"c"});
+    ASSERT_TRUE(t.draw_the_chart_of("if.qx"));
     ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
     std::string chart = t.screen();
     write_foreign();
-    ASSERT_TRUE(t.wait_text("Broadcast message")) << t.screen();
+    ASSERT_TRUE(t.shows("Broadcast message"));
     t.keys({"C-l"});
     ASSERT_TRUE(t.wait_for([&](const std::string& s) { return s == chart; })) << t.screen();
 
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    ASSERT_TRUE(t.back_to_the_main_menu());
     t.keys({"e"});
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=0");
 }
 
 // A terminal without an alternate screen keeps whatever was last drawn:
@@ -713,12 +714,9 @@ TEST_F(TtyTmux, ATerminalWithoutAnAlternateScreenIsClearedAtTheEnd) {
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
     t.run_tessary("TERM=linux");
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    ASSERT_TRUE(t.past_the_about_screen());
     t.keys({"e"});
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=0");
     std::string after = t.screen();
     EXPECT_EQ(after.find("Tessary"), std::string::npos) << after;
     EXPECT_EQ(after.find("<F1> Help"), std::string::npos) << after;
@@ -753,42 +751,32 @@ std::pair<int, int> braille_span(const std::string& line) {
 // A window of 200 x 60: the 80 x 25 screen stands in its middle, and the
 // chart's mosaic takes the largest box in the screen's proportions there.
 TEST_F(TtyTmux, ALargeWindowCentresTheScreenAndEnlargesTheChart) {
-    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+    ASSERT_TRUE(copy_example("if.qx"));
     TmuxTerminal t(dir, 200, 60);
     ASSERT_TRUE(t.start());
     t.run_tessary();
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    ASSERT_TRUE(t.past_the_about_screen());
     const int top = (60 - 25) / 2, left = (200 - 80) / 2;
     std::string menu = t.screen();
     for (int r = 1; r <= top; ++r) EXPECT_EQ(row_of(menu, r), "") << "row " << r;
-    EXPECT_EQ(row_of(menu, top + 2), std::string(size_t(left + 29), ' ') + "Tessary Main Menu");
-    EXPECT_EQ(row_of(menu, top + 25), std::string(size_t(left), ' ') + "  \u25b2\u25bc   \u263c" + std::string(18, ' ') +
-                                          "\u263c  <CR> Select  \u263c  <F1> Help  \u263c");
+    EXPECT_EQ(row_of(menu, top + 2), std::string(size_t(left), ' ') + main_menu_title);
+    EXPECT_EQ(row_of(menu, top + 25), std::string(size_t(left), ' ') + main_menu_keys);
     for (int r = top + 26; r <= 60; ++r) EXPECT_EQ(row_of(menu, r), "") << "row " << r;
 
     // The cursor of a dialog's entry stands where its text is, in the middle too.
     t.keys({"d"});
-    ASSERT_TRUE(t.wait_text("Enter new directory:")) << t.screen();
+    ASSERT_TRUE(t.shows("Enter new directory:"));
     t.type_text("x");
-    ASSERT_TRUE(t.wait_text("Enter new directory:  x")) << t.screen();
-    std::vector<std::string> cursor = lines_of(t.tmux({"display", "-p", "-t", "main", "#{cursor_x} #{cursor_y}"}).out);
-    ASSERT_FALSE(cursor.empty());
+    ASSERT_TRUE(t.shows("Enter new directory:  x"));
     int cx = 0, cy = 0;
-    ASSERT_EQ(std::sscanf(cursor.front().c_str(), "%d %d", &cx, &cy), 2);
+    ASSERT_EQ(std::sscanf(t.pane_value("#{cursor_x} #{cursor_y}").c_str(), "%d %d", &cx, &cy), 2);
     std::string entry_row = row_of(t.screen(), cy + 1);
     EXPECT_NE(entry_row.find("Enter new directory:  x"), std::string::npos) << "cursor row " << cy << ": " << entry_row;
     EXPECT_EQ(cx, column_of(entry_row, "  x") + 3) << "just after the typed x: " << entry_row;
     t.keys({"C-u", "Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
+    ASSERT_TRUE(t.shows("<F1> Help"));
 
-    t.keys({"s"});
-    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Input file:   if.qx")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
-    t.keys({"c"});
+    ASSERT_TRUE(t.draw_the_chart_of("if.qx"));
     ASSERT_TRUE(t.wait_for(chart_shown)) << t.screen();
     // The dots span 192 columns from column 4 (the colour screen's 16:10 in cells of 1:2).
     int widest_first = 1000, widest_last = -1;
@@ -802,35 +790,25 @@ TEST_F(TtyTmux, ALargeWindowCentresTheScreenAndEnlargesTheChart) {
     EXPECT_GT(widest_last, 180) << t.screen();
     EXPECT_LE(widest_last, 196) << t.screen();
 
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    ASSERT_TRUE(t.back_to_the_main_menu());
     t.keys({"e"});
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=0");
 }
 
 // The mouse wheel moves the chart as Up and Down do. Mouse reports are
 // asked of the terminal only while the chart is shown (elsewhere the
 // terminal's own selection works), and never left on after the end.
 TEST_F(TtyTmux, TheWheelMovesTheChartAndTheMouseIsLeftAloneElsewhere) {
-    ASSERT_TRUE(write_file(dir + "/login.qx", read_file(source_dir() + "/examples/login.qx")));
+    ASSERT_TRUE(copy_example("login.qx"));
     TmuxTerminal t(dir);
     ASSERT_TRUE(t.start());
     t.run_tessary();
-    ASSERT_TRUE(t.wait_text("Type <CR> to continue.")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("<F1> Help")) << t.screen();
-    auto mouse_asked = [&t] { return lines_of(t.tmux({"display", "-p", "-t", "main", "#{mouse_any_flag}"}).out).front(); };
+    ASSERT_TRUE(t.past_the_about_screen());
+    auto mouse_asked = [&t] { return t.pane_value("#{mouse_any_flag}"); };
     EXPECT_EQ(mouse_asked(), "0") << "the menus leave the mouse to the terminal";
-    t.keys({"s"});
-    ASSERT_TRUE(t.wait_text("Mask:")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_text("Input file:   login.qx")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
-    t.keys({"c"});
+    ASSERT_TRUE(t.draw_the_chart_of("login.qx"));
     // The chart is longer than the options allow: the question comes first.
-    ASSERT_TRUE(t.wait_text("Do you want it expanded?")) << t.screen();
+    ASSERT_TRUE(t.shows("Do you want it expanded?"));
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for([](const std::string& s) {
         return has_braille(s) && s.find("File:  login.qx") != std::string::npos;
@@ -844,15 +822,12 @@ TEST_F(TtyTmux, TheWheelMovesTheChartAndTheMouseIsLeftAloneElsewhere) {
         << t.screen();
     t.type_text("\x1b[M`**");
     ASSERT_TRUE(t.wait_for([&](const std::string& s) { return s == top; })) << t.screen();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_text("Tessary Main Menu")) << t.screen();
-    ASSERT_TRUE(t.wait_text("<F1> Help"));
+    ASSERT_TRUE(t.back_to_the_main_menu());
     EXPECT_TRUE(t.wait_for([&](const std::string&) { return mouse_asked() == "0"; }));
     t.keys({"e"});
-    ASSERT_TRUE(t.wait_text("update permanent defaults")) << t.screen();
+    ASSERT_TRUE(t.shows("update permanent defaults"));
     t.keys({"Escape"});
-    EXPECT_EQ(t.wait_status(), "status=0");
-    t.expect_terminal_given_back();
+    t.expect_ended_with("status=0");
     EXPECT_EQ(mouse_asked(), "0");
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <vector>
+#include "e2e/line_ends.h"
 #include "support/support.h"
 
 namespace {
@@ -44,15 +45,6 @@ TEST(Utf8Designs, PrettifyWritesUtf8AsUtf8WithEveryCharacterInPlace) {
         EXPECT_EQ(r.out, c.prettified);
         EXPECT_EQ(read_file(dir + "/a.qx"), c.file);
     }
-}
-
-std::string with_crlf(const std::string& lf_text) {
-    std::string out;
-    for (char c : lf_text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 // Written back by "tessary -P" and by the menu's Prettify: the same bytes

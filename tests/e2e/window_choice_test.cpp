@@ -3,23 +3,13 @@
 // standard input carries one or there is no desktop; and the desktop's menu
 // entry, which starts the window in ~/charts or the home directory.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include "e2e/window_spawn.h"
 
 namespace window_e2e {
 namespace {
-
-bool dir_empty(const std::string& path) {
-    DIR* d = ::opendir(path.c_str());
-    if (!d) return true;
-    int n = 0;
-    while (dirent* e = ::readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
-    ::closedir(d);
-    return n == 0;
-}
 
 std::vector<std::pair<std::string, std::string>> desktop_env(const std::string& dir) {
     ::mkdir((dir + "/tmp").c_str(), 0700);
@@ -38,7 +28,7 @@ TEST(WindowChoice, NoTerminalAtAllOnADesktopOpensTheWindow) {
     EXPECT_TRUE(shown) << read_file(dir + "/err.txt");
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(dir_empty(dir + "/tmp")) << "scratch files left behind";
+    EXPECT_EQ(directory_entries(dir + "/tmp"), std::set<std::string>{}) << "scratch files left behind";
 }
 
 TEST(WindowChoice, AScriptOnStandardInputOrNoDesktopKeepsTheHeadlessDisplay) {

@@ -11,10 +11,10 @@
 
 #ifdef TESSARY_HAVE_XTEST
 #include "e2e/window_x11.h"
-#include <dirent.h>
 #include <sys/stat.h>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 namespace window_e2e {
 namespace {
@@ -84,16 +84,6 @@ bool wait_for_entries(const std::string& path, int n) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-bool dir_empty(const std::string& path) {
-    DIR* d = ::opendir(path.c_str());
-    if (!d) return true;
-    int n = 0;
-    while (dirent* e = ::readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
-    ::closedir(d);
-    return n == 0;
 }
 
 class WindowSession : public ::testing::Test {
@@ -169,7 +159,7 @@ TEST_F(WindowSession, ChooseDrawZoomPrintAndExitAsAPersonWould) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(wdir + "/err.txt");
     EXPECT_GT(chart_screen, 0);
-    EXPECT_TRUE(dir_empty(wdir + "/tmp"));
+    EXPECT_EQ(directory_entries(wdir + "/tmp"), std::set<std::string>{});
     // The same pages as the headless run printed.
     EXPECT_GT(pages, 0);
     for (int page = 1; page <= pages; ++page) {
@@ -224,11 +214,9 @@ TEST_F(WindowSession, ClosingTheWindowDuringPrettifyLeavesTheDesignWhole) {
         EXPECT_EQ(WEXITSTATUS(status), 130);
         std::string now = read_file(dir + "/big.qx");
         EXPECT_TRUE(now == big || now == pretty.out) << "the design is neither old nor new: " << now.size() << " bytes";
-        EXPECT_TRUE(dir_empty(dir + "/tmp")) << "scratch files left behind";
-        DIR* d = ::opendir(dir.c_str());
-        while (dirent* e = d ? ::readdir(d) : nullptr)
-            EXPECT_NE(std::string(e->d_name).rfind(".big.qx.", 0), 0u) << "a temporary copy was left: " << e->d_name;
-        if (d) ::closedir(d);
+        EXPECT_EQ(directory_entries(dir + "/tmp"), std::set<std::string>{}) << "scratch files left behind";
+        for (const std::string& name : directory_entries(dir))
+            EXPECT_NE(name.rfind(".big.qx.", 0), 0u) << "a temporary copy was left: " << name;
     }
 }
 

@@ -27,7 +27,10 @@ Picture drawn(const ChartDrawing& d, bool pixel_font) {
     return p;
 }
 
-TEST(ExportDrawing, PixelFontDrawingIsTheRenderersPicture) {
+// The drawing of every construct in every shape against the renderer's
+// picture: every dot the same, but for the text cells where the drawing's
+// text is not the pixel font.
+void compare_with_the_renderer(bool pixel_font) {
     std::string dir = make_temp_dir();
     for (const Shape& s : shapes) {
         SCOPED_TRACE(name_of(s));
@@ -36,25 +39,18 @@ TEST(ExportDrawing, PixelFontDrawingIsTheRenderersPicture) {
         Picture want = rendered_chart();
         ChartDrawing d;
         trace_chart(d);
-        Picture got = drawn(d, true);
-        EXPECT_EQ(differences(want, got, d, false), "");
+        Picture got = drawn(d, pixel_font);
+        EXPECT_EQ(differences(want, got, d, !pixel_font), "");
         platform_shutdown();
     }
 }
 
+TEST(ExportDrawing, PixelFontDrawingIsTheRenderersPicture) {
+    compare_with_the_renderer(true);
+}
+
 TEST(ExportDrawing, TextDrawingDiffersFromTheRendererOnlyInTextCells) {
-    std::string dir = make_temp_dir();
-    for (const Shape& s : shapes) {
-        SCOPED_TRACE(name_of(s));
-        start_with(s.line_width, s.sideways);
-        ASSERT_TRUE(build_design(dir, every_construct));
-        Picture want = rendered_chart();
-        ChartDrawing d;
-        trace_chart(d);
-        Picture got = drawn(d, false);
-        EXPECT_EQ(differences(want, got, d, true), "");
-        platform_shutdown();
-    }
+    compare_with_the_renderer(false);
 }
 
 }  // namespace

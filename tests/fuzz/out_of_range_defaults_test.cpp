@@ -24,13 +24,8 @@ struct Defaults {
 };
 
 std::string file_bytes(const Defaults& d) {
-    std::string out;
-    for (int16_t v : {d.paper_width, d.paper_length, d.left_margin, d.top_margin, d.chart_width, d.chart_length,
-                      d.line_width, d.print_sideways, d.print_file_name}) {
-        out += char(uint16_t(v) & 0xFF);
-        out += char(uint16_t(v) >> 8);
-    }
-    return out;
+    return defaults_file({d.paper_width, d.paper_length, d.left_margin, d.top_margin, d.chart_width, d.chart_length,
+                          d.line_width, d.print_sideways, d.print_file_name});
 }
 
 enum class Outcome {

@@ -149,29 +149,30 @@ TEST_F(Video, GraphicsTextInterpretsNoControlByte) {
     }
 }
 
+using PortWrites = std::vector<std::pair<uint16_t, uint8_t>>;
+
+// A mono card mode switch: the writes before, the twelve registers of the
+// card's controller by index and value, then the mode control port.
+PortWrites mono_card_switch(PortWrites writes, const uint8_t (&registers)[12], uint8_t mode_control) {
+    for (uint8_t i = 0; i < 12; ++i) {
+        writes.emplace_back(0x3B4, i);
+        writes.emplace_back(0x3B5, registers[i]);
+    }
+    writes.emplace_back(0x3B8, mode_control);
+    return writes;
+}
+
 TEST_F(Video, MonoCardModeSwitchesWriteThePortsInOrder) {
     use_mono();
     graphics_mode();
-    std::vector<std::pair<uint16_t, uint8_t>> want = {{0x3BF, 1}, {0x3B8, 0x02}};
     const uint8_t gtable[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
-    for (uint8_t i = 0; i < 12; ++i) {
-        want.emplace_back(0x3B4, i);
-        want.emplace_back(0x3B5, gtable[i]);
-    }
-    want.emplace_back(0x3B8, 0x0A);
-    EXPECT_EQ(vpc.port_writes, want);
+    EXPECT_EQ(vpc.port_writes, mono_card_switch({{0x3BF, 1}, {0x3B8, 0x02}}, gtable, 0x0A));
     EXPECT_EQ(vpc.mode, VideoMode::mono_card_graphics);
 
     vpc.port_writes.clear();
     text_mode();
     const uint8_t ttable[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
-    want = {{0x3B8, 0x20}};
-    for (uint8_t i = 0; i < 12; ++i) {
-        want.emplace_back(0x3B4, i);
-        want.emplace_back(0x3B5, ttable[i]);
-    }
-    want.emplace_back(0x3B8, 0x28);
-    EXPECT_EQ(vpc.port_writes, want);
+    EXPECT_EQ(vpc.port_writes, mono_card_switch({{0x3B8, 0x20}}, ttable, 0x28));
     EXPECT_EQ(vpc.mode, VideoMode::text);
 }
 

@@ -8,6 +8,16 @@
 namespace spine_test {
 namespace {
 
+struct BoxLine {
+    int row;
+    std::string text;
+};
+// The lines of a box from one column on, each as wide as its text.
+void expect_lines(const Screen& s, int column, const std::vector<BoxLine>& lines) {
+    for (const BoxLine& line : lines)
+        EXPECT_EQ(screen_cells(s, column, line.row, cell_count(line.text)), line.text) << "row " << line.row;
+}
+
 // The frame's corners, as the boxes draw it.
 bool framed(const Screen& s) {
     return screen_cells(s, 15, 6, 1) == "\u250c" && screen_cells(s, 64, 19, 1) == "\u2518";
@@ -20,9 +30,9 @@ TEST_F(SpineTest, AnAlertShowsItsMessageAndTakesAnyKey) {
         EXPECT_EQ(keys_left(), 0u);
         const Screen& s = typed->shots.back();
         EXPECT_TRUE(framed(s));
-        EXPECT_EQ(screen_cells(s, 23, 10, 5), "ALERT");
-        EXPECT_EQ(screen_cells(s, 23, 12, 25), "input text not available!");
-        EXPECT_EQ(screen_cells(s, 23, 15, 22), "Type <CR> to continue.");
+        expect_lines(s, 23, {{10, "ALERT"},
+                             {12, "input text not available!"},
+                             {15, "Type <CR> to continue."}});
         EXPECT_EQ(screen_attrs(s, 1, 6, 80).find('b'), std::string::npos);   // a steady frame
     }
 }
@@ -37,11 +47,11 @@ TEST_F(SpineTest, OnlyEscCancelsACaution) {
             << int(c.key.ch) << "/" << int(c.key.scan);
     }
     const Screen& s = typed->shots.back();
-    EXPECT_EQ(screen_cells(s, 17, 8, 7), "CAUTION");
-    EXPECT_EQ(screen_cells(s, 17, 10, 33), "Drawing it requires 12.50 inches.");
-    EXPECT_EQ(screen_cells(s, 17, 11, 25), "Allowed are  3.00 inches.");
-    EXPECT_EQ(screen_cells(s, 17, 12, 18), "Enlarge the chart?");
-    EXPECT_EQ(screen_cells(s, 17, 15, 35), "<ESC> to cancel     <CR> to accept ");
+    expect_lines(s, 17, {{8, "CAUTION"},
+                         {10, "Drawing it requires 12.50 inches."},
+                         {11, "Allowed are  3.00 inches."},
+                         {12, "Enlarge the chart?"},
+                         {15, "<ESC> to cancel     <CR> to accept "}});
 }
 
 TEST_F(SpineTest, ANoticeBlinks) {
@@ -67,11 +77,11 @@ TEST_F(SpineTest, AFatalBoxEndsWithStatusOneAfterItsKey) {
     EXPECT_EQ(status_of_end([] { fatal_box("window outside the bit buffer", "in bb2screen", -5); }), 1);
     EXPECT_EQ(keys_left(), 0u);
     const Screen& s = typed->shots.back();
-    EXPECT_EQ(screen_cells(s, 23, 10, 24), "you've discovered a bug!");
-    EXPECT_EQ(screen_cells(s, 23, 12, 29), "window outside the bit buffer");
-    EXPECT_EQ(screen_cells(s, 23, 14, 12), "in bb2screen");
-    EXPECT_EQ(screen_cells(s, 23, 16, 3), "-5 ");
-    EXPECT_EQ(screen_cells(s, 23, 18, 22), "Type <CR> to continue.");
+    expect_lines(s, 23, {{10, "you've discovered a bug!"},
+                         {12, "window outside the bit buffer"},
+                         {14, "in bb2screen"},
+                         {16, "-5 "},
+                         {18, "Type <CR> to continue."}});
 }
 
 TEST_F(SpineTest, FatalEndsKeepStatusOneWhenNoKeyCanCome) {

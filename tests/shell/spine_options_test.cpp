@@ -85,15 +85,6 @@ TEST_F(SpineTest, OptionFieldsAreTheNineFieldsInMenuOrder) {
 
 // ---- the defaults file ------------------------------------------------------------
 
-std::string le16(std::initializer_list<int> values) {
-    std::string bytes;
-    for (int v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    return bytes;
-}
-
 Options sample_options() {
     Options o;
     o.paper_width = 1624;
@@ -109,8 +100,8 @@ Options sample_options() {
 }
 
 std::string bytes_of(const Options& o) {
-    return le16({o.paper_width, o.paper_length, o.left_margin, o.top_margin, o.chart_width, o.chart_length,
-                 o.line_width, o.print_sideways, o.print_file_name});
+    return defaults_file({o.paper_width, o.paper_length, o.left_margin, o.top_margin, o.chart_width, o.chart_length,
+                          o.line_width, o.print_sideways, o.print_file_name});
 }
 
 bool same(const Options& a, const Options& b) { return bytes_of(a) == bytes_of(b); }

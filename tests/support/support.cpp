@@ -71,6 +71,15 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+std::string defaults_file(const std::vector<int16_t>& values) {
+    std::string bytes;
+    for (int16_t v : values) {
+        bytes += char(uint16_t(v) & 0xFF);
+        bytes += char(uint16_t(v) >> 8);
+    }
+    return bytes;
+}
+
 bool file_exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;

@@ -37,6 +37,9 @@ bool write_file(const std::string& path, const std::string& bytes);
 // The whole file, or an empty string when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The bytes of a defaults file (qx.dfl): each value a little-endian 16-bit
+// word, in option order; nine of them make a whole file.
+std::string defaults_file(const std::vector<int16_t>& values);
 // The permission bits of the file a name leads to (07777 at most), or
 // no_mode when there is none.
 constexpr unsigned no_mode = ~0u;

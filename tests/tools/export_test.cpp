@@ -16,15 +16,6 @@
 
 namespace {
 
-std::string defaults_file(const std::vector<int16_t>& values) {
-    std::string bytes;
-    for (int16_t v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    return bytes;
-}
-
 const char* const design = R"(title "Export check"
 "open the file"
 call "read_header"

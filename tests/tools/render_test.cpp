@@ -11,16 +11,6 @@
 
 namespace {
 
-// The defaults file: nine little-endian 16-bit values in option order.
-std::string defaults_file(const std::vector<int16_t>& values) {
-    std::string bytes;
-    for (int16_t v : values) {
-        bytes += char(uint16_t(v) & 0xFF);
-        bytes += char(uint16_t(v) >> 8);
-    }
-    return bytes;
-}
-
 std::string golden_dir() { return source_dir() + "/tests/tools/golden"; }
 
 const char* const small_design = "title \"t\" \"one\" \"two\"\n";
@@ -39,22 +29,25 @@ std::string first_difference(const Bitmap& a, const Bitmap& b, int dx = 0, int d
 }
 
 TEST(QxtoolRatios, PrintsTheViewersRatiosWithFourDecimals) {
-    std::string dir = make_temp_dir();
-    ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
-    // A 2000 x 1000 dot chart: 1998 + the 2-dot line, 999 + the 1-dot row.
-    ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 1998, 999, 2, 0, 0})));
-    RunResult r = run_qxtool(dir, {"ratios", "a.qx"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "1.0000\n2.3313\n5.4348\n");
-}
-
-TEST(QxtoolRatios, ChartThatFitsTheWindowHasOnlyFullSize) {
-    std::string dir = make_temp_dir();
-    ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
-    ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, 630, 183, 2, 0, 0})));
-    RunResult r = run_qxtool(dir, {"ratios", "a.qx"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "1.0000\n");
+    struct Case {
+        const char* what;
+        int16_t chart_width, chart_length;
+        const char* ratios;
+    };
+    const Case cases[] = {
+        // 1998 + the 2-dot line, 999 + the 1-dot row.
+        {"a chart of 2000 x 1000 dots", 1998, 999, "1.0000\n2.3313\n5.4348\n"},
+        {"a chart that fits the window has only full size", 630, 183, "1.0000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
+        ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, c.chart_width, c.chart_length, 2, 0, 0})));
+        RunResult r = run_qxtool(dir, {"ratios", "a.qx"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.ratios);
+    }
 }
 
 TEST(QxtoolRender, ChartsMatchTheirGoldenPictures) {
