@@ -16,28 +16,29 @@ TEST(FrontendQxtool, ParseSaysOkOrGivesTheBatchReportAndThePosition) {
     ASSERT_TRUE(write_file(dir + "/bad.qx", broken));
     ASSERT_TRUE(write_file(dir + "/open.qx", "\"a\"\n\"b"));
 
-    RunResult good = run_qxtool(dir, {"parse", "good.qx"});
-    EXPECT_EQ(good.status, 0);
-    EXPECT_EQ(good.out, "ok\n");
-
-    RunResult bad = run_qxtool(dir, {"parse", "bad.qx"});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "position 10\n");
-    EXPECT_NE(bad.err.find("Syntax error on file bad.qx line 3 .\nThe keyword \"while\" is misspelled.\n\f"),
-              std::string::npos)
-        << bad.err;
-
-    RunResult open = run_qxtool(dir, {"parse", "open.qx"});
-    EXPECT_EQ(open.status, 1);
-    EXPECT_EQ(open.out, "position 6\n");
-    EXPECT_NE(open.err.find("Text enclosed in double quotes was expected.\nAbove error detected at end of input.\f"),
-              std::string::npos)
-        << open.err;
-
-    RunResult missing = run_qxtool(dir, {"parse", "none.qx"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("Open failure on none.qx\f"), std::string::npos) << missing.err;
+    struct Case {
+        const char* file;
+        int status;
+        const char* out;
+        const char* report;   // a part of the standard error; nullptr: not looked at
+    };
+    const Case cases[] = {
+        {"good.qx", 0, "ok\n", nullptr},
+        {"bad.qx", 1, "position 10\n",
+         "Syntax error on file bad.qx line 3 .\nThe keyword \"while\" is misspelled.\n\f"},
+        {"open.qx", 1, "position 6\n",
+         "Text enclosed in double quotes was expected.\nAbove error detected at end of input.\f"},
+        {"none.qx", 1, "", "Open failure on none.qx\f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RunResult r = run_qxtool(dir, {"parse", c.file});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        if (c.report) {
+            EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST(FrontendQxtool, PrettifyPrintsTheTextAndLeavesTheFileAlone) {

@@ -22,6 +22,13 @@ struct LedgerRun {
         EXPECT_FALSE(r.timed_out);
         return r;
     }
+    // The charts a run that ends normally drew, in order; the run is kept in `last`.
+    std::vector<Bitmap> charts(const std::string& viewer_keys) {
+        last = view(viewer_keys);
+        EXPECT_EQ(last.status, 0) << last.err;
+        return graphics_screens(last);
+    }
+    RunResult last = {};
 };
 
 // The chart view's second status line for the ledger: keys, then the file's name.
@@ -44,16 +51,14 @@ TEST(OutputViewer, WindowShowsTheRenderedChartWhereTheKeysTakeIt) {
     Bitmap chart = rendered_chart(run.dir, "ledger.qx");
     ASSERT_EQ(chart.width, 1502);
     ASSERT_EQ(chart.height, 2401);
-    RunResult r = run.view("<PgDn><C-End><Home><Esc>");
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<Bitmap> screens = graphics_screens(r);
+    std::vector<Bitmap> screens = run.charts("<PgDn><C-End><Home><Esc>");
     ASSERT_EQ(screens.size(), 4u);
     EXPECT_TRUE(window_shows(screens[0], chart, 0, 0));
     EXPECT_TRUE(window_shows(screens[1], chart, 0, 184));
     EXPECT_TRUE(window_shows(screens[2], chart, 872, 2217));
     EXPECT_TRUE(window_shows(screens[3], chart, 872, 0));
     // Back in the main menu after Esc.
-    EXPECT_TRUE(screen_contains(r.screens.back(), "Tessary Main Menu"));
+    EXPECT_TRUE(screen_contains(run.last.screens.back(), "Tessary Main Menu"));
 }
 
 TEST(OutputViewer, MonochromeAdapterShowsTheLargerWindowWithItsStatusLines) {
@@ -110,9 +115,7 @@ TEST(OutputViewer, AFileNameWithAnEscapeSequenceIsShownNotObeyed) {
 
 TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {
     LedgerRun run;
-    RunResult r = run.view("<C-End><Esc>");
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<Bitmap> screens = graphics_screens(r);
+    std::vector<Bitmap> screens = run.charts("<C-End><Esc>");
     ASSERT_EQ(screens.size(), 2u);
     for (const Bitmap& s : screens) EXPECT_EQ(screen_text_at(s, 0, 24, cell_count(status_line_2)), status_line_2);
     // Line 1 is clear of the progress text but for the horizontal marker.
@@ -127,9 +130,7 @@ TEST(OutputViewer, StatusLinesAndMarkersSayWhereTheWindowIs) {
 
 TEST(OutputViewer, FitViewCrossMovesWithTheArrowKeys) {
     LedgerRun run;
-    RunResult r = run.view("f<Right><Esc>");
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<Bitmap> screens = graphics_screens(r);
+    std::vector<Bitmap> screens = run.charts("f<Right><Esc>");
     ASSERT_EQ(screens.size(), 3u);
     const std::string fit_line =
         "\u25c4\u25b2\u25bc\u25ba \u263c  <ESC> Main Menu  \u263c   <N>   <E>   \u263c  <F1> Help  \u263c File:  ledger.qx";

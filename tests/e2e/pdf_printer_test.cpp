@@ -21,15 +21,6 @@ RunResult print_into(const std::string& dir, const std::string& printer) {
     return run_tessary(o);
 }
 
-RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-    RunOptions o;
-    o.dir = dir;
-    o.program = program;
-    o.args = args;
-    o.screen_log = false;
-    return run_tessary(o);
-}
-
 struct PdfPage {
     double width = 0, height = 0;   // points
 };

@@ -287,6 +287,10 @@ RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& arg
     return run_process(QXTOOL_BIN, args, dir, env, std::string(), 30000);
 }
 
+RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+    return run_process(program, args, dir, EnvList(), std::string(), 30000);
+}
+
 bool limit_file_size(RunOptions& options, long bytes, bool signal_kills) {
     const char* prlimit = "/usr/bin/prlimit";
     if (::access(prlimit, X_OK) != 0) return false;

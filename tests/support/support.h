@@ -104,6 +104,9 @@ RunResult run_tessary(const std::string& dir, const std::vector<std::string>& ar
 // Runs qxtool with these arguments in dir (same environment rules, no keys, no log).
 RunResult run_qxtool(const std::string& dir, const std::vector<std::string>& args,
                      const std::vector<std::pair<std::string, std::string>>& env = {});
+// Runs another program (one that reads what these wrote: a PDF reader, an
+// XML checker) in dir, by the same rules.
+RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
 
 // A user without privileges to run the program as where permissions matter.
 // When the tests run as root it is "nobody" (uid and gid to hand to

@@ -39,15 +39,6 @@ repeat
 until "closed"
 )";
 
-RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-    RunOptions o;
-    o.dir = dir;
-    o.program = program;
-    o.args = args;
-    o.screen_log = false;
-    return run_tessary(o);
-}
-
 // A chart in a directory of its own, with the options given.
 std::string chart_dir(int16_t line_width, int16_t sideways) {
     std::string dir = make_temp_dir();

@@ -43,7 +43,8 @@ TEST(QxtoolRatios, PrintsTheViewersRatiosWithFourDecimals) {
         SCOPED_TRACE(c.what);
         std::string dir = make_temp_dir();
         ASSERT_TRUE(write_file(dir + "/a.qx", small_design));
-        ASSERT_TRUE(write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, c.chart_width, c.chart_length, 2, 0, 0})));
+        ASSERT_TRUE(
+            write_file(dir + "/qx.dfl", defaults_file({1016, 792, 0, 0, c.chart_width, c.chart_length, 2, 0, 0})));
         RunResult r = run_qxtool(dir, {"ratios", "a.qx"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.ratios);
