@@ -84,7 +84,7 @@ struct PtyProgram {
         }
         return false;
     }
-    // The same as a test's assertion: a failure shows the output read.
+    // Reads until the text comes; a failure names it and shows the output read.
     ::testing::AssertionResult shows(const std::string& text, size_t from = 0) {
         if (read_until(text, from)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no \"" << text << "\" in the output:\n" << output;

@@ -225,7 +225,7 @@ struct TmuxTerminal {
     bool wait_text(const std::string& text) {
         return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
-    // The same as a test's assertion: a failure shows the screen it waited on.
+    // Waits for the text; a failure names it and shows the screen.
     ::testing::AssertionResult shows(const std::string& text) {
         if (wait_text(text)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n" << screen();
