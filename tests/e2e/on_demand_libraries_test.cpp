@@ -91,10 +91,10 @@ TEST(OnDemandLibraries, TheViewerLoadsTheMathematicsForAReducedChart) {
 }
 
 // The quick start keeps the runs of the key script that print into a file
-// or pages, and hands every other to the loading program before it does
-// anything: that program's loader gives its account, and its own messages
-// say why it could not go on.
-TEST(OnDemandLibraries, TheQuickStartHandsOverTheRunsThatMayLoadALibrary) {
+// or pages, and hands every other (a terminal, a window, a PDF printer) to
+// the loading program before it does anything: that program's loader gives
+// its account, and its own messages say why it could not go on.
+TEST(OnDemandLibraries, TheQuickStartHandsOverTheRunsThatNeedTheSharedCLibrary) {
     if (!TESSARY_QUICK_START) GTEST_SKIP() << "tessary is the loading program itself in this build";
     struct Case {
         const char* what;

@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/dosfile.h"
@@ -75,18 +74,15 @@ TEST(DosFile, FlushAndCloseOfAWrittenFileSayWhetherEverythingGotThere) {
     DosFilePtr f = dos_open(dir + "/full.tok", "wb");
     ASSERT_TRUE(f);
     ASSERT_EQ(dos_write(*f, "0123456789", 10), 10u);   // still in the stream's buffer
-    rlimit old = {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int flushed = dos_flush(*f);
-    int flush_error = errno;
-    int closed = dos_close_written(f);
-    int close_error = errno;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-    std::signal(SIGXFSZ, old_handler);
+    int flushed = 1, flush_error = 0, closed = 1, close_error = 0;
+    {
+        FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.set);
+        flushed = dos_flush(*f);
+        flush_error = errno;
+        closed = dos_close_written(f);
+        close_error = errno;
+    }
     EXPECT_EQ(flushed, 0);
     EXPECT_EQ(flush_error, EFBIG);
     EXPECT_EQ(closed, 0);

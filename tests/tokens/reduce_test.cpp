@@ -1,9 +1,7 @@
 // Reduced views: the table of ratios offered for a chart, and the token file
 // rewritten from its full-size master at a ratio.
 #include <cmath>
-#include <csignal>
 #include <string>
-#include <sys/resource.h>
 #include "bbuff_fixture.h"
 
 namespace {
@@ -162,16 +160,12 @@ TEST_F(Reduce, MissingMasterLeavesAnEmptyWorkingFile) {
 // A reduced file the scratch directory has no room for: every record is
 // written at once, so only the flush at the close can find the file full.
 TEST_F(Reduce, AReducedFileThatDoesNotFitIsSaidAsAnyTokenFileFailure) {
-    rlimit old = {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails with EFBIG instead
-    rlimit small = old;
-    small.rlim_cur = token_bytes;                       // room for the first record only
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    kbd_push(Key{13, 28});                              // dismisses the alert
-    reduce(2.0);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-    std::signal(SIGXFSZ, old_handler);
+    {
+        FileSizeLimit limit(token_bytes);                   // room for the first record only
+        ASSERT_TRUE(limit.set);
+        kbd_push(Key{13, 28});                              // dismisses the alert
+        reduce(2.0);
+    }
     EXPECT_TRUE(screen_contains(snapshot(), "no room for scratch files in " + scratch_base_dir()));
     ASSERT_TRUE(app.token_stream) << "the short file is still the open token stream";
     EXPECT_LT(dos_length(*app.token_stream), int32_t(master.size() * token_bytes));
