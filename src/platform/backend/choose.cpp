@@ -43,6 +43,14 @@ void hint_at_the_window() {
                stderr);
 }
 
+// With no setting: the keyboard and the screen are a terminal, which the
+// terminal backend tries first.
+bool terminal_at_hand() { return ::isatty(0) && ::isatty(1); }
+
+// With no setting: started from a desktop with no terminal at all and no
+// key script, the program opens a window.
+bool window_wanted(const DisplayEnv& env) { return env.no_terminal && env.desktop && !settings.keys_set; }
+
 void use_window_or_end() {
     std::string why;
     backend = make_window_backend(why);
@@ -71,9 +79,7 @@ namespace {
 bool backend_may_need_the_shared_c_library() {
     if (settings.display == "tty" || settings.display == "window") return true;
     if (!settings.display.empty()) return false;  // headless, or a mistake said at once
-    if (::isatty(0) && ::isatty(1)) return true;
-    DisplayEnv env = display_env_now();
-    return env.no_terminal && env.desktop && !settings.keys_set;
+    return terminal_at_hand() || window_wanted(display_env_now());
 }
 
 }  // namespace
@@ -112,7 +118,7 @@ void choose_backend() {
         end_program(1);
     }
     DisplayEnv env = display_env_now();
-    if (::isatty(0) && ::isatty(1)) {
+    if (terminal_at_hand()) {
         backend = make_tty_backend();
         // Headless would take the keyboard itself as a key script and seem to hang.
         if (!backend && !settings.keys_set) {
@@ -124,7 +130,7 @@ void choose_backend() {
         }
         if (backend && env.desktop && picture_mode_automatic()) std::atexit(hint_at_the_window);
     }
-    if (!backend && env.no_terminal && env.desktop && !settings.keys_set) {
+    if (!backend && window_wanted(env)) {
         std::string why;
         backend = make_window_backend(why);
     }
