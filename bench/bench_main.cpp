@@ -1,8 +1,8 @@
 // The main of the in-process benchmarks: a fatal end inside the program
 // unwinds to here, and the platform is cleaned up as at every end.
 #include <benchmark/benchmark.h>
-#include "platform/backend.h"
-#include "platform/program.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/program.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

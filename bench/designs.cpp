@@ -1,7 +1,7 @@
 #include "designs.h"
 #include <cstdint>
 #include <cstdio>
-#include "platform/handles.h"
+#include "platform/host/handles.h"
 
 namespace bench {
 

@@ -30,7 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include "platform/handles.h"
+#include "platform/host/handles.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <cstdio>
-#include "platform/handles.h"
+#include "platform/host/handles.h"
 
 extern char** environ;
 

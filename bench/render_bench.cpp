@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 #include "frontend/inputtext.h"
-#include "platform/dosfile.h"
-#include "platform/program.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/program.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "state/appstate.h"
 #include "state/options.h"
 #include "tokens/bbuff.h"

@@ -4,8 +4,9 @@
 #include <exception>
 #include <new>
 #include <string>
+#include "platform/host/report.h"
 #include "platform/backend/choose.h"
-#include "platform/program.h"
+#include "platform/pc/program.h"
 #include "shell/mainloop.h"
 #include "version.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 #include <string>
-#include "platform/format.h"
-#include "platform/printer.h"
+#include "platform/host/format.h"
+#include "platform/pc/printer.h"
 #include "tokens/bbuff.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include "frontend/inputtext.h"
-#include "platform/cp437.h"
-#include "platform/printer.h"
+#include "platform/host/cp437.h"
+#include "platform/pc/printer.h"
 #include "state/appstate.h"
 #include "state/options.h"
 #include "tokens/bbuff.h"

@@ -14,10 +14,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include "platform/cp437.h"
-#include "platform/png.h"
-#include "platform/cairo_owners.h"
-#include "platform/wholefile.h"
+#include "platform/host/cp437.h"
+#include "platform/pages/png.h"
+#include "platform/pdf/cairo_owners.h"
+#include "platform/host/wholefile.h"
 #include "state/options.h"
 #include "tokens/fonts.h"
 #include "version.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include "platform/dosfile.h"
-#include "platform/dosfile_rewrite.h"
-#include "platform/printer.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dosfile_rewrite.h"
+#include "platform/pc/printer.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 

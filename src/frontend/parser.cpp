@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 #include "frontend/parser.h"
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 

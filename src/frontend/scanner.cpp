@@ -3,7 +3,7 @@
 // the prettifier inserts and deletes characters while it scans.
 #include <cstddef>
 #include "frontend/parser.h"
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 ScanState scan;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include "frontend/syntax_error.h"
 #include "frontend/parser.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
 #include "state/appstate.h"
 
 namespace {

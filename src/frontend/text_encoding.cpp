@@ -3,7 +3,7 @@
 // lacks becomes the square, and is kept aside in order so that the same
 // character goes back in its place.
 #include "frontend/text_encoding.h"
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <emmintrin.h>
 #endif
 #include "output/status.h"
-#include "platform/bits.h"
-#include "platform/escp.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/video.h"
+#include "platform/host/bits.h"
+#include "platform/pc/escp.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/video.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "state/options.h"

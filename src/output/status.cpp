@@ -1,9 +1,9 @@
 // Status lines: graphics text at the baselines under the chart window.
 #include "output/status.h"
 #include <cstdio>
-#include "platform/names.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/dos/names.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "state/appstate.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 #include "frontend/parser.h"
-#include "platform/cp437.h"
-#include "platform/printer.h"
+#include "platform/host/cp437.h"
+#include "platform/pc/printer.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 #include "frontend/inputtext.h"
-#include "platform/names.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/lineedit.h"
+#include "platform/dos/names.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/lineedit.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "shell/files_menu.h"

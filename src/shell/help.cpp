@@ -2,9 +2,9 @@
 #include <iterator>
 #include <string>
 #include "output/viewer.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 #include "state/appstate.h"
 #include "shell/help.h"
 #include "state/messages.h"

@@ -1,10 +1,10 @@
 // The main menu screen and the key handler both menu screens share.
 #include "shell/menu.h"
 #include <cstring>
-#include "platform/names.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/lineedit.h"
+#include "platform/dos/names.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/lineedit.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "shell/help.h"

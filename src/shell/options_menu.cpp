@@ -5,8 +5,8 @@
 #include "shell/options_menu.h"
 #include <charconv>
 #include <cstring>
-#include "platform/console.h"
-#include "platform/lineedit.h"
+#include "platform/pc/console.h"
+#include "platform/pc/lineedit.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "shell/menu.h"

@@ -1,6 +1,6 @@
 // The program-wide state.
 #include "state/appstate.h"
-#include "platform/program.h"
+#include "platform/pc/program.h"
 
 AppState app;
 

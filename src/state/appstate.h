@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 // The screen the keys go to; F1 shows the help of this one.
 enum class ScreenId : int16_t {

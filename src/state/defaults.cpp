@@ -7,8 +7,8 @@
 // saves a whole one over it) and reported once.
 #include <cerrno>
 #include <cstdio>
-#include "platform/fixedname.h"
-#include "platform/printer.h"
+#include "platform/host/fixedname.h"
+#include "platform/pc/printer.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "state/options.h"

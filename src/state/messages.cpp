@@ -4,12 +4,14 @@
 #include "state/messages.h"
 #include <cstdio>
 #include <string>
-#include "platform/names.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/program.h"
+#include "platform/host/report.h"
+#include "platform/dos/names.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/video.h"
+#include "platform/pc/program.h"
 #include "state/appstate.h"
 
 namespace {
@@ -145,4 +147,31 @@ int16_t show_help(const std::string& directory, const std::string& name) {
     dos_close(file);
     if (!app.batch_mode) read_key();
     return 1;
+}
+
+namespace {
+constexpr char frame_upper_left = char(218), frame_horizontal = char(196), frame_upper_right = char(191);
+constexpr char frame_vertical = char(179), frame_lower_left = char(192), frame_lower_right = char(217);
+constexpr int16_t frame_left = 15, frame_right = 64, frame_top = 6, frame_bottom = 19;
+
+void frame_line(int16_t row, char left, char right) {
+    cursor_pos(frame_left, row);
+    con_putc(left);
+    for (int i = 0; i < frame_right - frame_left - 1; ++i) con_putc(frame_horizontal);
+    con_putc(right);
+}
+}  // namespace
+
+void draw_frame(int16_t blink) {
+    text_mode();
+    if (blink) blink_video();
+    frame_line(frame_top, frame_upper_left, frame_upper_right);
+    for (int16_t row = frame_top + 1; row < frame_bottom; ++row) {
+        cursor_pos(frame_left, row);
+        con_putc(frame_vertical);
+        cursor_pos(frame_right, row);
+        con_putc(frame_vertical);
+    }
+    frame_line(frame_bottom, frame_lower_left, frame_lower_right);
+    if (blink) normal_video();
 }

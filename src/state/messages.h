@@ -23,3 +23,7 @@ void out_of_memory_report();     // sets app.run_failed = 1
 // Shows the help file name of directory on a cleared text screen and waits
 // for a key; 0 when the file cannot be opened.
 [[nodiscard]] int16_t show_help(const std::string& directory, const std::string& name);
+
+// The standard dialog frame, columns 15 to 64, rows 6 to 19, on a cleared
+// text screen; it blinks when the flag is nonzero.
+void draw_frame(int16_t blink);

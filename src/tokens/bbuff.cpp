@@ -11,9 +11,9 @@
 #include <iterator>
 #include <new>
 #include "frontend/inputtext.h"
-#include "platform/printer.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "state/options.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "platform/blankmemory.h"
-#include "platform/graphics_memory.h"
+#include "platform/host/blankmemory.h"
+#include "platform/pc/graphics_memory.h"
 #include "tokens/tokenfile.h"
 
 constexpr int bb_row_slots = 1024;

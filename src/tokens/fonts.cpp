@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/names.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/host/report.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/names.h"
+#include "platform/pc/program.h"
+#include "platform/pc/video.h"
 #include "state/appstate.h"
 #include "tokens/ratios.h"
 

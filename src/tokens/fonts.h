@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/dosfile.h"
-#include "platform/vpc.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/vpc.h"
 
 // Dots a character advances at ratio 1: its 8-pixel glyph and 2 of space.
 constexpr int16_t full_size_advance = 10;

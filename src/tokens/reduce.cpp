@@ -2,8 +2,8 @@
 #include "tokens/reduce.h"
 #include <cerrno>
 #include <string>
-#include "platform/dosfile.h"
-#include "platform/printer.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/printer.h"
 #include "state/appstate.h"
 #include "state/messages.h"
 #include "tokens/bbuff.h"

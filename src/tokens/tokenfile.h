@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 enum TokenKind : int16_t {
     kind_moveto = 1, kind_lineto = 2, kind_drawtext = 3, kind_framerect = 4,

@@ -5,7 +5,7 @@
 #include "frontend/box.h"
 #include "frontend/inputtext.h"
 #include "frontend/parser.h"
-#include "platform/printer.h"
+#include "platform/pc/printer.h"
 #include "prettify/prettify.h"
 #include "state/appstate.h"
 #include "tools/qxtool.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-#include "platform/escp.h"
-#include "platform/handles.h"
-#include "platform/termtext.h"
+#include "platform/pc/escp.h"
+#include "platform/host/handles.h"
+#include "platform/host/termtext.h"
 #include "tokens/fonts.h"
 #include "tools/qxtool.h"
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 #include "construct/chart.h"
-#include "platform/png.h"
-#include "platform/termtext.h"
+#include "platform/pages/png.h"
+#include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "tokens/bbuff.h"
 #include "tokens/ratios.h"

@@ -7,9 +7,9 @@
 #include <exception>
 #include <new>
 #include "frontend/inputtext.h"
-#include "platform/printer.h"
-#include "platform/program.h"
-#include "platform/termtext.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/program.h"
+#include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "shell/mainloop.h"
 #include "state/options.h"

@@ -7,10 +7,10 @@
 #include <vector>
 #include "construct/chart.h"
 #include "construct/fixture.h"
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/vpc.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/program.h"
+#include "platform/pc/vpc.h"
 #include "support/support.h"
 
 namespace construct_test {

@@ -4,8 +4,8 @@
 #include <vector>
 #include "construct/emit.h"
 #include "construct/fixture.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/program.h"
 
 namespace construct_test {
 namespace {

@@ -1,7 +1,7 @@
 #include "construct/fixture.h"
 #include "construct/listings.h"
-#include "platform/dosfile.h"
-#include "platform/vpc.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/vpc.h"
 #include "tokens/fonts.h"
 #include "support/program_state.h"
 

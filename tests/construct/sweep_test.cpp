@@ -11,7 +11,7 @@
 #include <vector>
 #include "construct/chart.h"
 #include "construct/fixture.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "support/support.h"
 
 namespace construct_test {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "platform/backend/window_screen.h"
-#include "platform/cp437.h"
+#include "platform/window/window_screen.h"
+#include "platform/host/cp437.h"
 #include "support/support.h"
 
 namespace window_e2e {

@@ -8,8 +8,8 @@
 #include <vector>
 #include "construct/chart.h"
 #include "export/drawing.h"
-#include "platform/printer.h"
-#include "platform/program.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/program.h"
 #include "state/appstate.h"
 #include "state/options.h"
 #include "support/program_state.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "frontend_fixture.h"
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include "construct/listings.h"
 #include "frontend_fixture.h"
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 #include "support/typed_keys.h"
 
 namespace {

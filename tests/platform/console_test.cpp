@@ -1,9 +1,10 @@
 // The ANSI interpreter over the text screen and the dialog frame.
 #include <gtest/gtest.h>
 #include <string>
-#include "platform/console.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
+#include "state/messages.h"
 #include "support/screen.h"
 
 namespace {

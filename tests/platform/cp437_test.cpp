@@ -2,7 +2,7 @@
 // reading and writing UTF-8.
 #include <gtest/gtest.h>
 #include <string>
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
-#include "platform/dosfile.h"
-#include "platform/dosfile_rewrite.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dosfile_rewrite.h"
 #include "support/support.h"
 
 namespace {

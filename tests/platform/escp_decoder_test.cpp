@@ -7,10 +7,11 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "platform/png.h"
-#include "platform/escp.h"
-#include "platform/printer.h"
-#include "platform/program.h"
+#include "platform/pc/settings.h"
+#include "platform/pages/png.h"
+#include "platform/pc/escp.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/program.h"
 #include "support/support.h"
 
 namespace {

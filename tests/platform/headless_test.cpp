@@ -4,17 +4,18 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include "platform/pc/settings.h"
 #include "platform/backend/choose.h"
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 #include "platform/backend/headless.h"
-#include "platform/png.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/pages/png.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/program.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "support/support.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // and F1 help in the middle of an entry.
 #include <gtest/gtest.h>
 #include <string>
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/lineedit.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/lineedit.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "support/screen.h"
 
 namespace {

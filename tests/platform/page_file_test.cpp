@@ -11,11 +11,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "platform/escp.h"
-#include "platform/fixedname.h"
-#include "platform/handles.h"
-#include "platform/png.h"
-#include "platform/wholefile.h"
+#include "platform/pc/escp.h"
+#include "platform/host/fixedname.h"
+#include "platform/host/handles.h"
+#include "platform/pages/png.h"
+#include "platform/host/wholefile.h"
 #include "support/support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <cstdio>
 #include <random>
-#include "platform/handles.h"
-#include "platform/png.h"
+#include "platform/host/handles.h"
+#include "platform/pages/png.h"
 #include "support/support.h"
 
 namespace {

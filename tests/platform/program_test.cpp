@@ -7,13 +7,14 @@
 #include <vector>
 #include <string>
 #include <unistd.h>
+#include "platform/pc/settings.h"
 #include "platform/backend/choose.h"
-#include "platform/backend.h"
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/program.h"
-#include "platform/vpc.h"
+#include "platform/pc/backend.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/program.h"
+#include "platform/pc/vpc.h"
 #include "support/support.h"
 
 namespace {

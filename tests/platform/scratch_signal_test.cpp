@@ -10,8 +10,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "platform/dosfile.h"
-#include "platform/program.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/program.h"
 #include "support/support.h"
 
 namespace {

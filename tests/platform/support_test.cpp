@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "platform/backend/headless.h"
-#include "platform/console.h"
-#include "platform/vpc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/vpc.h"
 #include "support/support.h"
 
 namespace {

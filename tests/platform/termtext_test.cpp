@@ -1,7 +1,7 @@
 // Text on its way to the real terminal: printable characters pass, anything
 // a terminal could take for a command is spelt out.
 #include <gtest/gtest.h>
-#include "platform/termtext.h"
+#include "platform/host/termtext.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "platform/backend/tty_keys.h"
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 #include "platform/backend/tty_picture.h"
-#include "platform/vpc.h"
+#include "platform/pc/vpc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include "platform/backend/tty_signals.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

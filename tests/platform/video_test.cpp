@@ -5,14 +5,15 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "platform/pc/settings.h"
 #include "platform/backend/snapshot.h"
-#include "platform/console.h"
-#include "platform/graphics_memory.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
-#include "platform/program.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/graphics_memory.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/program.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "support/support.h"
 
 namespace {

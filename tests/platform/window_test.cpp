@@ -7,17 +7,18 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "platform/backend.h"
+#include "platform/pc/settings.h"
+#include "platform/pc/backend.h"
 #include "platform/backend/choose.h"
 #include "platform/backend/snapshot.h"
-#include "platform/backend/window.h"
-#include "platform/backend/window_keys.h"
-#include "platform/backend/window_screen.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/window/window.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_screen.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/program.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "support/program_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "frontend/frontend_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <unistd.h>
 #include <string>
 #include <sys/stat.h>
-#include "platform/names.h"
+#include "platform/dos/names.h"
 #include "menus_fixture.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 #include "support/support.h"
 
 using namespace menus_test;

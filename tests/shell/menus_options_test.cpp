@@ -2,7 +2,7 @@
 // clamps, the orientation change and the room kept for the file name.
 #include <string>
 #include "menus_fixture.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 using namespace menus_test;
 

@@ -1,7 +1,7 @@
 // The message boxes, the help screens and the out-of-memory report.
 #include "shell/help.h"
-#include "platform/console.h"
-#include "platform/program.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program.h"
 #include "state/messages.h"
 #include "spine_fixture.h"
 

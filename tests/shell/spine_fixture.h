@@ -9,11 +9,11 @@
 #include <unistd.h>
 #include <vector>
 #include "frontend/inputtext.h"
-#include "platform/keyboard.h"
-#include "platform/lineedit.h"
-#include "platform/printer.h"
-#include "platform/video.h"
-#include "platform/vpc.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/lineedit.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/video.h"
+#include "platform/pc/vpc.h"
 #include "state/appstate.h"
 #include "shell/menu.h"
 #include "state/options.h"

@@ -1,5 +1,5 @@
 // The main menu screen and the key handler both menus share.
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "shell/menu.h"
 #include "spine_fixture.h"
 

@@ -1,9 +1,9 @@
 #include "support/screen.h"
 #include <sstream>
 #include "platform/backend/snapshot.h"
-#include "platform/cp437.h"
-#include "platform/graphics_memory.h"
-#include "platform/vpc.h"
+#include "platform/host/cp437.h"
+#include "platform/pc/graphics_memory.h"
+#include "platform/pc/vpc.h"
 #include "support/support.h"
 
 namespace {

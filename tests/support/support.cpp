@@ -19,8 +19,8 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include "platform/handles.h"
-#include "platform/png.h"
+#include "platform/host/handles.h"
+#include "platform/pages/png.h"
 
 extern char** environ;
 

@@ -14,9 +14,9 @@
 #include <deque>
 #include <string>
 #include <vector>
-#include "platform/backend.h"
-#include "platform/keyboard.h"
-#include "platform/vpc.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/vpc.h"
 #include "support/screen.h"
 
 // Hands over one key each time the program waits; a wait with no key left

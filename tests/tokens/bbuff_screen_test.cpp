@@ -4,7 +4,7 @@
 // there, however little of it the pass copied since.
 #include <random>
 #include "bbuff_fixture.h"
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 namespace {
 

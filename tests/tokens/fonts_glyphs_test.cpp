@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 #include "support/support.h"
 
 namespace {

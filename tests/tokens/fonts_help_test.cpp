@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "platform/console.h"
-#include "platform/vpc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/vpc.h"
 #include "support/support.h"
 
 namespace {

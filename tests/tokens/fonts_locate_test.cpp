@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "platform/dosfile.h"
-#include "platform/program.h"
-#include "platform/vpc.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/program.h"
+#include "platform/pc/vpc.h"
 #include "state/appstate.h"
 #include "support/support.h"
 #include "tokens/fonts.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
-#include "platform/vpc.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/vpc.h"
 #include "state/appstate.h"
 #include "tokens/tokenfile.h"
 #include "support/program_state.h"

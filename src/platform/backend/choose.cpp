@@ -1,6 +1,7 @@
 // Which backend shows the virtual PC: the setting, else a terminal when
 // there is one, else a window when the program was started from a desktop
 // with no terminal at all, else the key script.
+#include "platform/pc/settings.h"
 #include "platform/backend/choose.h"
 #include <cerrno>
 #include <cstdio>
@@ -9,11 +10,11 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 #include "platform/backend/tty_picture.h"
-#include "platform/printer.h"
-#include "platform/program.h"
-#include "platform/termtext.h"
+#include "platform/pc/printer.h"
+#include "platform/pc/program.h"
+#include "platform/host/termtext.h"
 
 namespace {
 

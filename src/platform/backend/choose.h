@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 std::unique_ptr<Backend> make_headless_backend();
 std::unique_ptr<Backend> make_tty_backend();   // null when no terminal can be used

@@ -3,6 +3,7 @@
 // key wait can be written to a log (TESSARY_SCREEN_LOG), text screens as
 // rows of characters and attributes, graphics screens as PNG files beside
 // the log. Nothing is ever written to the terminal.
+#include "platform/pc/settings.h"
 #include "platform/backend/choose.h"
 #include "platform/backend/headless.h"
 #include <array>
@@ -10,16 +11,16 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
-#include "platform/backend.h"
-#include "platform/cp437.h"
-#include "platform/handles.h"
-#include "platform/png.h"
+#include "platform/pc/backend.h"
+#include "platform/host/cp437.h"
+#include "platform/host/handles.h"
+#include "platform/pages/png.h"
 #include "platform/backend/snapshot.h"
-#include "platform/paths.h"
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/termtext.h"
+#include "platform/host/paths.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/program.h"
+#include "platform/host/termtext.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/vpc.h"
+#include "platform/pc/vpc.h"
 
 // One step of a key script.
 struct ScriptItem {

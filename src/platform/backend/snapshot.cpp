@@ -1,7 +1,7 @@
 // Reading the virtual PC's screens back in the layouts of the cards.
 #include "platform/backend/snapshot.h"
-#include "platform/paths.h"
-#include "platform/cp437.h"
+#include "platform/host/paths.h"
+#include "platform/host/cp437.h"
 
 namespace {
 void unpack_row(const uint8_t* row, int width, uint8_t* out) {

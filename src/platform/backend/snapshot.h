@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/vpc.h"
+#include "platform/pc/vpc.h"
 
 // The graphics screen of the current mode (640 x 200 colour, 720 x 348
 // monochrome card), read from the memory layout of the card: one byte a pixel,

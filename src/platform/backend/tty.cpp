@@ -19,15 +19,16 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include "platform/pc/settings.h"
 #include "platform/backend/choose.h"
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 #include "platform/backend/tty_keys.h"
 #include "platform/backend/tty_picture.h"
 #include "platform/backend/tty_signals.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/vpc.h"
+#include "platform/host/cp437.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/program.h"
+#include "platform/pc/vpc.h"
 
 // ncurses' macros for terminfo capabilities would clash with our names.
 #undef lines

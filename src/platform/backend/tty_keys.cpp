@@ -3,8 +3,8 @@
 // characters, each turned into the pair the PC's BIOS would have delivered.
 #include "platform/backend/tty_keys.h"
 #include <curses.h>
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
+#include "platform/host/cp437.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/vpc.h"
+#include "platform/pc/vpc.h"
 
 // How long a lone ESC waits for the rest of a sequence before it is the Esc key.
 constexpr int64_t tty_escape_delay_ms = 25;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 #include "platform/backend/tty_picture.h"
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace {
 

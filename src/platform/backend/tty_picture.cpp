@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include "platform/backend/snapshot.h"
-#include "platform/graphics_memory.h"
+#include "platform/pc/graphics_memory.h"
 
 namespace {
 

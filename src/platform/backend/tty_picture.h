@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/vpc.h"
+#include "platform/pc/vpc.h"
 
 enum class PictureMode : uint8_t { symbols, sixel, kitty };
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <unistd.h>
-#include "platform/program.h"
+#include "platform/pc/program.h"
 
 namespace {
 

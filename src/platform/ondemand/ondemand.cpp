@@ -1,11 +1,12 @@
 // Loading the libraries of this folder when a function of theirs is first
 // called.
+#include "platform/host/report.h"
 #include "platform/ondemand/ondemand.h"
 #include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "platform/program.h"
+#include "platform/pc/program.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 // they are, the run ends with a message instead of a crash.
 #include <cstdlib>
 #include <string>
+#include "platform/host/report.h"
 #include "platform/ondemand/ondemand.h"
-#include "platform/program.h"
+#include "platform/pc/program.h"
 
 namespace {
 std::string trouble(const char* library, const char* name) {

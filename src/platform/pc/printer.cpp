@@ -1,0 +1,240 @@
+// The printer port. The stream goes byte for byte to the device or file the
+// setting names (by default "tessary.prn" in the current directory), or to
+// the virtual printer: for PNG pages it decodes the stream as it comes and
+// writes each page picture as soon as the page leaves the printer; for a
+// PDF it gets the whole stream at the end and writes the one file.
+#include "platform/host/report.h"
+#include "platform/pc/settings.h"
+#include "platform/pc/printer.h"
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+#include "platform/dos/dosfile.h"
+#include "platform/pc/escp.h"
+#include "platform/host/fixedname.h"
+#include "platform/host/format.h"
+#include "platform/host/termtext.h"
+#include "platform/pc/vpc.h"
+
+PrinterState printer;
+
+namespace {
+
+constexpr const char* default_printer_file = "tessary.prn";
+
+struct PrinterSink {
+    FilePtr fp = {};
+    std::vector<uint8_t> collected = {};  // the stream for a PDF
+    EscpPrinter pages = {};               // the virtual printer writing PNG pages
+    std::string page_failure = {};        // why a page picture was not written
+    PrinterTrouble trouble = PrinterTrouble::none;
+};
+
+PrinterSink sink;
+
+bool ends_with(const std::string& name, const char* tail) {
+    size_t n = std::strlen(tail);
+    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+}
+
+// The first trouble is the one that counts; errno says which it is.
+void note_trouble(int error) {
+    if (sink.trouble != PrinterTrouble::none) return;
+    sink.trouble = error == EPIPE ? PrinterTrouble::reader_gone
+                   : error == ENOMEM ? PrinterTrouble::out_of_memory
+                                     : PrinterTrouble::write_failed;
+}
+
+void collect(const void* data, size_t n) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    try {
+        sink.collected.insert(sink.collected.end(), bytes, bytes + n);
+    } catch (const std::bad_alloc&) {
+        note_trouble(ENOMEM);
+    }
+}
+
+EscpPaper paper_loaded() { return EscpPaper{printer.paper_width_inches, printer.paper_length_inches}; }
+
+// The PDF, from a stream taken out of the sink first, so that a second
+// close has nothing left to do.
+PrinterTrouble write_pdf(std::vector<uint8_t> stream) {
+    try {
+        return escp_write_pdf(stream, printer.path, paper_loaded()) ? PrinterTrouble::none
+                                                                    : PrinterTrouble::write_failed;
+    } catch (const std::bad_alloc&) {
+        return PrinterTrouble::out_of_memory;
+    }
+}
+
+// Each PNG page is written when it leaves the virtual printer, so that it
+// can be looked at while the program runs. Text is drawn with the full-size
+// chart font the program has loaded. A page that cannot be written stops
+// the printer: the trouble counts from then on, and is told at the end.
+void start_page_pictures() {
+    std::string prefix = printer.path.substr(0, printer.path.size() - 4);
+    escp_start(sink.pages, vpc.bios_font, paper_loaded(), [prefix](const EscpPage& page) {
+        errno = 0;
+        if (escp_write_page_file(prefix, page)) return true;
+        // The picture library had no memory: the out-of-memory report says so.
+        if (errno == ENOMEM) {
+            note_trouble(ENOMEM);
+            return false;
+        }
+        sink.page_failure = "cannot write the page picture " + escp_page_file(prefix, page.number);
+        note_trouble(EIO);
+        return false;
+    });
+}
+
+void feed_page_pictures(const void* data, size_t n) {
+    try {
+        escp_feed(sink.pages, static_cast<const uint8_t*>(data), n);
+    } catch (const std::bad_alloc&) {
+        note_trouble(ENOMEM);
+    }
+}
+
+// The last pages out of the virtual printer; what went wrong is told now.
+PrinterTrouble finish_page_pictures(PrinterTrouble trouble) {
+    try {
+        if (escp_finish(sink.pages) < 0)
+            sink.page_failure = "more than " + std::to_string(escp_most_pages) +
+                                " pages; the rest of the printer stream was not drawn";
+    } catch (const std::bad_alloc&) {
+        if (trouble == PrinterTrouble::none) trouble = PrinterTrouble::out_of_memory;
+    }
+    if (!sink.page_failure.empty()) {
+        report_to_user("tessary: virtual printer: " + sink.page_failure);
+        if (trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
+    }
+    return trouble;
+}
+
+}  // namespace
+
+void printer_open() {
+    if (printer.open) return;
+    printer = PrinterState{};
+    sink = PrinterSink{};
+    const bool named_by_user = !settings.printer.empty();
+    printer.path = named_by_user ? settings.printer : default_printer_file;
+    if (ends_with(printer.path, ".png") || ends_with(printer.path, ".pdf")) {
+        // The pages are written at the end, perhaps from another directory.
+        if (printer.path[0] != '/') printer.path = dos_getcwd() + "/" + printer.path;
+        printer.png = true;
+        printer.pdf = ends_with(printer.path, ".pdf");
+        printer.open = true;
+        if (!printer.pdf) start_page_pictures();
+        return;
+    }
+    // A pipe nobody reads is a printer that is not ready; the file the
+    // program names itself follows no other user's link.
+    sink.fp = open_output_stream(printer.path, !named_by_user);
+    printer.open = sink.fp != nullptr;
+}
+
+bool printer_setting_makes_pdf() { return ends_with(settings.printer, ".pdf"); }
+
+void printer_open_stderr() {
+    printer_close();
+    printer = PrinterState{};
+    sink = PrinterSink{};
+    printer.open = true;
+    printer.to_stderr = true;
+    printer.path = "standard error";
+}
+
+void printer_write(const void* data, size_t n) {
+    if (!printer.open || n == 0) return;
+    if (printer.pdf) {
+        if (sink.trouble == PrinterTrouble::none) collect(data, n);
+        return;
+    }
+    if (printer.png) {
+        if (sink.trouble == PrinterTrouble::none) feed_page_pictures(data, n);
+        return;
+    }
+    if (printer.to_stderr) {
+        // The tool's messages reach a terminal: names and texts of designs
+        // must not act on it.
+        std::string safe = terminal_safe(std::string(static_cast<const char*>(data), n));
+        if (std::fwrite(safe.data(), 1, safe.size(), stderr) != safe.size()) note_trouble(errno);
+        return;
+    }
+    if (std::fwrite(data, 1, n, sink.fp.get()) != n) note_trouble(errno);
+}
+
+void printer_puts(const char* text) { printer_write(text, std::strlen(text)); }
+
+void printer_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = format_text(format, args);
+    va_end(args);
+    printer_write(out.data(), out.size());
+}
+
+void printer_flush() {
+    if (!printer.open || printer.png) return;
+    std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
+    if (std::fflush(fp) != 0) note_trouble(errno);
+}
+
+PrinterTrouble printer_close() {
+    if (!printer.open) return PrinterTrouble::none;
+    printer_flush();
+    printer.open = false;
+    PrinterTrouble trouble = sink.trouble;
+    if (printer.pdf) {
+        std::vector<uint8_t> stream;
+        stream.swap(sink.collected);
+        if (trouble == PrinterTrouble::none) trouble = write_pdf(std::move(stream));
+    } else if (printer.png) {
+        trouble = finish_page_pictures(trouble);
+    } else if (sink.fp) {
+        if (!close_file(sink.fp) && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
+    }
+    sink = PrinterSink{};
+    return trouble;
+}
+
+bool printer_is_open() { return printer.open; }
+
+void printer_load_paper(double width_inches, double length_inches) {
+    printer.paper_width_inches = width_inches;
+    printer.paper_length_inches = length_inches;
+    if (printer.open && printer.png && !printer.pdf) escp_load_paper(sink.pages, paper_loaded());
+}
+
+void reset(PrinterState& p) {
+    if (&p == &printer) printer_close();
+    p = PrinterState{};
+}
+
+bool printer_writable() {
+    if (!printer.open || sink.trouble != PrinterTrouble::none) return false;
+    if (printer.png) return true;
+    std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
+    return !std::ferror(fp);
+}
+
+PrinterTrouble printer_trouble() {
+    if (sink.trouble == PrinterTrouble::none && printer.open && !printer.png) {
+        std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
+        if (fp && std::ferror(fp)) return PrinterTrouble::write_failed;
+    }
+    return sink.trouble;
+}
+
+void printer_forget_trouble() {
+    sink.trouble = PrinterTrouble::none;
+    if (sink.fp) std::clearerr(sink.fp.get());
+    // The virtual printer takes pages again after one it could not write.
+    if (!sink.pages.runaway) sink.pages.stopped = false;
+}
+
+int16_t printer_ready() { return printer_writable() ? 1 : 0; }

@@ -1,0 +1,151 @@
+// The virtual printer's pages as one PDF file: each page the paper's size,
+// the printed dots on it as a one-bit image at the printer's resolution
+// (a stencil the PDF keeps losslessly), so that a PDF printer prints the
+// same dots with the same page breaks.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include "platform/pc/escp.h"
+#include "platform/pdf/cairo_owners.h"
+#include "platform/host/wholefile.h"
+
+namespace {
+
+constexpr double points_per_inch = 72.0;
+
+
+// The rightmost inked column, plus one.
+int inked_width(const EscpPage& page) {
+    const size_t row_bytes = (size_t(page.width) + 7) / 8;
+    int right = 0;
+    for (int y = 0; y < page.height; ++y) {
+        const uint8_t* row = page.bits.data() + size_t(y) * page.stride;
+        for (size_t i = row_bytes; i-- > size_t(right) / 8;)
+            if (row[i]) {
+                right = std::max(right, int(i * 8) + 8 - std::countr_zero(unsigned(row[i])));
+                break;
+            }
+    }
+    return right;
+}
+
+// The paper's size in points; without a paper, the sheet the page came on.
+// Ink beyond the paper's width widens the page to the carriage, so that
+// nothing printed is lost.
+void page_size(const EscpPage& page, const EscpPaper& paper, double& width, double& height) {
+    width = double(page.width) / escp_page_dpi * points_per_inch;
+    height = double(page.height) / escp_page_dpi * points_per_inch;
+    if (paper.width_inches > 0) {
+        width = paper.width_inches * points_per_inch;
+        if (inked_width(page) > int(paper.width_inches * escp_page_dpi))
+            width = double(escp_carriage_width) / escp_page_dpi * points_per_inch;
+    }
+    if (paper.length_inches > 0) height = paper.length_inches * points_per_inch;
+    // cairo keeps a page's extent in whole points and cuts the image there:
+    // a paper of 969.6 points is given 970, so its last dot stays on it.
+    width = std::ceil(width - 1e-6);
+    height = std::ceil(height - 1e-6);
+}
+
+// Each byte of a word with its bits in the other order.
+constexpr uint64_t bytes_reversed(uint64_t x) {
+    x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+    x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+static_assert(bytes_reversed(0x8001C0F0ull) == 0x0180030Full);
+
+// n bytes, each with its bits in the other order, eight at a time.
+void copy_reversed(const uint8_t* from, uint8_t* to, size_t n) {
+    for (size_t i = 0; i < n; i += 8) {
+        const size_t k = std::min<size_t>(8, n - i);
+        uint64_t word = 0;
+        std::memcpy(&word, from + i, k);
+        word = bytes_reversed(word);
+        std::memcpy(to + i, &word, k);
+    }
+}
+
+// The page's dots as a one-bit alpha image: ink opaque. One-bit pixels are
+// packed into 32-bit words, the first pixel in the lowest bit on a
+// little-endian machine (so each byte of the page's rows goes in with its
+// bits reversed), in the highest otherwise (the rows' own order).
+SurfacePtr page_image(const EscpPage& page) {
+    SurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_A1, page.width, page.height));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return image;
+    cairo_surface_flush(image.get());
+    uint8_t* data = cairo_image_surface_get_data(image.get());
+    int stride = cairo_image_surface_get_stride(image.get());
+    const size_t row_bytes = (size_t(page.width) + 7) / 8;
+    for (int y = 0; y < page.height; ++y) {
+        uint8_t* to = data + size_t(y) * size_t(stride);
+        const uint8_t* from = page.bits.data() + size_t(y) * page.stride;
+        if constexpr (std::endian::native == std::endian::little)
+            copy_reversed(from, to, row_bytes);
+        else
+            std::memcpy(to, from, row_bytes);
+    }
+    cairo_surface_mark_dirty(image.get());
+    return image;
+}
+
+bool draw_page(cairo_surface_t* pdf, const EscpPage& page, const EscpPaper& paper) {
+    double width = 0, height = 0;
+    page_size(page, paper, width, height);
+    cairo_pdf_surface_set_size(pdf, width, height);
+    SurfacePtr image = page_image(page);
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return false;
+    ContextPtr cr(cairo_create(pdf));
+    double scale = points_per_inch / escp_page_dpi;
+    cairo_scale(cr.get(), scale, scale);
+    PatternPtr mask(cairo_pattern_create_for_surface(image.get()));
+    cairo_pattern_set_filter(mask.get(), CAIRO_FILTER_NEAREST);
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    cairo_mask(cr.get(), mask.get());
+    cairo_show_page(cr.get());
+    return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool escp_write_pdf_file(const std::vector<uint8_t>& stream, const std::string& path, const uint8_t* glyphs,
+                         const EscpPaper& paper, int& pages, std::string& failure) {
+    pages = 0;
+    failure.clear();
+    WholeFile file;
+    if (!whole_file_open(file, path)) {
+        failure = "cannot write " + path + ": " + whole_file_failure(file);
+        return false;
+    }
+    SurfacePtr pdf(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, escp_sheet_width,
+                                                       escp_sheet_height));
+    cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, path.c_str());
+    bool drawn = true;
+    int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
+        drawn = draw_page(pdf.get(), page, paper);
+        if (drawn) ++pages;
+        return drawn;
+    });
+    cairo_surface_finish(pdf.get());
+    bool finished = cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS;
+    pdf.reset();
+    if (decoded < 0)
+        failure = "more than " + std::to_string(escp_most_pages) +
+                  " pages; the rest of the printer stream was not drawn";
+    else if (file.error)
+        failure = "cannot write " + path + ": " + whole_file_failure(file);
+    else if (!drawn || !finished)
+        failure = "cannot make the pages of " + path;
+    if (!failure.empty()) return false;
+    // Nothing was printed: no file, as no page picture is written either.
+    if (pages == 0) return true;
+    if (!whole_file_commit(file)) {
+        failure = "cannot write " + path + ": " + whole_file_failure(file);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,480 @@
+// The window backend: the virtual PC's screen in an SDL window, scaled sharp
+// and letterboxed, redrawn where it changed; keys and typed text from the
+// window's events. Waiting for a key sleeps in SDL's event wait: an idle
+// program wakes only for the blink of the cursor.
+#include "platform/pc/settings.h"
+#include "platform/window/window.h"
+#include <SDL.h>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include "platform/pc/backend.h"
+#include "platform/backend/choose.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/snapshot.h"
+#include "platform/backend/tty_picture.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_screen.h"
+#include "platform/host/cp437.h"
+#include "platform/dos/dosfile.h"
+#include "platform/host/handles.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/paths.h"
+#include "platform/pages/png.h"
+#include "platform/pc/program.h"
+#include "platform/host/termtext.h"
+#include "platform/pc/vpc.h"
+
+namespace {
+
+constexpr int status_interrupted = 130;     // as a shell reports Ctrl-C
+constexpr int fallback_desktop_width = 1280, fallback_desktop_height = 800;
+constexpr int min_window_width = 320, min_window_height = 200;
+constexpr const char* program_title = "Tessary";
+
+SDL_Window* open_window = nullptr;          // the one window, for window_pixels
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+uint32_t map_colour(const SDL_PixelFormat* f, uint32_t rgb) {
+    return SDL_MapRGB(f, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
+bool same_place(const Placement& a, const Placement& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The part of the picture that differs from what is shown, as rows and
+// columns of the picture; false when nothing differs.
+bool changed_box(const ScreenImage& now, const ScreenImage& shown, int& r0, int& r1, int& c0, int& c1) {
+    r0 = now.height;
+    r1 = -1;
+    c0 = now.width;
+    c1 = -1;
+    for (int y = 0; y < now.height; ++y) {
+        const uint8_t* a = now.lit.data() + size_t(y) * size_t(now.width);
+        const uint8_t* b = shown.lit.data() + size_t(y) * size_t(now.width);
+        for (int x = 0; x < now.width; ++x) {
+            if (a[x] == b[x]) continue;
+            r0 = std::min(r0, y);
+            r1 = std::max(r1, y);
+            c0 = std::min(c0, x);
+            c1 = std::max(c1, x);
+        }
+    }
+    return r1 >= 0;
+}
+
+std::string absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    return dos_getcwd() + "/" + path;
+}
+
+class WindowBackend : public Backend {
+public:
+    WindowBackend(SDL_Window* window, bool scripted, std::vector<ScriptItem> script, const std::string& log_path)
+        : window_(window), scripted_(scripted), script_(std::move(script)), log_path_(absolute(log_path)),
+          start_(std::chrono::steady_clock::now()) {
+        open_window = window_;
+        if (!log_path_.empty()) {
+            log_.reset(std::fopen(log_path_.c_str(), "w"));
+            if (!log_) std::fprintf(stderr, "tessary: cannot write the screen log %s\n", log_path_.c_str());
+        }
+    }
+
+    ~WindowBackend() override { stop(); }
+
+    void present(bool before_key_wait) override {
+        if (stopped_) return;
+        int64_t now = now_ms();
+        bool changed = vpc.generation != shown_generation_ || !drawn_valid_;
+        bool blink_restarted = false;
+        // Everything typed shows at once: the blink starts afresh at each key wait.
+        if (before_key_wait) blink_restarted = restart_blink(now);
+        bool due = picture_due(pacing_, now, before_key_wait, changed);
+        if (due || blink_restarted) {
+            take_window_events();
+            shown_generation_ = vpc.generation;
+            draw();
+            // The next frame counts from here, so that a slow picture leaves
+            // the work its whole frame.
+            picture_made(pacing_, now_ms());
+        }
+        if (before_key_wait) {
+            show_title();
+            // A loop that waits for a key a little at a time (the viewer)
+            // shows the same screen at every turn: it is logged once.
+            if (log_ && !logged_since_key_) log_screen();
+            logged_since_key_ = true;
+        }
+    }
+
+    bool wait_input(int timeout_ms) override {
+        if (stopped_) return false;
+        if (timeout_ms == 0) {
+            // A poll from work under way: a change it made shows once its frame is due.
+            present(false);
+            bool got = drain_events();
+            // A batch run finishes the file under way before a close ends it.
+            if (!end_requests.between_files_only) end_if_closed();
+            (void)got;
+            return true;
+        }
+        if (scripted_) return type_from_script();
+        int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+        for (;;) {
+            bool got = wait_for_events(deadline);
+            end_if_closed();
+            if (got) return true;
+            if (deadline >= 0 && now_ms() >= deadline) return true;
+        }
+    }
+
+    void take_end_request() override {
+        if (stopped_) return;
+        drain_events();
+        end_if_closed();
+    }
+
+    int64_t now_ms() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    void stop() override {
+        if (stopped_) return;
+        stopped_ = true;
+        canvas_.reset();
+        open_window = nullptr;
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        // SDL's video stays up until the process ends: quitting it unloads
+        // the display libraries it opened, and what they keep for the rest
+        // of the process would then show as lost memory to a leak checker.
+        // The connection to the display closes with the process.
+        SDL_PumpEvents();
+    }
+
+private:
+    // ---- events ---------------------------------------------------------------
+
+    // Sleeps in SDL's wait until an event comes, the deadline passes or the
+    // blink changes; true when a key was pushed.
+    bool wait_for_events(int64_t deadline) {
+        int64_t now = now_ms();
+        int64_t wait = -1;
+        if (deadline >= 0) wait = std::max<int64_t>(deadline - now, 0);
+        if (blinking()) {
+            int64_t to_blink = ms_to_next_blink(now - blink_start_ms_);
+            wait = wait < 0 ? to_blink : std::min(wait, to_blink);
+        }
+        SDL_Event e;
+        int got_event = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(wait));
+        bool got = got_event && handle(e);
+        got = drain_events() || got;
+        follow_blink();
+        return got;
+    }
+
+    bool drain_events() {
+        bool got = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) got = handle(e) || got;
+        return got;
+    }
+
+    // Only what the window itself needs while the program works: its size,
+    // its exposure and a request to close. Keys wait in SDL's queue.
+    void take_window_events() {
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) handle(e);
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) handle(e);
+    }
+
+    // True when the event put a key into the keyboard buffer.
+    bool handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT: close_requested_ = true; return false;
+        case SDL_WINDOWEVENT: window_event(e.window); return false;
+        case SDL_KEYDOWN: return key_down(e.key.keysym);
+        case SDL_TEXTINPUT: {
+            if (SDL_GetModState() & KMOD_CTRL) return false;   // the key press gave its control character
+            std::vector<Key> keys = window_text_keys(e.text.text);
+            for (const Key& k : keys) push(k);
+            return !keys.empty();
+        }
+        default: return false;
+        }
+    }
+
+    void window_event(const SDL_WindowEvent& w) {
+        switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            surface_ = nullptr;   // the window's memory is made anew at its new size
+            drawn_valid_ = false;
+            draw();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (surface_) SDL_UpdateWindowSurface(window_);
+            break;
+        default: break;
+        }
+    }
+
+    bool key_down(const SDL_Keysym& k) {
+        WindowKey key = window_key_down(k.sym, k.mod);
+        switch (key.kind) {
+        case WindowKey::key: push(key.pc_key); return true;
+        case WindowKey::print_screen:
+            logged_since_key_ = false;
+            kbd_push_print_screen();
+            return true;
+        case WindowKey::interrupt: close_requested_ = true; return false;
+        default: return false;
+        }
+    }
+
+    void push(Key k) {
+        logged_since_key_ = false;
+        kbd_push(k);
+    }
+
+    // Closing the window ends the program as Ctrl-C does, here, where the
+    // program waits and unwinding is safe.
+    void end_if_closed() {
+        if (close_requested_) end_program(status_interrupted);
+    }
+
+    // ---- the key script -----------------------------------------------------
+
+    bool type_from_script() {
+        while (next_ < script_.size()) {
+            const ScriptItem& item = script_[next_++];
+            if (item.kind == ScriptItem::wait) {
+                int64_t until = now_ms() + item.ms;
+                while (now_ms() < until) {
+                    wait_for_events(until);
+                    end_if_closed();
+                }
+                continue;
+            }
+            if (item.kind == ScriptItem::print_screen) push_key_press(SDLK_PRINTSCREEN, KMOD_NONE);
+            else type_key(item.key);
+            bool got = drain_events();
+            end_if_closed();
+            if (got) return true;
+        }
+        return false;
+    }
+
+    void type_key(Key key) {
+        int32_t code = 0;
+        uint16_t mods = 0;
+        if (window_key_press_for(key, code, mods)) return push_key_press(code, mods);
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(window_);
+        std::string utf8;
+        append_cp437(utf8, key.ch);
+        SDL_strlcpy(e.text.text, utf8.c_str(), sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+
+    void push_key_press(int32_t code, uint16_t mods) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(window_);
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = code;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+        e.key.keysym.mod = mods;
+        SDL_PushEvent(&e);
+    }
+
+    // ---- blink ----------------------------------------------------------------
+
+    bool blinking() const { return vpc.mode == VideoMode::text; }
+
+    // True when the restart changed what is shown.
+    bool restart_blink(int64_t now) {
+        blink_start_ms_ = now;
+        BlinkState b = blink_state_at(0);
+        bool changed = b.characters_shown != blink_.characters_shown || b.cursor_shown != blink_.cursor_shown;
+        blink_ = b;
+        return changed;
+    }
+
+    void follow_blink() {
+        if (!blinking()) return;
+        BlinkState b = blink_state_at(now_ms() - blink_start_ms_);
+        if (b.characters_shown == blink_.characters_shown && b.cursor_shown == blink_.cursor_shown) return;
+        blink_ = b;
+        draw();
+    }
+
+    // ---- drawing --------------------------------------------------------------
+
+    bool get_surface() {
+        if (surface_) return true;
+        surface_ = SDL_GetWindowSurface(window_);
+        canvas_.reset();
+        if (!surface_) return false;
+        // Pixels are written four bytes at a time; a window of another depth
+        // gets them through a canvas that SDL converts.
+        if (surface_->format->BytesPerPixel != 4) {
+            canvas_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_XRGB8888));
+            if (!canvas_) return false;
+        }
+        return true;
+    }
+
+    void draw() {
+        if (!get_surface()) return;
+        SDL_Surface* target = canvas_ ? canvas_.get() : surface_;
+        ScreenImage image = screen_image(vpc, blink_);
+        Placement place = place_screen(image.width, image.height, image.aspect_num, image.aspect_den, target->w, target->h);
+        bool whole = !drawn_valid_ || !same_place(place, placement_) || image.width != shown_.width ||
+                     image.height != shown_.height || place.scale_x == 0;
+        SDL_Rect rect{0, 0, target->w, target->h};
+        if (whole) {
+            SDL_FillRect(target, nullptr, map_colour(target->format, window_bar_colour));
+            paint(target, image, place, 0, image.height - 1, 0, image.width - 1);
+        } else {
+            int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+            if (!changed_box(image, shown_, r0, r1, c0, c1)) return;
+            paint(target, image, place, r0, r1, c0, c1);
+            rect = SDL_Rect{place.x + c0 * place.scale_x, place.y + r0 * place.scale_y, (c1 - c0 + 1) * place.scale_x,
+                            (r1 - r0 + 1) * place.scale_y};
+        }
+        if (canvas_) SDL_BlitSurface(canvas_.get(), &rect, surface_, &rect);
+        if (whole) SDL_UpdateWindowSurface(window_);
+        else SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        shown_ = std::move(image);
+        placement_ = place;
+        drawn_valid_ = true;
+    }
+
+    // Paints rows r0..r1 and columns c0..c1 of the picture where the
+    // placement puts them; a picture not shown sharp is painted whole.
+    static void paint(SDL_Surface* s, const ScreenImage& img, const Placement& p, int r0, int r1, int c0, int c1) {
+        uint32_t lit = map_colour(s->format, window_lit_colour), dark = map_colour(s->format, window_dark_colour);
+        bool sharp = p.scale_x > 0;
+        int y_from = sharp ? p.y + r0 * p.scale_y : p.y, y_to = sharp ? p.y + (r1 + 1) * p.scale_y : p.y + p.height;
+        int x_from = sharp ? p.x + c0 * p.scale_x : p.x, x_to = sharp ? p.x + (c1 + 1) * p.scale_x : p.x + p.width;
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        for (int y = y_from; y < y_to; ++y) {
+            int src_y = int(int64_t(y - p.y) * img.height / p.height);
+            const uint8_t* src = img.lit.data() + size_t(src_y) * size_t(img.width);
+            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch));
+            for (int x = x_from; x < x_to; ++x) row[x] = src[int64_t(x - p.x) * img.width / p.width] ? lit : dark;
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    }
+
+    void show_title() {
+        if (vpc.design_name == titled_) return;
+        titled_ = vpc.design_name;
+        std::string title = titled_.empty() ? program_title : std::string(program_title) + " - " + titled_;
+        SDL_SetWindowTitle(window_, title.c_str());
+    }
+
+    // ---- the screen log -------------------------------------------------------
+
+    void log_screen() {
+        ++screens_;
+        std::vector<uint32_t> rgb;
+        int w = 0, h = 0;
+        std::string name = screen_picture_name(log_path_, screens_);
+        if (window_pixels(rgb, w, h)) {
+            std::vector<uint8_t> ink(rgb.size());
+            for (size_t i = 0; i < rgb.size(); ++i) ink[i] = ((rgb[i] >> 8) & 0xFF) >= 0x80;
+            if (!write_png_bitmap(beside(log_path_, name), w, h, ink))
+                std::fprintf(stderr, "tessary: cannot write the screen picture %s\n",
+                             terminal_safe(beside(log_path_, name)).c_str());
+        }
+        std::fprintf(log_.get(), "--- screen %d window %s\n", screens_, name.c_str());
+        std::fflush(log_.get());
+    }
+
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;                  // the window's own, owned by SDL
+    std::unique_ptr<SDL_Surface, SurfaceFree> canvas_ = {};
+    bool scripted_ = false;
+    std::vector<ScriptItem> script_ = {};
+    size_t next_ = 0;
+    std::string log_path_ = {};
+    FilePtr log_ = {};
+    int screens_ = 0;
+    bool logged_since_key_ = false;                   // the screen of this wait is in the log
+    std::chrono::steady_clock::time_point start_;
+    bool stopped_ = false;
+    bool close_requested_ = false;
+    FramePacing pacing_ = {};
+    uint64_t shown_generation_ = 0;
+    bool drawn_valid_ = false;
+    ScreenImage shown_ = {};
+    Placement placement_ = {};
+    BlinkState blink_ = {};
+    int64_t blink_start_ms_ = 0;
+    std::string titled_ = "-";                        // never a design's name: the first title is set
+};
+
+}  // namespace
+
+bool window_pixels(std::vector<uint32_t>& rgb, int& width, int& height) {
+    if (!open_window) return false;
+    SDL_Surface* s = SDL_GetWindowSurface(open_window);
+    if (!s) return false;
+    width = s->w;
+    height = s->h;
+    rgb.assign(size_t(width) * size_t(height), 0);
+    return SDL_ConvertPixels(width, height, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_XRGB8888,
+                             rgb.data(), width * 4) == 0;
+}
+
+std::unique_ptr<Backend> make_window_backend(std::string& why) {
+    // The program's own handlers end it on SIGINT and SIGTERM, scratch files removed.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, program_title);
+    // The window's pixels go straight to the display server: a one-bit
+    // screen needs no graphics driver, and one (with its threads) would make
+    // a blinking cursor cost more than the whole picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A chart on the screen is no film: the desktop's screen saver may come.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        SDL_Quit();
+        return nullptr;
+    }
+    SDL_DisplayMode desktop{};
+    int dw = fallback_desktop_width, dh = fallback_desktop_height;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        dw = desktop.w;
+        dh = desktop.h;
+    }
+    int w = 0, h = 0;
+    initial_window_size(dw, dh, w, h);
+    SDL_Window* window = SDL_CreateWindow(program_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                          SDL_WINDOW_RESIZABLE);
+    if (!window) {
+        why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, min_window_width, min_window_height);
+    SDL_StartTextInput();
+    std::vector<ScriptItem> script;
+    if (settings.keys_set) script = parse_key_script(settings.keys);
+    return std::make_unique<WindowBackend>(window, settings.keys_set, std::move(script), settings.screen_log);
+}
