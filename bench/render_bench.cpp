@@ -8,6 +8,7 @@
 #include <string>
 #include "frontend/inputtext.h"
 #include "platform/dos/dosfile.h"
+#include "platform/host/ownfiles.h"
 #include "platform/pc/program.h"
 #include "platform/pc/video.h"
 #include "platform/pc/vpc.h"

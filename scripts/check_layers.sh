@@ -23,7 +23,7 @@ floor_of() {
     platform/dos) echo 1 ;;
     platform/pages) echo 2 ;;
     platform/pc) echo 3 ;;
-    platform/backend | platform/pdf | platform/ondemand | state) echo 4 ;;
+    platform/backend | platform/pdf | state) echo 4 ;;
     platform/window | frontend) echo 5 ;;
     prettify | tokens) echo 6 ;;
     construct) echo 7 ;;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include "platform/host/cp437.h"
 #include "platform/pages/png.h"
 #include "platform/pdf/cairo_owners.h"
@@ -403,3 +404,18 @@ bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8
     release_faces();
     return true;
 }
+
+namespace {
+
+struct CairoChartExporter final : ChartExporter {
+    int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, const ExportRequest& request,
+                           std::string& failure) override {
+        return ::export_drawing(drawing, path, request, failure);
+    }
+};
+
+}  // namespace
+
+// The module's one entry point.
+extern "C" ChartExporter* tessary_chart_exporter() { return new CairoChartExporter; }
+static_assert(std::is_same_v<decltype(&tessary_chart_exporter), ChartExporterEntry>);

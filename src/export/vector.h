@@ -1,8 +1,12 @@
 // The chart as vector graphics at its true size: SVG, PDF or a PNG picture
-// of a chosen density, drawn from the traced token file.
+// of a chosen density, drawn from the traced token file. The drawing is
+// done by the export module (tessary-export.so), the one place that links
+// the vector library and the font library, so that qxtool's other commands
+// never map them: load_chart_exporter hands out its interface.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 #include "export/drawing.h"
 
@@ -35,3 +39,19 @@ int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, con
 // a careful user compare it with the renderer's picture: width x height
 // bytes, nonzero ink. False when there was no memory for it.
 [[nodiscard]] bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8_t>& pixels);
+
+// What the export module does, as the program reaches it.
+struct ChartExporter {
+    virtual ~ChartExporter() = default;
+    virtual int16_t export_drawing(const ChartDrawing& drawing, const std::string& path,
+                                   const ExportRequest& request, std::string& failure) = 0;
+};
+
+// The export module's interface; null when the module is missing or
+// broken, with one line in why saying which.
+std::unique_ptr<ChartExporter> load_chart_exporter(std::string& why);
+
+// The export module's entry point, defined with C linkage under this name.
+using ChartExporterEntry = ChartExporter* (*)();
+constexpr const char* export_module_file = "tessary-export.so";
+constexpr const char* export_module_entry = "tessary_chart_exporter";

@@ -313,7 +313,7 @@ int exit_sequence() {
         break;
     case PrinterTrouble::write_failed:
         // The virtual printer has said which page; a device or file has not.
-        if (!printer.png) report_to_user(printer_output_lost);
+        if (!printer.virtual_pages) report_to_user(printer_output_lost);
         status = 1;
         break;
     }
@@ -357,14 +357,6 @@ void perform_action() {
         break;
     default: break;
     }
-}
-
-void adopt_adapter_sizes() {
-    if (!on_monochrome_adapter()) return;
-    app.view_width = mono_view_width;
-    app.view_height = mono_view_height;
-    options.chart_width = mono_chart_width;
-    options.chart_length = mono_chart_length;
 }
 
 void read_command_line(const std::vector<std::string>& arguments) {

@@ -3,11 +3,6 @@
 #include <string>
 #include <vector>
 
-// The monochrome adapter has the larger chart window (712 x 332) and built-in
-// chart size (703 x 323); called before the defaults file is read, so a
-// stored file still decides the chart size.
-void adopt_adapter_sizes();
-
 // The whole program: start-up, the loop, the exit sequence. Returns the exit status.
 int tessary_main(int argc, char** argv);
 

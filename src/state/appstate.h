@@ -52,3 +52,8 @@ void reset(AppState& s);
 // The adapter as the BIOS equipment word tells it: true for the monochrome
 // card, with its larger chart window and its own graphics memory.
 bool on_monochrome_adapter();
+
+// The monochrome adapter has the larger chart window (712 x 332) and built-in
+// chart size (703 x 323); called before the defaults file is read, so a
+// stored file still decides the chart size.
+void adopt_adapter_sizes();

@@ -9,6 +9,7 @@
 #include "platform/pc/console.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/names.h"
+#include "platform/host/ownfiles.h"
 #include "platform/pc/program.h"
 #include "platform/pc/video.h"
 #include "state/appstate.h"

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <memory>
 #include "construct/chart.h"
 #include "export/drawing.h"
 #include "export/vector.h"
+#include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "tools/qxtool.h"
 
@@ -96,6 +98,12 @@ int qx_export(const std::vector<std::string>& args) {
     if (dpi_given && request.format != ExportFormat::png)
         return wrong_use("--dpi is for .png only; .svg and .pdf are drawn at their true size");
 
+    std::string why;
+    std::unique_ptr<ChartExporter> exporter = load_chart_exporter(why);
+    if (!exporter) {
+        std::fprintf(stderr, "qxtool export: %s\n", terminal_safe(why).c_str());
+        return 1;
+    }
     qxtool_setup();
     app.input_name = design;
     if (!build_chart()) return 1;
@@ -103,7 +111,7 @@ int qx_export(const std::vector<std::string>& args) {
     trace_chart(drawing);
     request.title = design;
     std::string failure;
-    if (!export_drawing(drawing, out, request, failure)) {
+    if (!exporter->export_drawing(drawing, out, request, failure)) {
         std::fprintf(stderr, "qxtool export: cannot write %s: %s\n", out.c_str(), failure.c_str());
         return 1;
     }

@@ -35,7 +35,8 @@ int qx_prn2png(const std::vector<std::string>& args) {
     qxtool_setup();
     int pages = 0;
     std::string failure;
-    if (!escp_write_page_files(stream, prefix, font.glyphs, pages, failure)) {
+    std::unique_ptr<PageSink> sink = make_png_page_sink(prefix);
+    if (!escp_print_stream(stream, font.glyphs, EscpPaper{}, *sink, pages, failure)) {
         std::fprintf(stderr, "qxtool prn2png: %s\n", terminal_safe(failure).c_str());
         return 1;
     }

@@ -11,7 +11,6 @@
 #include "platform/pc/program.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
-#include "shell/mainloop.h"
 #include "state/options.h"
 #include "tokens/bbuff.h"
 #include "tokens/fonts.h"

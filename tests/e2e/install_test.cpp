@@ -18,8 +18,7 @@ RunResult run_in(const std::string& prefix, const std::string& keys,
     return run_tessary({.dir = make_temp_dir(), .keys = keys, .env = env, .program = prefix + "/bin/tessary"});
 }
 
-// A one-chart batch print into a PDF, which the installed quick start hands
-// to the installed loading program.
+// A one-chart batch print into a PDF, which loads the installed PDF module.
 RunResult print_pdf_in(const std::string& prefix, const std::string& dir) {
     EXPECT_TRUE(write_file(dir + "/a.qx", "title \"t\" \"one\"\n"));
     return run_tessary({.dir = dir,
@@ -46,7 +45,7 @@ TEST(Install, TheInstalledProgramUsesTheDataBesideIt) {
     for (const Screen& s : r.screens) shown |= screen_contains(s, "The help files of this installation.");
     EXPECT_TRUE(shown);
 
-    // The loading program, installed beside it, finds the same data.
+    // The PDF module, installed beside it, is found from the program's place.
     std::string dir = make_temp_dir();
     RunResult pdf = print_pdf_in(prefix, dir);
     EXPECT_EQ(pdf.status, 0) << pdf.out << pdf.err;
@@ -59,21 +58,17 @@ TEST(Install, TheInstalledProgramUsesTheDataBesideIt) {
     EXPECT_NE(lost.out.find("unable to locate qxfont8.dvc"), std::string::npos) << lost.out << lost.err;
 }
 
-TEST(Install, AQuickStartWithoutItsLoadingProgramSaysSo) {
-    if (!TESSARY_QUICK_START) GTEST_SKIP() << "tessary is the loading program itself in this build";
+TEST(Install, NothingOfTheBuildTreeIsLeftInTheInstalledPrograms) {
     std::string prefix = make_temp_dir() + "/prefix";
     RunResult installed = run_tessary(
         {.args = {"--install", TESSARY_BUILD_DIR, "--prefix", prefix}, .program = TESSARY_CMAKE, .screen_log = false});
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
-    ASSERT_TRUE(std::filesystem::remove(prefix + "/libexec/tessary/tessary"));
-    std::string dir = make_temp_dir();
-    RunResult r = print_pdf_in(prefix, dir);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("tessary: cannot start "), std::string::npos) << r.err;
-    EXPECT_FALSE(file_exists(dir + "/out.pdf"));
-    // What needs no library is still done.
-    RunResult keys = run_in(prefix, "<Enter>e");
-    EXPECT_EQ(keys.status, 0) << keys.out << keys.err;
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/libexec"));
+    for (const char* program : {"/bin/tessary", "/bin/qxtool"}) {
+        std::string bytes = read_file(prefix + program);
+        ASSERT_FALSE(bytes.empty()) << program;
+        EXPECT_EQ(bytes.find(TESSARY_BUILD_DIR), std::string::npos) << program << " names the build folder";
+    }
 }
 
 }  // namespace

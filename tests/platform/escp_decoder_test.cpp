@@ -1,6 +1,7 @@
 // The virtual printer on hand-made printer streams: where bit-image dots and
 // characters land on the page, line spacing, and where pages begin and end.
 #include <gtest/gtest.h>
+#include <memory>
 #include <algorithm>
 #include <random>
 #include <set>
@@ -433,7 +434,8 @@ TEST(EscpPageFiles, EveryPageIsWrittenAsPrefixDashNumberPng) {
     std::string stream = image('L', {0x80}) + "\f" + "\n" + image('K', {0x80});
     int pages = 0;
     std::string failure;
-    ASSERT_TRUE(escp_write_page_files(bytes(stream), dir + "/page", nullptr, pages, failure)) << failure;
+    std::unique_ptr<PageSink> sink = make_png_page_sink(dir + "/page");
+    ASSERT_TRUE(escp_print_stream(bytes(stream), nullptr, EscpPaper{}, *sink, pages, failure)) << failure;
     EXPECT_EQ(pages, 2);
     std::vector<EscpPage> decoded = decode(stream);
     ASSERT_EQ(decoded.size(), 2u);
@@ -452,7 +454,8 @@ TEST(EscpPageFiles, PageThatCannotBeWrittenIsReportedAndStopsTheRest) {
     std::string dir = make_temp_dir();
     int pages = 0;
     std::string failure;
-    EXPECT_FALSE(escp_write_page_files(bytes("\f\f"), dir + "/missing/page", nullptr, pages, failure));
+    std::unique_ptr<PageSink> sink = make_png_page_sink(dir + "/missing/page");
+    EXPECT_FALSE(escp_print_stream(bytes("\f\f"), nullptr, EscpPaper{}, *sink, pages, failure));
     EXPECT_EQ(pages, 0);
     EXPECT_NE(failure.find(dir + "/missing/page-1.png"), std::string::npos) << failure;
 }

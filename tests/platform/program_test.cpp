@@ -13,6 +13,7 @@
 #include "platform/dos/dosfile.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/printer.h"
+#include "platform/host/ownfiles.h"
 #include "platform/pc/program.h"
 #include "platform/pc/vpc.h"
 #include "support/support.h"
@@ -159,7 +160,7 @@ TEST_F(Program, PngPrinterCollectsTheStreamInsteadOfWritingIt) {
     env.set("TESSARY_PRINTER", path.c_str());
     read_settings();
     printer_open();
-    EXPECT_TRUE(printer.png);
+    EXPECT_TRUE(printer.virtual_pages);
     printer_puts("text");
     printer_close();
     EXPECT_FALSE(file_exists(path));   // the pages are pages-1.png ..., never the raw bytes

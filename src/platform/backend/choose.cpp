@@ -14,6 +14,7 @@
 #include "platform/backend/tty_picture.h"
 #include "platform/pc/printer.h"
 #include "platform/pc/program.h"
+#include "platform/host/modules.h"
 #include "platform/host/termtext.h"
 
 namespace {
@@ -73,26 +74,10 @@ std::string displays_built_in() {
     return "graphics in the terminal: " + picture_kinds_built_in() + "; a window of its own (TESSARY_DISPLAY=window)";
 }
 
-namespace {
-
-// The same rules as choose_backend's, asked before anything is started:
-// only the key script is shown without the shared C library.
-bool backend_may_need_the_shared_c_library() {
-    if (settings.display == "tty" || settings.display == "window") return true;
-    if (!settings.display.empty()) return false;  // headless, or a mistake said at once
-    return terminal_at_hand() || window_wanted(display_env_now());
-}
-
-}  // namespace
-
-bool hand_over_runs_that_need_the_shared_c_library(char** argv) {
-    read_settings();
-    if (!backend_may_need_the_shared_c_library() && !printer_setting_makes_pdf()) return true;
-    std::string program = loading_program();
-    ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "tessary: cannot start %s, which shows the program on a terminal or in a window "
-                 "and prints PDF: %s\n", terminal_safe(program).c_str(), std::strerror(errno));
-    return false;
+std::unique_ptr<Backend> make_window_backend(std::string& why) {
+    auto entry = reinterpret_cast<WindowBackendEntry>(module_entry(window_module_file, window_module_entry, why));
+    if (!entry) return nullptr;
+    return std::unique_ptr<Backend>(entry(why));
 }
 
 void choose_backend() {

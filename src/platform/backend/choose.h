@@ -6,7 +6,8 @@
 
 std::unique_ptr<Backend> make_headless_backend();
 std::unique_ptr<Backend> make_tty_backend();   // null when no terminal can be used
-// Null when no window can be opened; why then says what SDL said.
+// The window, from its module: null when the module is missing or broken
+// or no window can be opened; why then says which, or what SDL said.
 std::unique_ptr<Backend> make_window_backend(std::string& why);
 
 // True when the terminal backend has shown a graphics screen as a mosaic of symbols.
@@ -21,16 +22,6 @@ std::string displays_built_in();
 // backend; a program started with no terminal at all (from a desktop's
 // menu) on a desktop gets the window.
 void choose_backend();
-
-// For a program linked wholly static. Its C library cannot load the
-// libraries of the window and the PDF printer, and reads only the locales
-// of its own version, where a terminal needs the system's. A run that may
-// need either (the choice above could take a terminal or a window, or the
-// printer makes a PDF) is handed, before anything is done, to the loading
-// program with the same arguments and environment. Returns only when this
-// program can do the run itself, or with false when the loading program
-// cannot be started, which has been said.
-[[nodiscard]] bool hand_over_runs_that_need_the_shared_c_library(char** argv);
 
 // What the environment says, for the choice: a desktop to open a window on
 // (DISPLAY or WAYLAND_DISPLAY), and whether the program has no terminal at

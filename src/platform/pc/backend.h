@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct Backend {
     virtual ~Backend() = default;
@@ -32,3 +33,10 @@ struct Backend {
 
 // The backend in use; null when the program runs without one (qxtool).
 extern std::unique_ptr<Backend> backend;
+
+// The entry point of the window module: the window backend, or null with
+// why. A module built for the program defines it with C linkage under this
+// name.
+using WindowBackendEntry = Backend* (*)(std::string& why);
+constexpr const char* window_module_file = "tessary-window.so";
+constexpr const char* window_module_entry = "tessary_window_backend";

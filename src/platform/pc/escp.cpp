@@ -5,7 +5,6 @@
 // the head back to the left edge, a form feed moves on to the next sheet.
 // Every sheet that leaves the printer becomes a page picture of 120 pixels
 // per inch both ways, so each dot is drawn as large as it was printed.
-#include "platform/host/report.h"
 #include "platform/pc/escp.h"
 #include <algorithm>
 #include <array>
@@ -14,9 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/host/bits.h"
-#include "platform/host/wholefile.h"
-#include "platform/pages/png.h"
-#include "platform/pc/vpc.h"
 
 namespace {
 
@@ -449,10 +445,6 @@ int escp_finish(EscpPrinter& d) {
     return d.runaway ? -1 : d.pages;
 }
 
-std::string escp_page_file(const std::string& prefix, int number) {
-    return prefix + "-" + std::to_string(number) + ".png";
-}
-
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
                  const std::function<bool(const EscpPage&)>& page_done) {
     return escp_decode(stream, glyphs, EscpPaper{}, page_done);
@@ -466,58 +458,25 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const
     return escp_finish(printer);
 }
 
-// A page goes to a temporary file beside its name, which it takes once the
-// picture is complete: a kill on the way leaves the earlier picture whole.
-// It is not synced first: a page is output the program can make again, the
-// rename alone keeps the old picture or the new one whole against a kill,
-// and a sync of every page would have the printing wait on the disk page
-// after page.
-bool escp_write_page_file(const std::string& prefix, const EscpPage& page) {
-    WholeFileWay way;
-    way.fixed_name = true;
-    way.synced = false;
-    WholeFile file;
-    if (!whole_file_open(file, escp_page_file(prefix, page.number), way)) {
-        errno = file.error;
-        return false;
-    }
-    FilePtr out = whole_file_stream(file);
-    bool written = out && write_png_bits_to(out.get(), page.width, page.height, page.bits.data(), page.stride);
-    // The picture library's own failure (out of memory) is told by errno.
-    int reason = errno;
-    written = close_file(out) && written;
-    if (written && whole_file_commit(file)) return true;
-    errno = file.error ? file.error : reason;
-    return false;
+std::string escp_runaway_failure() {
+    return "more than " + std::to_string(escp_most_pages) + " pages; the rest of the printer stream was not drawn";
 }
 
-bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
-                            const uint8_t* glyphs, int& pages, std::string& failure) {
-    return escp_write_page_files(stream, prefix, glyphs, EscpPaper{}, pages, failure);
-}
-
-bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
-                            const uint8_t* glyphs, const EscpPaper& paper, int& pages, std::string& failure) {
+bool escp_print_stream(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
+                       PageSink& sink, int& pages, std::string& failure) {
     pages = 0;
     failure.clear();
     int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
-        if (!escp_write_page_file(prefix, page)) {
-            failure = "cannot write the page picture " + escp_page_file(prefix, page.number);
-            return false;
-        }
+        if (!sink.take_page(page, paper)) return false;
         ++pages;
         return true;
     });
+    bool finished = sink.finish(decoded >= 0);
     if (decoded < 0)
-        failure = "more than " + std::to_string(escp_most_pages) +
-                  " pages; the rest of the printer stream was not drawn";
+        failure = escp_runaway_failure();
+    else if (!sink.failure.empty())
+        failure = sink.failure;
+    else if (!finished)
+        failure = "cannot finish the pages";
     return failure.empty();
-}
-
-bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper) {
-    int pages = 0;
-    std::string failure;
-    if (escp_write_pdf_file(stream, path, vpc.bios_font, paper, pages, failure)) return true;
-    report_to_user("tessary: virtual printer: " + failure);
-    return false;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "platform/pages/pagesink.h"
 
 // The bytes of the printer language the program speaks, and the virtual
 // printer understands.
@@ -26,41 +27,6 @@ constexpr uint8_t eight_dot_rows = 24;        // n of ESC 3 for one band of eigh
 constexpr uint8_t end_of_file = 0x1A;
 constexpr uint8_t end_of_file_stand_in = 0x1E;
 }  // namespace escp
-
-// The pages come out at this many pixels per inch, both ways.
-constexpr int escp_page_dpi = 120;
-// A letter sheet; a page that carries ink beyond its width comes out as wide
-// as the printer's carriage.
-constexpr int escp_sheet_width = 1020;       // 8.5 inches
-constexpr int escp_carriage_width = 1632;    // 13.6 inches
-constexpr int escp_sheet_height = 1320;      // 11 inches
-// More pages than this are taken for a runaway stream: decoding stops.
-constexpr int escp_most_pages = 9999;
-
-// A page sheet, one bit a pixel: each row takes `stride` bytes, pixel x in
-// bit 7 - x % 8 of byte x / 8 (the leftmost pixel in the top bit), 1 for ink,
-// as a one-bit picture file wants its rows. Bits past the width are 0.
-struct EscpPage {
-    int number = 0;                   // 1, 2, ...
-    int width = 0;                    // pixels at escp_page_dpi
-    int height = 0;
-    size_t stride = 0;                // bytes from one row to the next
-    std::vector<uint8_t> bits = {};   // at least height rows of stride bytes
-};
-
-// Whether the pixel at (x, y) of the page is inked.
-inline bool escp_ink_at(const EscpPage& page, int x, int y) {
-    uint8_t byte = page.bits[size_t(y) * page.stride + size_t(x >> 3)];
-    return (byte >> (7 - (x & 7))) & 1;
-}
-
-// The paper the printer is loaded with, as the options give it; a form as
-// long as the paper (at most escp_sheet_height). 0 is the printer's own:
-// 8.5 x 11-inch sheets.
-struct EscpPaper {
-    double width_inches = 0;
-    double length_inches = 0;
-};
 
 // The paper moves in 1/216 inch; the printer's own sheets are 11 inches
 // long, and the spacing at power-on is 1/6 inch.
@@ -118,9 +84,6 @@ void escp_feed(EscpPrinter& printer, const uint8_t* data, size_t n);
 // escp_most_pages.
 int escp_finish(EscpPrinter& printer);
 
-// The page picture's file: PREFIX-N.png.
-std::string escp_page_file(const std::string& prefix, int number);
-
 // A whole stream at once (escp_start, escp_feed, escp_finish): each finished
 // page handed over in order; stops early when page_done returns false.
 // Result as escp_finish.
@@ -130,26 +93,11 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
                  const std::function<bool(const EscpPage&)>& page_done);
 
-// One page picture, PREFIX-N.png, under a name the program made: it
-// follows no other user's link, and replaces an earlier page whole (see
-// wholefile.h). False when it could not be written (errno says why); the
-// earlier page is then as it was.
-[[nodiscard]] bool escp_write_page_file(const std::string& prefix, const EscpPage& page);
-// Writes PATH.pdf from a whole stream; false when a page could not be
-// written or the stream ran away, which is reported to the user. Text is
-// drawn with the full-size chart font the program has loaded.
-[[nodiscard]] bool escp_write_pdf(const std::vector<uint8_t>& stream, const std::string& path, const EscpPaper& paper);
-// Decodes a whole stream and writes PREFIX-1.png, PREFIX-2.png, ... with the
-// text glyphs given: false (with the reason in failure) when a page could
-// not be written or the stream ran past escp_most_pages.
-[[nodiscard]] bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
-                            const uint8_t* glyphs, int& pages, std::string& failure);
-[[nodiscard]] bool escp_write_page_files(const std::vector<uint8_t>& stream, const std::string& prefix,
-                            const uint8_t* glyphs, const EscpPaper& paper, int& pages, std::string& failure);
+// A whole stream through the virtual printer into a sink of pages: false
+// (with the reason in failure) when a page could not be kept or the stream
+// ran past escp_most_pages. pages: how many the sink took.
+[[nodiscard]] bool escp_print_stream(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
+                                     const EscpPaper& paper, PageSink& sink, int& pages, std::string& failure);
 
-// One PDF file of all pages, written whole: each page the paper's size (as
-// wide as the carriage where ink reaches beyond the paper), the printed dots
-// on it as a one-bit image at escp_page_dpi. Failures as above; a runaway
-// stream writes no file.
-[[nodiscard]] bool escp_write_pdf_file(const std::vector<uint8_t>& stream, const std::string& path, const uint8_t* glyphs,
-                         const EscpPaper& paper, int& pages, std::string& failure);
+// What the printer says of a stream that ran away.
+std::string escp_runaway_failure();

@@ -1,8 +1,9 @@
 // The printer port. The stream goes byte for byte to the device or file the
 // setting names (by default "tessary.prn" in the current directory), or to
-// the virtual printer: for PNG pages it decodes the stream as it comes and
-// writes each page picture as soon as the page leaves the printer; for a
-// PDF it gets the whole stream at the end and writes the one file.
+// the virtual printer, which decodes the stream as it comes and hands each
+// page to its sink as soon as the page leaves the printer: PNG pictures
+// written one by one, or the pages of one PDF file, which takes its name
+// when the stream ends.
 #include "platform/host/report.h"
 #include "platform/pc/settings.h"
 #include "platform/pc/printer.h"
@@ -27,18 +28,13 @@ constexpr const char* default_printer_file = "tessary.prn";
 
 struct PrinterSink {
     FilePtr fp = {};
-    std::vector<uint8_t> collected = {};  // the stream for a PDF
-    EscpPrinter pages = {};               // the virtual printer writing PNG pages
-    std::string page_failure = {};        // why a page picture was not written
+    std::unique_ptr<PageSink> page_sink = {};  // the virtual printer's pages
+    EscpPrinter pages = {};               // the virtual printer
+    std::string page_failure = {};        // why a page was not kept
     PrinterTrouble trouble = PrinterTrouble::none;
 };
 
 PrinterSink sink;
-
-bool ends_with(const std::string& name, const char* tail) {
-    size_t n = std::strlen(tail);
-    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
-}
 
 // The first trouble is the one that counts; errno says which it is.
 void note_trouble(int error) {
@@ -48,43 +44,22 @@ void note_trouble(int error) {
                                      : PrinterTrouble::write_failed;
 }
 
-void collect(const void* data, size_t n) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    try {
-        sink.collected.insert(sink.collected.end(), bytes, bytes + n);
-    } catch (const std::bad_alloc&) {
-        note_trouble(ENOMEM);
-    }
-}
-
 EscpPaper paper_loaded() { return EscpPaper{printer.paper_width_inches, printer.paper_length_inches}; }
 
-// The PDF, from a stream taken out of the sink first, so that a second
-// close has nothing left to do.
-PrinterTrouble write_pdf(std::vector<uint8_t> stream) {
-    try {
-        return escp_write_pdf(stream, printer.path, paper_loaded()) ? PrinterTrouble::none
-                                                                    : PrinterTrouble::write_failed;
-    } catch (const std::bad_alloc&) {
-        return PrinterTrouble::out_of_memory;
-    }
-}
-
-// Each PNG page is written when it leaves the virtual printer, so that it
-// can be looked at while the program runs. Text is drawn with the full-size
-// chart font the program has loaded. A page that cannot be written stops
-// the printer: the trouble counts from then on, and is told at the end.
+// Each page goes to the sink when it leaves the virtual printer. Text is
+// drawn with the full-size chart font the program has loaded. A page that
+// cannot be kept stops the printer: the trouble counts from then on, and is
+// told at the end.
 void start_page_pictures() {
-    std::string prefix = printer.path.substr(0, printer.path.size() - 4);
-    escp_start(sink.pages, vpc.bios_font, paper_loaded(), [prefix](const EscpPage& page) {
+    escp_start(sink.pages, vpc.bios_font, paper_loaded(), [](const EscpPage& page) {
         errno = 0;
-        if (escp_write_page_file(prefix, page)) return true;
+        if (sink.page_sink->take_page(page, paper_loaded())) return true;
         // The picture library had no memory: the out-of-memory report says so.
         if (errno == ENOMEM) {
             note_trouble(ENOMEM);
             return false;
         }
-        sink.page_failure = "cannot write the page picture " + escp_page_file(prefix, page.number);
+        sink.page_failure = sink.page_sink->failure;
         note_trouble(EIO);
         return false;
     });
@@ -101,9 +76,13 @@ void feed_page_pictures(const void* data, size_t n) {
 // The last pages out of the virtual printer; what went wrong is told now.
 PrinterTrouble finish_page_pictures(PrinterTrouble trouble) {
     try {
-        if (escp_finish(sink.pages) < 0)
-            sink.page_failure = "more than " + std::to_string(escp_most_pages) +
-                                " pages; the rest of the printer stream was not drawn";
+        bool complete = escp_finish(sink.pages) >= 0;
+        if (!complete) sink.page_failure = escp_runaway_failure();
+        errno = 0;
+        if (!sink.page_sink->finish(complete && trouble == PrinterTrouble::none)) {
+            if (errno == ENOMEM && trouble == PrinterTrouble::none) trouble = PrinterTrouble::out_of_memory;
+            if (sink.page_failure.empty() && errno != ENOMEM) sink.page_failure = sink.page_sink->failure;
+        }
     } catch (const std::bad_alloc&) {
         if (trouble == PrinterTrouble::none) trouble = PrinterTrouble::out_of_memory;
     }
@@ -122,13 +101,19 @@ void printer_open() {
     sink = PrinterSink{};
     const bool named_by_user = !settings.printer.empty();
     printer.path = named_by_user ? settings.printer : default_printer_file;
-    if (ends_with(printer.path, ".png") || ends_with(printer.path, ".pdf")) {
-        // The pages are written at the end, perhaps from another directory.
+    if (names_page_sink(printer.path)) {
+        // The pages are written as they come, perhaps from another directory.
         if (printer.path[0] != '/') printer.path = dos_getcwd() + "/" + printer.path;
-        printer.png = true;
-        printer.pdf = ends_with(printer.path, ".pdf");
+        std::string why;
+        sink.page_sink = make_page_sink(printer.path, why);
+        // Without its module the PDF printer cannot print at all.
+        if (!sink.page_sink) {
+            printer.cannot_print = why;
+            return;
+        }
+        printer.virtual_pages = true;
         printer.open = true;
-        if (!printer.pdf) start_page_pictures();
+        start_page_pictures();
         return;
     }
     // A pipe nobody reads is a printer that is not ready; the file the
@@ -136,8 +121,6 @@ void printer_open() {
     sink.fp = open_output_stream(printer.path, !named_by_user);
     printer.open = sink.fp != nullptr;
 }
-
-bool printer_setting_makes_pdf() { return ends_with(settings.printer, ".pdf"); }
 
 void printer_open_stderr() {
     printer_close();
@@ -150,11 +133,7 @@ void printer_open_stderr() {
 
 void printer_write(const void* data, size_t n) {
     if (!printer.open || n == 0) return;
-    if (printer.pdf) {
-        if (sink.trouble == PrinterTrouble::none) collect(data, n);
-        return;
-    }
-    if (printer.png) {
+    if (printer.virtual_pages) {
         if (sink.trouble == PrinterTrouble::none) feed_page_pictures(data, n);
         return;
     }
@@ -179,7 +158,7 @@ void printer_printf(const char* format, ...) {
 }
 
 void printer_flush() {
-    if (!printer.open || printer.png) return;
+    if (!printer.open || printer.virtual_pages) return;
     std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
     if (std::fflush(fp) != 0) note_trouble(errno);
 }
@@ -189,11 +168,7 @@ PrinterTrouble printer_close() {
     printer_flush();
     printer.open = false;
     PrinterTrouble trouble = sink.trouble;
-    if (printer.pdf) {
-        std::vector<uint8_t> stream;
-        stream.swap(sink.collected);
-        if (trouble == PrinterTrouble::none) trouble = write_pdf(std::move(stream));
-    } else if (printer.png) {
+    if (printer.virtual_pages) {
         trouble = finish_page_pictures(trouble);
     } else if (sink.fp) {
         if (!close_file(sink.fp) && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
@@ -207,7 +182,7 @@ bool printer_is_open() { return printer.open; }
 void printer_load_paper(double width_inches, double length_inches) {
     printer.paper_width_inches = width_inches;
     printer.paper_length_inches = length_inches;
-    if (printer.open && printer.png && !printer.pdf) escp_load_paper(sink.pages, paper_loaded());
+    if (printer.open && printer.virtual_pages) escp_load_paper(sink.pages, paper_loaded());
 }
 
 void reset(PrinterState& p) {
@@ -217,13 +192,13 @@ void reset(PrinterState& p) {
 
 bool printer_writable() {
     if (!printer.open || sink.trouble != PrinterTrouble::none) return false;
-    if (printer.png) return true;
+    if (printer.virtual_pages) return true;
     std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
     return !std::ferror(fp);
 }
 
 PrinterTrouble printer_trouble() {
-    if (sink.trouble == PrinterTrouble::none && printer.open && !printer.png) {
+    if (sink.trouble == PrinterTrouble::none && printer.open && !printer.virtual_pages) {
         std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
         if (fp && std::ferror(fp)) return PrinterTrouble::write_failed;
     }

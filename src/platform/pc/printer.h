@@ -2,7 +2,8 @@
 // device or file written byte for byte (opened once, truncated); a name ending
 // in ".png" selects the virtual printer, which decodes the stream as an
 // ESC/P printer would and writes every page as NAME-1.png, NAME-2.png, ...;
-// a name ending in ".pdf" has it write all pages as one PDF file, NAME.pdf.
+// a name ending in ".pdf" has it write all pages as one PDF file, NAME.pdf
+// (a PDF printer whose module is missing ends the run at once, saying so).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,8 @@ struct PrinterState {
     bool open = false;
     std::string path = {};        // where the stream goes
     bool to_stderr = false;       // qxtool: batch messages go to standard error
-    bool png = false;             // the virtual printer
-    bool pdf = false;             // the virtual printer writes one PDF file
+    bool virtual_pages = false;   // the virtual printer, its pages PNG pictures or one PDF
+    std::string cannot_print = {};  // why the printer named cannot print at all (its module is missing)
     double paper_width_inches = 0;    // the paper it is loaded with; 0: its own sheets
     double paper_length_inches = 0;
 };
@@ -34,8 +35,6 @@ void reset(PrinterState& p);
 // From the setting; a failure is not reported (the printer is then not
 // ready). A pipe without a reader is not waited for: it is not ready either.
 void printer_open();
-// Whether the printer the setting names draws its pages with cairo (PDF).
-bool printer_setting_makes_pdf();
 void printer_open_stderr();               // qxtool's sink
 void printer_write(const void* data, size_t n);
 void printer_puts(const char* text);

@@ -39,13 +39,3 @@ void platform_shutdown();
 // the process by the signal; a backend that installs its own handlers for
 // these signals must call it too (or chain to the handler it replaced).
 void platform_emergency_cleanup();
-
-// The directory of the fonts and help files that came with the program:
-// share/tessary of the prefix it is installed in, found from the program's
-// own place, or the build's data directory for a program of the build tree.
-std::string builtin_data_dir();
-
-// The program that carries the shared C library and loads cairo and SDL on
-// first use, to which a program linked wholly static hands the runs that
-// may need them: libexec/tessary/tessary of the prefix.
-std::string loading_program();

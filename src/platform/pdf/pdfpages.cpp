@@ -1,7 +1,7 @@
-// The virtual printer's pages as one PDF file: each page the paper's size,
-// the printed dots on it as a one-bit image at the printer's resolution
-// (a stencil the PDF keeps losslessly), so that a PDF printer prints the
-// same dots with the same page breaks.
+// The PDF module: the virtual printer's pages as one PDF file, each page
+// the paper's size, the printed dots on it as a one-bit image at the
+// printer's resolution (a stencil the PDF keeps losslessly), so that a PDF
+// printer prints the same dots with the same page breaks.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <algorithm>
@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include "platform/pc/escp.h"
+#include <type_traits>
+#include "platform/pages/pagesink.h"
 #include "platform/pdf/cairo_owners.h"
 #include "platform/host/wholefile.h"
 
@@ -110,42 +111,66 @@ bool draw_page(cairo_surface_t* pdf, const EscpPage& page, const EscpPaper& pape
     return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
 }
 
+// The pages of one PDF file, each drawn as it comes. The file is begun at
+// the first page, so that a stream with nothing printed leaves no file, and
+// takes its name only once the stream has ended whole.
+struct PdfPageSink final : PageSink {
+    std::string path;
+    WholeFile file;
+    SurfacePtr pdf;
+    int pages = 0;
+
+    explicit PdfPageSink(std::string p) : path(std::move(p)) {}
+
+    bool begin() {
+        if (!whole_file_open(file, path)) {
+            failure = "cannot write " + path + ": " + whole_file_failure(file);
+            return false;
+        }
+        pdf.reset(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, escp_sheet_width,
+                                                      escp_sheet_height));
+        cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, path.c_str());
+        return true;
+    }
+
+    bool take_page(const EscpPage& page, const EscpPaper& paper) override {
+        if (!pdf && !begin()) return false;
+        if (!draw_page(pdf.get(), page, paper)) {
+            failure = file.error ? "cannot write " + path + ": " + whole_file_failure(file)
+                                 : "cannot make the pages of " + path;
+            return false;
+        }
+        ++pages;
+        return true;
+    }
+
+    bool finish(bool complete) override {
+        if (!pdf) return true;
+        cairo_surface_finish(pdf.get());
+        bool finished = cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS;
+        pdf.reset();
+        if (!complete) {
+            whole_file_abandon(file);
+            return true;
+        }
+        if (file.error) {
+            failure = "cannot write " + path + ": " + whole_file_failure(file);
+            return false;
+        }
+        if (!finished) {
+            failure = "cannot make the pages of " + path;
+            return false;
+        }
+        if (!whole_file_commit(file)) {
+            failure = "cannot write " + path + ": " + whole_file_failure(file);
+            return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
-bool escp_write_pdf_file(const std::vector<uint8_t>& stream, const std::string& path, const uint8_t* glyphs,
-                         const EscpPaper& paper, int& pages, std::string& failure) {
-    pages = 0;
-    failure.clear();
-    WholeFile file;
-    if (!whole_file_open(file, path)) {
-        failure = "cannot write " + path + ": " + whole_file_failure(file);
-        return false;
-    }
-    SurfacePtr pdf(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, escp_sheet_width,
-                                                       escp_sheet_height));
-    cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, path.c_str());
-    bool drawn = true;
-    int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
-        drawn = draw_page(pdf.get(), page, paper);
-        if (drawn) ++pages;
-        return drawn;
-    });
-    cairo_surface_finish(pdf.get());
-    bool finished = cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS;
-    pdf.reset();
-    if (decoded < 0)
-        failure = "more than " + std::to_string(escp_most_pages) +
-                  " pages; the rest of the printer stream was not drawn";
-    else if (file.error)
-        failure = "cannot write " + path + ": " + whole_file_failure(file);
-    else if (!drawn || !finished)
-        failure = "cannot make the pages of " + path;
-    if (!failure.empty()) return false;
-    // Nothing was printed: no file, as no page picture is written either.
-    if (pages == 0) return true;
-    if (!whole_file_commit(file)) {
-        failure = "cannot write " + path + ": " + whole_file_failure(file);
-        return false;
-    }
-    return true;
-}
+// The module's one entry point.
+extern "C" PageSink* tessary_pdf_page_sink(const std::string& path) { return new PdfPageSink(path); }
+static_assert(std::is_same_v<decltype(&tessary_pdf_page_sink), PdfSinkEntry>);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include "platform/pc/backend.h"
 #include "platform/backend/choose.h"
 #include "platform/backend/headless.h"
@@ -441,7 +442,7 @@ bool window_pixels(std::vector<uint32_t>& rgb, int& width, int& height) {
                              rgb.data(), width * 4) == 0;
 }
 
-std::unique_ptr<Backend> make_window_backend(std::string& why) {
+std::unique_ptr<Backend> open_window_backend(std::string& why) {
     // The program's own handlers end it on SIGINT and SIGTERM, scratch files removed.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, program_title);
@@ -478,3 +479,7 @@ std::unique_ptr<Backend> make_window_backend(std::string& why) {
     if (settings.keys_set) script = parse_key_script(settings.keys);
     return std::make_unique<WindowBackend>(window, settings.keys_set, std::move(script), settings.screen_log);
 }
+
+// The module's one entry point.
+extern "C" Backend* tessary_window_backend(std::string& why) { return open_window_backend(why).release(); }
+static_assert(std::is_same_v<decltype(&tessary_window_backend), WindowBackendEntry>);
