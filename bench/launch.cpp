@@ -7,8 +7,8 @@
 // just before the start to the end, the child's peak resident size as the
 // kernel kept it, and its exit status (128 + the signal when one ended it).
 //
-// The benchmarks start every measured process through this small static
-// program instead of directly. A new process shares its parent's memory
+// The benchmarks start every measured process through this small program
+// instead of directly. A new process shares its parent's memory
 // until it loads its program, and the kernel counts the parent's resident
 // pages in the child's peak: started from the benchmark harness, every
 // program would seem to need at least the harness's own size.

@@ -4,7 +4,7 @@
 // one-page, the largest and the realistic design of designs.h.
 //
 // Every process, measured or floor, is started through bench_launch, a small
-// static program that reports the wall time from start to end and the peak
+// program that reports the wall time from start to end and the peak
 // resident size the kernel kept for the child; started from this harness
 // directly, a child's peak would include the harness's own pages.
 //
@@ -13,9 +13,9 @@
 // after a change).
 //
 // The floor of a run is what its work must cost at the least (bench_floor):
-// a static process that starts, clears a one-bit bitmap of the chart's size
-// once, and writes the same pictures as one-bit PNG at zlib level 1, or the
-// same printer bytes to /dev/null. A run and its floor take turns, so that a
+// a C program, linked as the programs are, that starts, clears a one-bit
+// bitmap of the chart's size once, and writes the same pictures as one-bit
+// PNG at zlib level 1, or the same printer bytes to /dev/null. A run and its floor take turns, so that a
 // change of the machine's speed touches both; the counters give the floor's
 // median time (floor_ms) and the ratio of the two medians (x_floor).
 #include <benchmark/benchmark.h>
@@ -263,7 +263,7 @@ const Design& design(const std::string& file) {
 
 // ---- the floors -------------------------------------------------------------
 
-enum class Floor { start, clear, stream, render_picture, page_pictures };
+enum class Floor { start, stream, render_picture, page_pictures };
 
 Command floor_command(const Design& d, Floor floor) {
     Command c = {.argv = {BENCH_FLOOR}, .env = environment_with({})};
@@ -327,7 +327,7 @@ void BM_ProcessStart(benchmark::State& state) {
     for (auto _ : state) {
         Measured m = launch(start);
         if (!m.ok) {
-            state.SkipWithError("the static process did not run");
+            state.SkipWithError("the floor's process did not run");
             return;
         }
         state.SetIterationTime(m.seconds);
@@ -339,9 +339,15 @@ BENCHMARK(BM_ProcessStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 
 void BM_BatchPrintOnePage(benchmark::State& state) {
     const Design& d = design("one-page.qx");
-    against_floor(state, d, print_command(d, "/dev/null"), Floor::clear);
+    against_floor(state, d, print_command(d, "/dev/null"), Floor::stream);
 }
 BENCHMARK(BM_BatchPrintOnePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_RenderOnePage(benchmark::State& state) {
+    const Design& d = design("one-page.qx");
+    against_floor(state, d, render_command(d), Floor::render_picture);
+}
+BENCHMARK(BM_RenderOnePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_BatchPrintLargest(benchmark::State& state) {
     const Design& d = design("largest.qx");
