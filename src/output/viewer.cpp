@@ -72,8 +72,8 @@ const ViewerKey& key_of(ViewerCommand command) {
     return unknown_key;
 }
 
-// How the status lines name a key: a letter or Esc in angle brackets, an
-// arrow key as its arrow glyph.
+// How the status lines name a key: a letter, Esc or F1 in angle brackets,
+// an arrow key as its arrow glyph.
 std::string key_name(const ViewerKey& k) {
     if (k.letter == ch_esc) return "<ESC>";
     if (k.letter != 0) return std::string("<") + char(k.letter - 'a' + 'A') + ">";
@@ -401,7 +401,7 @@ void set_ratio_index(ViewerCommand zoom) {
     case ViewerCommand::bottom:
     case ViewerCommand::top_left:
     case ViewerCommand::bottom_right:
-        break;  // not a change of ratio: the same ratio, centred as before
+        break;  // no other ratio
     }
     r = ratio_now();
     int32_t vx, vy;
