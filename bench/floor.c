@@ -62,12 +62,17 @@ static int map_file(const char* path, struct mapped_file* file) {
     return ok;
 }
 
+/* The clear is called through this, so that the compiler cannot make the
+ * allocation and its clear one call for memory handed out blank, which
+ * would touch no page at all. */
+static void* (*volatile clear_bytes)(void*, int, size_t) = memset;
+
 /* The one clear of the chart's bitmap, kept from being optimised away. */
 static int clear_bitmap(long width, long height) {
     size_t bytes = (size_t)((width + 7) / 8) * (size_t)height;
     uint8_t* bits = malloc(bytes);
     if (!bits) return 0;
-    memset(bits, 0, bytes);
+    clear_bytes(bits, 0, bytes);
     __asm__ volatile("" : : "r"(bits) : "memory");
     free(bits);
     return 1;

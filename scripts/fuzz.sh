@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer into build-fuzz/ and runs
-# each for a while with a corpus of its own.
+# each for a while with a corpus of its own, or replays the inputs kept for
+# each once.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]
+#   scripts/fuzz.sh --replay [TARGET ...]
 #
 # SECONDS is the time for each target (default 60); without TARGETs every
-# target runs: parse prettify chart load console keyscript printer ttykeys session.
-# JOBS targets run at once (default 2). The corpora grow in build-fuzz/corpus/<target>/, seeded
+# target of fuzz/CMakeLists.txt runs.
+# --replay runs each target once over every input kept in
+# tests/fuzz_inputs/<target>/, sanitized as when fuzzing; CI does this. Any
+# fault, leak included, fails the script.
+# JOBS targets run at once (default 2); BUILD_JOBS compile at once (default 8).
+# The corpora grow in build-fuzz/corpus/<target>/, seeded
 # from the inputs kept in tests/fuzz_inputs/<target>/ and, for the targets
 # that read designs, from examples/*.qx.
 # An input that ends a target with a fault is left in
@@ -16,21 +22,67 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$top/build-fuzz}
-seconds=${1:-60}
-shift || true
+replay=0
+if [ "${1:-}" = --replay ]; then
+    replay=1
+    shift
+    seconds=0
+else
+    seconds=${1:-60}
+    shift || true
+fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart load console keyscript printer ttykeys session)
+# The targets as the fuzz project names them, so that a new one is one name there.
+if [ ${#targets[@]} -eq 0 ]; then
+    read -r -a targets < <(sed -n 's/^set(targets \(.*\))$/\1/p' "$top/fuzz/CMakeLists.txt")
+fi
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets named in fuzz/CMakeLists.txt" >&2; exit 2; }
 jobs=${JOBS:-2}
 
 case "$seconds" in
-    ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS] [TARGET ...]" >&2; exit 2 ;;
+    ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS] [TARGET ...] | --replay [TARGET ...]" >&2; exit 2 ;;
 esac
 
 cc=${FUZZ_CC:-clang-14}
 cxx=${FUZZ_CXX:-clang++-14}
-command -v "$cxx" >/dev/null || { echo "fuzz: $cxx is needed (apt-get install clang-14)" >&2; exit 2; }
+command -v "$cxx" >/dev/null || { echo "fuzz: $cxx is needed (scripts/setup.sh installs it)" >&2; exit 2; }
 cmake -S "$top/fuzz" -B "$build" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "${BUILD_JOBS:-8}"
+
+# Leaks are looked for at every exit, but not those of the libraries that
+# the normal sanitized run forgives too.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Each kept input once through its target; the inputs that failed are named.
+replay_kept() {
+    local name f status=0 count=0
+    shopt -s nullglob
+    for name in "${targets[@]}"; do
+        [ -x "$build/fuzz_$name" ] || { echo "fuzz: no target $name" >&2; exit 2; }
+        local kept=("$top/tests/fuzz_inputs/$name"/*)
+        if [ ${#kept[@]} -eq 0 ]; then
+            echo "fuzz: $name has no kept inputs in tests/fuzz_inputs/$name/"
+            continue
+        fi
+        for f in "${kept[@]}"; do
+            count=$((count + 1))
+            if ! "$build/fuzz_$name" -timeout=30 -rss_limit_mb=2048 "$f" >"$build/replay-$name.log" 2>&1; then
+                echo "fuzz: $name fails on ${f#"$top"/}:"
+                tail -n 40 "$build/replay-$name.log"
+                status=1
+            fi
+        done
+    done
+    [ "$status" -ne 0 ] || echo "fuzz: $count kept inputs replayed cleanly through ${#targets[@]} targets"
+    return "$status"
+}
+
+if [ "$replay" -eq 1 ]; then
+    replay_kept
+    exit
+fi
 
 # The defaults file of a fresh start: nine 16-bit values, low byte first.
 built_in_defaults() {

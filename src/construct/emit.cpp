@@ -160,8 +160,8 @@ void emit_box(Box* b, int16_t top, int16_t left, int16_t bottom, int16_t right) 
     case box_case:
         emit_case(b, top, left, bottom, right);
         return;
-    default:
-        return;
+    case box_title:
+        return;  // its text is the chart's heading, which emit_chart writes
     }
 }
 

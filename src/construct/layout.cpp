@@ -170,9 +170,12 @@ uint16_t stretch_of_box(Box* b) {
         b->arm_stretch_total = uint16_t(std::min<int32_t>(total, UINT16_MAX));
         return uint16_t(most + 1);
     }
-    default:
+    case box_simple:
+    case box_call:
+    case box_goto:
         return 1;
     }
+    return 1;  // a kind outside the enumeration stretches like a plain box
 }
 
 // ---- step 2: natural widths ----
@@ -224,9 +227,8 @@ int32_t natural_width_by_kind(Box* b) {
         b->arms_width = size16(arms);
         return std::max(arms, inset_piece(b->text_start, b->text_end));
     }
-    default:
-        return min_box();
     }
+    return min_box();  // a kind outside the enumeration is as narrow as a box can be
 }
 
 }  // namespace
@@ -280,8 +282,11 @@ void set_box_width(Box* b, uint16_t width) {
         });
         return;
     }
-    default:
-        return;
+    case box_title:
+    case box_simple:
+    case box_call:
+    case box_goto:
+        return;  // no inner column to pass the width on to
     }
 }
 
@@ -358,9 +363,8 @@ int32_t length_by_kind(Box* b) {
         b->head_length = size16(int32_t(b->text_band_length) + 2 * g.y_pad + tallest_label);
         return int32_t(b->head_length) + longest_arm;
     }
-    default:
-        return g.y_inset;
     }
+    return g.y_inset;  // a kind outside the enumeration is one empty band long
 }
 
 }  // namespace
@@ -436,7 +440,9 @@ void stretch_box(Box* b, uint16_t q, uint16_t& r) {
         b->box_length = uint16_t(b->box_length + body + head);
         return;
     }
-    default:
+    case box_simple:
+    case box_call:
+    case box_goto:
         b->box_length = uint16_t(b->box_length + q + take(1, r));
         return;
     }

@@ -6,6 +6,7 @@
 // cross where the user came from.
 #include "output/viewer.h"
 #include <algorithm>
+#include <string>
 #include "construct/chart.h"
 #include "output/status.h"
 #include "platform/pc/clock.h"
@@ -33,15 +34,90 @@ constexpr int16_t quick_repeats = 4;      // this many quick repeats double the 
 constexpr int16_t quick_ms = 600;
 constexpr int16_t highest_stepped = 32710;  // no arrow step from beyond here: 16 bits would overflow
 
-constexpr const char* full_size_line =
-    "\x0f  <ESC> Main Menu  \x0f               \x0f  <F1> Help  \x0f  File:  %s";
-constexpr const char* reduced_line =
-    "\x11\x1e\x1f\x10 \x0f  <ESC> Main Menu  \x0f   <N>   <E>   \x0f  <F1> Help  \x0f File:  %s";
-constexpr const char* help_line = "\x0f  <ESC> Main Menu  \x0f<N> <E> <R> <F>\x0f  <F1> Help  \x0f  File:  %s";
-constexpr const char* fit_help_line =
-    "\x0f  <ESC> Main Menu  \x0f   <N>   <E>   \x0f  <F1> Help  \x0f File:  %s";
-constexpr const char* key_field = "<N> <E> <R> <F>";
-constexpr const char* arrows_field = "\x11\x1e\x1f\x10";
+struct ViewerKey {
+    uint8_t letter;                  // lower case; 0 for an extended key
+    uint8_t scan;                    // the extended key's scan code
+    ViewerCommand command;
+    const char* help;                // what the status line says beside the key, if it names it
+};
+
+// Every key of the viewer, one row each. The status lines name the keys from
+// here, so a key that changes in this table changes on the screen too.
+constexpr ViewerKey viewer_keys[] = {
+    {ch_esc, 0, ViewerCommand::leave, "Main Menu"},
+    {0, scan_f1, ViewerCommand::help, "Help"},
+    {'n', 0, ViewerCommand::normal_size, ""},
+    {'e', 0, ViewerCommand::enlarge, ""},
+    {'r', 0, ViewerCommand::reduce, ""},
+    {'f', 0, ViewerCommand::fit_view, ""},
+    {0, scan_up, ViewerCommand::up, ""},
+    {0, scan_down, ViewerCommand::down, ""},
+    {0, scan_left, ViewerCommand::left, ""},
+    {0, scan_right, ViewerCommand::right, ""},
+    {0, scan_pgup, ViewerCommand::page_up, ""},
+    {0, scan_pgdn, ViewerCommand::page_down, ""},
+    {0, scan_ctrl_left, ViewerCommand::page_left, ""},
+    {0, scan_ctrl_right, ViewerCommand::page_right, ""},
+    {0, scan_home, ViewerCommand::top, ""},
+    {0, scan_end, ViewerCommand::bottom, ""},
+    {0, scan_ctrl_home, ViewerCommand::top_left, ""},
+    {0, scan_ctrl_end, ViewerCommand::bottom_right, ""},
+};
+
+constexpr ViewerKey unknown_key = {0, 0, ViewerCommand::none, ""};
+
+const ViewerKey& key_of(ViewerCommand command) {
+    for (const ViewerKey& k : viewer_keys)
+        if (k.command == command) return k;
+    return unknown_key;
+}
+
+// How the status lines name a key: a letter, Esc or F1 in angle brackets,
+// an arrow key as its arrow glyph.
+std::string key_name(const ViewerKey& k) {
+    if (k.letter == ch_esc) return "<ESC>";
+    if (k.letter != 0) return std::string("<") + char(k.letter - 'a' + 'A') + ">";
+    if (k.scan == scan_f1) return "<F1>";
+    if (k.scan == scan_left) return "\x11";
+    if (k.scan == scan_up) return "\x1e";
+    if (k.scan == scan_down) return "\x1f";
+    if (k.scan == scan_right) return "\x10";
+    return "";
+}
+
+std::string name_of(ViewerCommand command) { return key_name(key_of(command)); }
+
+std::string hint_of(ViewerCommand command) { return name_of(command) + " " + key_of(command).help; }
+
+// "<N> <E> <R> <F>": every ratio key.
+std::string zoom_keys() {
+    using enum ViewerCommand;
+    return name_of(normal_size) + " " + name_of(enlarge) + " " + name_of(reduce) + " " + name_of(fit_view);
+}
+
+// "   <N>   <E>   ": the keys back towards full size, in the zoom field's width.
+std::string way_back_keys() {
+    return "   " + name_of(ViewerCommand::normal_size) + "   " + name_of(ViewerCommand::enlarge) + "   ";
+}
+
+std::string arrow_keys() {
+    using enum ViewerCommand;
+    return name_of(left) + name_of(up) + name_of(down) + name_of(right);
+}
+
+// A line 2 text: Esc and F1 around the middle field, then the file name.
+std::string framed(const std::string& middle, const char* before_file) {
+    return "\x0f  " + hint_of(ViewerCommand::leave) + "  \x0f" + middle + "\x0f  " + hint_of(ViewerCommand::help) +
+           "  \x0f" + before_file + "File:  %s";
+}
+
+const std::string full_size_line = framed(std::string(zoom_keys().size(), ' '), "  ");
+const std::string reduced_line = arrow_keys() + " " + framed(way_back_keys(), " ");
+const std::string help_line = framed(zoom_keys(), "  ");
+const std::string fit_help_line = framed(way_back_keys(), " ");
+const std::string key_field = zoom_keys();
+const std::string arrows_field = arrow_keys();
+
 constexpr const char* horizontal_marker = "\x1d";
 constexpr const char* vertical_marker = "\x12";
 constexpr const char* help_file = "qxvideo.hlp";
@@ -53,8 +129,9 @@ constexpr int16_t text_x = 48, reduced_text_x = 8, wait_x = 128, key_field_x = 2
 constexpr int scroll_blanks = 77, full_progress_blanks = 55, scroll_progress_blanks = 53;
 constexpr int reduced_progress_blanks = 59, reduction_blanks = 76, help_blanks = 49;
 
-bool is_arrow(uint8_t c, int16_t scan) {
-    return c == 0 && (scan == scan_up || scan == scan_down || scan == scan_left || scan == scan_right);
+bool is_arrow(ViewerCommand command) {
+    using enum ViewerCommand;
+    return command == up || command == down || command == left || command == right;
 }
 
 double ratio_now() { return red.reduction_ratio[red.cur_red_index]; }
@@ -100,7 +177,7 @@ void render_around_window() {
     fillbbuff();
     viewer.just_drawn = 1;
     blank_status(text_x, 1, scroll_progress_blanks);
-    show_status_with_name(text_x, 2, full_size_line);
+    show_status_with_name(text_x, 2, full_size_line.c_str());
 }
 
 void reduce_and_render() {
@@ -111,13 +188,13 @@ void reduce_and_render() {
     fillbbuff();
     viewer.just_drawn = 1;
     blank_status(reduced_text_x, 1, reduced_progress_blanks);
-    show_status_with_name(reduced_text_x, 2, reduced_line);
+    show_status_with_name(reduced_text_x, 2, reduced_line.c_str());
 }
 
 void open_fit_view() {
     set_rect(bb.bbuffrect, 0, 0, int16_t(app.view_width + viewer.margin_x), int16_t(app.view_height + viewer.margin_y));
     show_markers(0);
-    set_ratio_index('f');
+    set_ratio_index(ViewerCommand::fit_view);
     // The fit view's buffer starts at the chart's corner; vid_x, vid_y stay
     // the cross's place.
     int16_t cross_x = bb.vid_x, cross_y = bb.vid_y;
@@ -128,8 +205,8 @@ void open_fit_view() {
     toggle_cross();
 }
 
-void zoom_to_reduced(uint8_t key) {
-    set_ratio_index(key);
+void zoom_to_reduced(ViewerCommand zoom) {
+    set_ratio_index(zoom);
     place_bbuff();
     reduce_and_render();
     show_markers(1);
@@ -137,7 +214,7 @@ void zoom_to_reduced(uint8_t key) {
 
 // Back to full size: the master copy replaces the reduced token file.
 void back_to_full_size() {
-    set_ratio_index('n');
+    set_ratio_index(ViewerCommand::normal_size);
     dos_close(app.token_stream);
     if (!copy_token(token_copy_name, token_file_name)) end_program(1);
     app.token_stream = dos_open(token_file_name, "rb");
@@ -145,24 +222,42 @@ void back_to_full_size() {
     viewer.just_drawn = 1;
 }
 
-void letter_key(uint8_t c) {
+// The commands of the character keys: the ratio keys, and Esc, which the
+// loop of view_chart answers.
+void letter_key(ViewerCommand command) {
     const int16_t i = red.cur_red_index, f = red.fit_index;
-    switch (c) {
-    case 'f':
+    using enum ViewerCommand;
+    switch (command) {
+    case fit_view:
         if (i != f) open_fit_view();
-        break;
-    case 'r':
+        return;
+    case reduce:
         if (i == f - 1) open_fit_view();
-        else if (i < f - 1) zoom_to_reduced('r');
-        break;
-    case 'n':
+        else if (i < f - 1) zoom_to_reduced(reduce);
+        return;
+    case normal_size:
         if (i != 0) back_to_full_size();
-        break;
-    case 'e':
+        return;
+    case enlarge:
         if (i == 1) back_to_full_size();
-        else if (i > 1) zoom_to_reduced('e');
-        break;
-    default: break;
+        else if (i > 1) zoom_to_reduced(enlarge);
+        return;
+    case none:
+    case leave:
+    case help:
+    case up:
+    case down:
+    case left:
+    case right:
+    case page_up:
+    case page_down:
+    case page_left:
+    case page_right:
+    case top:
+    case bottom:
+    case top_left:
+    case bottom_right:
+        return;
     }
 }
 
@@ -172,50 +267,57 @@ int16_t step_on(int16_t pos, int16_t step, int16_t most) {
     return int32_t(pos) <= int32_t(most) - step ? int16_t(pos + step) : most;
 }
 
-// The extended keys of the key table: help, and the moves of the window (of
+// The commands of the extended keys: help, and the moves of the window (of
 // the cross in the fit view).
-void apply_extended_key(int16_t scan) {
+void apply_extended_key(ViewerCommand command, int16_t scan) {
     int16_t& x = bb.vid_x;
     int16_t& y = bb.vid_y;
-    switch (scan) {
-    case scan_f1: viewer_help(); break;
-    case scan_up:
+    using enum ViewerCommand;
+    switch (command) {
+    case help: viewer_help(); return;
+    case up:
         accelerate(scan);
         y = step_back(y, viewer.v_step);
-        break;
-    case scan_down:
+        return;
+    case down:
         accelerate(scan);
         y = y < highest_stepped ? step_on(y, viewer.v_step, viewer.max_y) : viewer.max_y;
-        break;
-    case scan_left:
+        return;
+    case left:
         accelerate(scan);
         x = step_back(x, viewer.h_step);
-        break;
-    case scan_right:
+        return;
+    case right:
         accelerate(scan);
         x = x < highest_stepped ? step_on(x, viewer.h_step, viewer.max_x) : viewer.max_x;
-        break;
-    case scan_pgup: y = step_back(y, app.view_height); break;
-    case scan_pgdn: y = step_on(y, app.view_height, viewer.max_y); break;
-    case scan_ctrl_left: x = step_back(x, app.view_width); break;
-    case scan_ctrl_right: x = step_on(x, app.view_width, viewer.max_x); break;
-    case scan_home: y = 0; break;
-    case scan_end: y = viewer.max_y; break;
-    case scan_ctrl_home: x = y = 0; break;
-    case scan_ctrl_end:
+        return;
+    case page_up: y = step_back(y, app.view_height); return;
+    case page_down: y = step_on(y, app.view_height, viewer.max_y); return;
+    case page_left: x = step_back(x, app.view_width); return;
+    case page_right: x = step_on(x, app.view_width, viewer.max_x); return;
+    case top: y = 0; return;
+    case bottom: y = viewer.max_y; return;
+    case top_left: x = y = 0; return;
+    case bottom_right:
         x = viewer.max_x;
         y = viewer.max_y;
-        break;
-    default: break;
+        return;
+    case none:
+    case leave:
+    case normal_size:
+    case enlarge:
+    case reduce:
+    case fit_view:
+        return;
     }
 }
 
-void extended_key(int16_t scan) {
+void extended_key(ViewerCommand command, int16_t scan) {
     const bool fit = in_fit_view();
     if (fit) toggle_cross();
     else show_markers(0);
     const int16_t old_x = bb.vid_x, old_y = bb.vid_y;
-    apply_extended_key(scan);
+    apply_extended_key(command, scan);
     // In the fit view the keys move the cross over the whole reduced chart.
     const bool moved = bb.vid_x != old_x || bb.vid_y != old_y;
     if (red.cur_red_index != red.fit_index && moved) {
@@ -264,12 +366,12 @@ void show_full() {
     show_wait();
     fillbbuff();
     blank_status(text_x, 1, full_progress_blanks);
-    show_status_with_name(text_x, 2, full_size_line);
+    show_status_with_name(text_x, 2, full_size_line.c_str());
     show_markers(1);
     flush_keys();
 }
 
-void set_ratio_index(uint8_t key) {
+void set_ratio_index(ViewerCommand zoom) {
     show_markers(0);
     double r = ratio_now();
     if (red.cur_red_index == red.fit_index) {
@@ -279,12 +381,27 @@ void set_ratio_index(uint8_t key) {
         viewer.centre_x = int32_t((app.view_width / 2 + bb.vid_x) * r);
         viewer.centre_y = int32_t((app.view_height / 2 + bb.vid_y) * r);
     }
-    switch (key) {
-    case 'e': --red.cur_red_index; break;
-    case 'f': red.cur_red_index = red.fit_index; break;
-    case 'n': red.cur_red_index = 0; break;
-    case 'r': ++red.cur_red_index; break;
-    default: break;
+    switch (zoom) {
+    case ViewerCommand::enlarge: --red.cur_red_index; break;
+    case ViewerCommand::fit_view: red.cur_red_index = red.fit_index; break;
+    case ViewerCommand::normal_size: red.cur_red_index = 0; break;
+    case ViewerCommand::reduce: ++red.cur_red_index; break;
+    case ViewerCommand::none:
+    case ViewerCommand::leave:
+    case ViewerCommand::help:
+    case ViewerCommand::up:
+    case ViewerCommand::down:
+    case ViewerCommand::left:
+    case ViewerCommand::right:
+    case ViewerCommand::page_up:
+    case ViewerCommand::page_down:
+    case ViewerCommand::page_left:
+    case ViewerCommand::page_right:
+    case ViewerCommand::top:
+    case ViewerCommand::bottom:
+    case ViewerCommand::top_left:
+    case ViewerCommand::bottom_right:
+        break;  // no other ratio
     }
     r = ratio_now();
     int32_t vx, vy;
@@ -361,7 +478,7 @@ void redisplay() {
     if (in_fit_view()) bb2screen(0, 0);
     else show_window();
     blank_status(text_x, 1, help_blanks);
-    show_status_with_name(text_x, 2, in_fit_view() ? fit_help_line : help_line);
+    show_status_with_name(text_x, 2, (in_fit_view() ? fit_help_line : help_line).c_str());
 }
 
 void viewer_help() {
@@ -371,15 +488,25 @@ void viewer_help() {
     flush_keys();
 }
 
-void viewer_key(uint8_t c, int16_t scan) {
-    if (c == 0) extended_key(scan);
-    else letter_key(c);
-    if (!is_arrow(c, scan)) {
+ViewerCommand viewer_command(uint8_t c, int16_t scan) {
+    for (const ViewerKey& k : viewer_keys)
+        if (c != 0 ? k.letter == c : k.letter == 0 && k.scan == scan) return k.command;
+    return ViewerCommand::none;
+}
+
+ViewerCommand viewer_key(uint8_t c, int16_t scan) {
+    const ViewerCommand command = viewer_command(c, scan);
+    // Every extended key, known or not, takes the markers (or the cross) off
+    // and puts them back.
+    if (c == 0) extended_key(command, scan);
+    else letter_key(command);
+    if (!is_arrow(command)) {
         viewer.last_key = 0;
         viewer.v_step = viewer.h_step = least_step;
     }
     // Keys held down during a render pass must not pile up.
     flush_keys();
+    return command;
 }
 
 void view_chart() {
@@ -392,8 +519,7 @@ void view_chart() {
         if (key_waiting()) {
             int16_t scan = 0;
             uint8_t c = cp437_lower(read_key(&scan));
-            viewer_key(c, scan);
-            if (c == ch_esc) break;
+            if (viewer_key(c, scan) == ViewerCommand::leave) break;
         } else if (video.print_screen_flag) {
             answer_print_screen();
         } else {

@@ -18,6 +18,18 @@ struct ViewerState {
     int16_t just_drawn = 0;          // a render pass ran: the next arrow keeps the steps
 };
 
+// What a key asks of the viewer. The key table in viewer.cpp says which key
+// asks for which command; the status lines name the keys from that table.
+enum class ViewerCommand : uint8_t {
+    none,                            // a key the viewer does not know: nothing happens
+    leave,                           // back to the main menu
+    help,
+    normal_size, enlarge, reduce, fit_view,
+    up, down, left, right,           // the arrow keys, which accelerate
+    page_up, page_down, page_left, page_right,
+    top, bottom, top_left, bottom_right,
+};
+
 extern ViewerState viewer;
 void reset(ViewerState& v);
 
@@ -27,10 +39,12 @@ void viewer_help();      // F1 in the chart view
 // The steps of view_chart, each as designed.
 void place_bbuff();                  // bbuffrect around the window
 void show_full();                    // the first display at full size
-void set_ratio_index(uint8_t key);   // e, f, n or r: another ratio, same centre
+void set_ratio_index(ViewerCommand zoom);  // a zoom command: another ratio, same centre
 void show_markers(int16_t flag);     // 1 draw, 0 erase
 void toggle_cross();                 // the fit view's mark, drawn or removed
 void accelerate(int16_t scan);       // arrow-key steps from the key timing
 void redisplay();                    // after help or a notice
-// One key of the viewer (character lower-cased, scan code).
-void viewer_key(uint8_t c, int16_t scan);
+// The command of a key (character lower-cased, scan code).
+ViewerCommand viewer_command(uint8_t c, int16_t scan);
+// One key of the viewer (character lower-cased, scan code); returns its command.
+ViewerCommand viewer_key(uint8_t c, int16_t scan);

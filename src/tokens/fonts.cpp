@@ -142,7 +142,7 @@ FontFileCopy* copy_of(const std::string& path) {
 // taken from the copy kept then; anything else is read and kept anew.
 size_t read_font_file(const std::string& path, uint8_t* glyphs) {
     DosFileStamp stamp = {};
-    bool stamped = dos_file_stamp(path, stamp);
+    bool stamped = dos_file_stamp(path, stamp, font.clock);
     FontFileCopy* copy = copy_of(path);
     if (stamped && stamp.settled && copy && copy->stamp == stamp) {
         std::memcpy(glyphs, copy->bytes, copy->got);

@@ -25,6 +25,7 @@ struct FontState {
     // Every pass loads its font and the full-size one again: a file whose
     // stamp has not moved is taken from here instead of being read anew.
     std::vector<FontFileCopy> copies = {};
+    WallClock clock = wall_clock_ns;        // the time the copies' stamps are judged at
 };
 
 extern FontState font;

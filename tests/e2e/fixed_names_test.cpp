@@ -132,7 +132,7 @@ void check_every_name(const TestUser& runner, const std::vector<Owner>& owners, 
 TEST(FixedNames, AnUnprivilegedRunFollowsOnlyItsOwnLinksAndRoots) {
     TestUser nobody = unprivileged_user();
     TestUser stranger = another_unprivileged_user();
-    if (!nobody.is_other || !stranger.is_other) GTEST_SKIP() << "these runs need root, to run as nobody and plant links";
+    if (!stranger.is_other) GTEST_SKIP() << stranger.why_not;
     check_every_name(nobody,
                      {{"the same user", nobody.uid, true}, {"root", 0, true}, {"another user", stranger.uid, false}},
                      "nobody");
@@ -141,7 +141,7 @@ TEST(FixedNames, AnUnprivilegedRunFollowsOnlyItsOwnLinksAndRoots) {
 TEST(FixedNames, RootFollowsNoLinkOfAnotherUser) {
     TestUser nobody = unprivileged_user();
     TestUser stranger = another_unprivileged_user();
-    if (!nobody.is_other || !stranger.is_other) GTEST_SKIP() << "these runs need root";
+    if (!stranger.is_other) GTEST_SKIP() << stranger.why_not;
     check_every_name(TestUser{}, {{"root", 0, true}, {"nobody", nobody.uid, false}, {"another user", stranger.uid, false}},
                      "root");
 }
@@ -149,7 +149,7 @@ TEST(FixedNames, RootFollowsNoLinkOfAnotherUser) {
 // A printer the user names is the user's choice, link or not.
 TEST(FixedNames, APrinterNamedInTheSettingIsOpenedAsGiven) {
     TestUser stranger = another_unprivileged_user();
-    if (!stranger.is_other) GTEST_SKIP() << "this run needs root, to plant another user's link";
+    if (!stranger.is_other) GTEST_SKIP() << stranger.why_not;
     Place s = shared_directory_with_link(names[0], TestUser{}, stranger.uid);
     RunOptions o;
     o.dir = s.work;

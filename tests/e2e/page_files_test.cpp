@@ -89,7 +89,7 @@ TEST_F(PageFiles, PagesWrittenAgainKeepTheirModesAndLeaveNothingBeside) {
 // page is written in place, as it always could be.
 TEST_F(PageFiles, APageInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
     TestUser nobody = unprivileged_user();
-    if (!nobody.is_other) GTEST_SKIP() << "this run needs root, to run as nobody";
+    if (!nobody.is_other) GTEST_SKIP() << nobody.why_not;
     ASSERT_TRUE(write_file(page, "an older picture"));
     ASSERT_TRUE(give_to(nobody, page));
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);

@@ -191,7 +191,7 @@ TEST(PrettifyWriteBack, TheFileChosenInTheMenuIsTheFileRewritten) {
 // a second hard link sees the new text; a symbolic link stays a link.
 TEST(PrettifyWriteBack, AsAUserOnlyWhatTheUserMayWriteIsRewritten) {
     TestUser user = unprivileged_user();
-    if (!user.usable) GTEST_SKIP() << "the tests run as root and there is no user nobody to run as";
+    if (!user.usable) GTEST_SKIP() << user.why_not;
     std::string dir = make_temp_dir();
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     ASSERT_TRUE(give_to(user, dir));
@@ -251,7 +251,7 @@ TEST(PrettifyWriteBack, AsAUserOnlyWhatTheUserMayWriteIsRewritten) {
 // mode, extended attributes and ACL.
 TEST(PrettifyWriteBack, RootLeavesAUsersFileTheirs) {
     TestUser user = unprivileged_user();
-    if (!user.is_other) GTEST_SKIP() << "needs root, to give the design to another user";
+    if (!user.is_other) GTEST_SKIP() << user.why_not;
     std::string dir = make_temp_dir();
     std::string path = dir + "/theirs.qx";
     ASSERT_TRUE(write_file(path, untidy));

@@ -62,7 +62,7 @@ TEST_F(ScratchFiles, AFullScratchDirectoryIsAnAlertInTheMenus) {
 
 TEST_F(ScratchFiles, AScratchDirectoryThatMayNotBeWrittenIsSaidAsSuch) {
     TestUser nobody = unprivileged_user();
-    if (!nobody.is_other) GTEST_SKIP() << "running as an unprivileged user needs root";
+    if (!nobody.is_other) GTEST_SKIP() << nobody.why_not;
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(::chmod((dir + "/full").c_str(), 0555), 0);
     RunOptions o;

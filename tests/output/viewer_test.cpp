@@ -428,5 +428,26 @@ TEST(FitCross, TogglingInvertsTheTwoArmsButTheCrossingAndTogglingAgainRestores) 
     free_bbuff();
 }
 
+// A key is its character first: only a key without one (character 0) is
+// told by its scan code, so the keypad's digits, which carry the arrows' scan
+// codes, and a letter's scan code alone move nothing.
+TEST(ViewerCommands, ACharacterKeyIsNeverTakenForTheExtendedKeyWithItsScanCode) {
+    const struct {
+        uint8_t c;
+        uint8_t scan;
+        ViewerCommand command;
+    } cases[] = {
+        {27, 1, ViewerCommand::leave},        {'f', 33, ViewerCommand::fit_view},
+        {0, 33, ViewerCommand::none},         {0, 75, ViewerCommand::left},
+        {'4', 75, ViewerCommand::none},       {0, 59, ViewerCommand::help},
+        {'F', 33, ViewerCommand::none},       // the viewer is handed lower-cased characters
+        {0, 119, ViewerCommand::top_left},    {'x', 45, ViewerCommand::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.c) + "/" + std::to_string(c.scan));
+        EXPECT_EQ(viewer_command(c.c, c.scan), c.command);
+    }
+}
+
 }  // namespace
 }  // namespace output_test

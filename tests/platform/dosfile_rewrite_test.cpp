@@ -154,7 +154,7 @@ TEST_F(Rewrite, AttributesAndAclsStay) {
 
 TEST_F(Rewrite, OwnerAndGroupStay) {
     TestUser user = unprivileged_user();
-    if (!user.is_other) GTEST_SKIP() << "needs root, to give the file to another user";
+    if (!user.is_other) GTEST_SKIP() << user.why_not;
     for (bool linked : {false, true}) {
         SCOPED_TRACE(linked);
         std::string here = make_temp_dir();

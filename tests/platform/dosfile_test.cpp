@@ -1,10 +1,12 @@
 // DOS file services: text-mode reading, masks, the directory search, exact
 // names and the scratch directory.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -113,6 +115,50 @@ TEST(DosFile, CanReadSaysWhatAnOpenForReadingWouldDo) {
     }
     EXPECT_TRUE(dos_can_read(dir + "/file.dvc"));
     EXPECT_FALSE(dos_can_read(dir + "/pipe.dvc"));
+}
+
+int64_t stamp_clock_now = 0;
+int64_t stamp_clock() { return stamp_clock_now; }
+
+// A stamp may stand for the bytes once the file's last change, of its bytes
+// or of its inode, lies more than a second back at the clock's time: file
+// times move in coarse ticks, so a rewrite within the same tick could carry
+// the same times.
+TEST(DosFile, AStampSettlesOnceTheFilesLastChangeIsMoreThanASecondOld) {
+    std::string dir = make_temp_dir();
+    const std::string earlier = dir + "/earlier.dvc", later = dir + "/later.dvc";
+    ASSERT_TRUE(write_file(earlier, "glyphs"));
+    ASSERT_TRUE(write_file(later, "glyphs"));
+    // One file's bytes changed long before its inode, the other's an hour
+    // after it (a time set ahead), so each of the two times is the latest once.
+    struct stat st {};
+    ASSERT_EQ(::stat(later.c_str(), &st), 0);
+    const struct timespec back[2] = {{0, UTIME_OMIT}, {st.st_ctim.tv_sec - 3600, 0}};
+    const struct timespec ahead[2] = {{0, UTIME_OMIT}, {st.st_ctim.tv_sec + 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, earlier.c_str(), back, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, later.c_str(), ahead, 0), 0);
+    for (const std::string& name : {earlier, later}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        const int64_t latest = std::max(int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                                        int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec);
+        const struct {
+            int64_t now;
+            bool settled;
+        } cases[] = {
+            {latest, false}, {latest + 1'000'000'000, false}, {latest + 1'000'000'001, true},
+        };
+        for (const auto& c : cases) {
+            stamp_clock_now = c.now;
+            DosFileStamp stamp;
+            ASSERT_TRUE(dos_file_stamp(name, stamp, stamp_clock));
+            EXPECT_EQ(stamp.settled, c.settled) << c.now - latest;
+            EXPECT_EQ(stamp.size, 6);
+        }
+    }
+    DosFileStamp stamp;
+    EXPECT_FALSE(dos_file_stamp(dir, stamp, stamp_clock));
+    EXPECT_FALSE(dos_file_stamp(dir + "/missing.dvc", stamp, stamp_clock));
 }
 
 // A name is used as it stands: a backslash, "?" or "*" is part of it, and a

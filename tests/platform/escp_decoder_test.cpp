@@ -95,8 +95,8 @@ TEST(EscpDecoder, DotsLandWhereTheHeadAndThePaperStood) {
         SCOPED_TRACE(c.what);
         std::vector<EscpPage> pages = decode(c.stream);
         ASSERT_EQ(pages.size(), 1u);
-        EXPECT_EQ(pages[0].width, escp_sheet_width);
-        EXPECT_EQ(pages[0].height, escp_sheet_height);
+        EXPECT_EQ(pages[0].width, 1020);    // 8.5 inches at 120 dots an inch
+        EXPECT_EQ(pages[0].height, 1320);   // 11 inches
         EXPECT_EQ(inked(pages[0]), c.expected);
     }
 }
@@ -190,9 +190,9 @@ TEST(EscpDecoder, PageIsAsWideAsTheCarriageWhenInkGoesBeyondTheSheet) {
     columns.back() = 0x80;
     std::vector<EscpPage> wide = decode(image('L', columns) + "\f" + image('L', {0x80}));
     ASSERT_EQ(wide.size(), 2u);
-    EXPECT_EQ(wide[0].width, escp_carriage_width);
+    EXPECT_EQ(wide[0].width, 1632);   // 13.6 inches
     EXPECT_EQ(inked(wide[0]), (std::set<Pixel>{{1099, 0}}));
-    EXPECT_EQ(wide[1].width, escp_sheet_width);
+    EXPECT_EQ(wide[1].width, 1020);
 }
 
 // On a form of 1081/216 inch the last dot row, at 1080/216, ends before a
@@ -209,7 +209,7 @@ TEST(EscpDecoder, DotBelowTheLastPixelRowStillCountsAsPrinted) {
     });
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].height, 600);
-    EXPECT_EQ(pages[0].width, escp_carriage_width);
+    EXPECT_EQ(pages[0].width, 1632);
     EXPECT_TRUE(inked(pages[0]).empty());
 }
 
@@ -224,10 +224,10 @@ TEST(EscpDecoder, StreamsEndingInsideACommandEndCleanly) {
 }
 
 TEST(EscpDecoder, RunawayStreamStopsAtThePageLimitAndSaysSo) {
-    std::vector<uint8_t> feeds(size_t(escp_most_pages) + 5, escp::form_feed);
+    std::vector<uint8_t> feeds(10004, escp::form_feed);
     int handed = 0;
     EXPECT_EQ(escp_decode(feeds, nullptr, [&](const EscpPage&) { return ++handed, true; }), -1);
-    EXPECT_EQ(handed, escp_most_pages);
+    EXPECT_EQ(handed, 9999);
 }
 
 // The stream reaches the printer in pieces of any size, commands cut
@@ -419,7 +419,7 @@ TEST(EscpPageFiles, ThePrinterPortWritesEachPageWhenItLeavesThePrinter) {
     int w = 0, h = 0;
     std::vector<uint8_t> px;
     ASSERT_TRUE(read_png_bitmap(dir + "/run-1.png", w, h, px));
-    EXPECT_EQ(h, 5 * escp_page_dpi) << "the form is as long as the paper loaded";
+    EXPECT_EQ(h, 600) << "the form is as long as the paper loaded: 5 inches";
     std::string second = image('K', {0x01});
     printer_write(second.data(), second.size());
     EXPECT_FALSE(file_exists(dir + "/run-2.png"));

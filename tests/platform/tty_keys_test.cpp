@@ -101,16 +101,17 @@ TEST(TtyKeys, RawSequencesOfCommonTerminals) {
             << "ESC " << c.after_esc;
 }
 
+// A lone Esc is the Esc key 25 ms after it came, when nothing followed.
 TEST(TtyKeys, EscapeAloneWaitsForTheDelay) {
     TtyKeyDecoder d;
     std::vector<TtyEvent> out;
     tty_feed(d, no_codes, chr(27), 1000, out);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(tty_ms_until_expiry(d, 1000), tty_escape_delay_ms);
-    tty_expire(d, 1000 + tty_escape_delay_ms - 1, out);
+    EXPECT_EQ(tty_ms_until_expiry(d, 1000), 25);
+    tty_expire(d, 1024, out);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(tty_ms_until_expiry(d, 1000 + tty_escape_delay_ms - 1), 1);
-    tty_expire(d, 1000 + tty_escape_delay_ms, out);
+    EXPECT_EQ(tty_ms_until_expiry(d, 1024), 1);
+    tty_expire(d, 1025, out);
     EXPECT_EQ(keys_of(out), (std::vector<Pair>{{27, 1}}));
     EXPECT_EQ(tty_ms_until_expiry(d, 5000), -1);
 }

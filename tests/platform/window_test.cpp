@@ -74,13 +74,13 @@ TEST(WindowPlacement, FirstWindowShowsTheTextScreenSharpWithRoomForPanels) {
 TEST(WindowBlink, CharactersAndCursorBlinkFromTheStartOfEachWait) {
     EXPECT_TRUE(blink_state_at(0).characters_shown);
     EXPECT_TRUE(blink_state_at(0).cursor_shown);
-    EXPECT_TRUE(blink_state_at(cursor_phase_ms - 1).cursor_shown);
-    EXPECT_FALSE(blink_state_at(cursor_phase_ms).cursor_shown);
-    EXPECT_TRUE(blink_state_at(cursor_phase_ms).characters_shown);
-    EXPECT_FALSE(blink_state_at(blink_phase_ms).characters_shown);
-    EXPECT_TRUE(blink_state_at(2 * blink_phase_ms).characters_shown);
-    EXPECT_EQ(ms_to_next_blink(0), cursor_phase_ms);
-    EXPECT_EQ(ms_to_next_blink(blink_phase_ms - 1), 1);
+    EXPECT_TRUE(blink_state_at(132).cursor_shown);
+    EXPECT_FALSE(blink_state_at(133).cursor_shown);
+    EXPECT_TRUE(blink_state_at(133).characters_shown);
+    EXPECT_FALSE(blink_state_at(267).characters_shown);
+    EXPECT_TRUE(blink_state_at(534).characters_shown);
+    EXPECT_EQ(ms_to_next_blink(0), 133);
+    EXPECT_EQ(ms_to_next_blink(266), 1);
 }
 
 // In the hidden phase a blinking character is gone and its cell keeps its
@@ -410,8 +410,8 @@ TEST_F(WindowBackendTest, ResizingRescalesTheScreenSharpAndCentred) {
     std::vector<uint8_t> lit;
     ASSERT_TRUE(read_back(s, 640, 200, 2, 1, lit));
     // 'H' at the top left, at twice the width and four times the height, 110 in and 50 down.
-    EXPECT_EQ(s.rgb[size_t(50) * 1500 + 110] & 0xFFFFFF, window_lit_colour);   // H's top left pixel
-    EXPECT_EQ(s.rgb[size_t(49) * 1500 + 110] & 0xFFFFFF, window_bar_colour);
+    EXPECT_EQ(s.rgb[size_t(50) * 1500 + 110] & 0xFFFFFF, 0xE0E0E0u);   // H's top left pixel, lit
+    EXPECT_EQ(s.rgb[size_t(49) * 1500 + 110] & 0xFFFFFF, 0x1C1C1Cu);   // the bar above the screen
 }
 
 TEST_F(WindowBackendTest, TitleNamesTheProgramAndTheOpenDesign) {

@@ -76,7 +76,7 @@ TEST_F(SpineTest, AReaderFindsTheOldOrTheNewOptionsNeverAPart) {
 
 TEST_F(SpineTest, ASavedDefaultsFileKeepsItsOwnerModeAndAttributes) {
     TestUser nobody = unprivileged_user();
-    if (!nobody.is_other) GTEST_SKIP() << "giving the file to another user needs root";
+    if (!nobody.is_other) GTEST_SKIP() << nobody.why_not;
     std::string path = dir + "/qx.dfl";
     ASSERT_TRUE(write_file(path, std::string(18, '\0')));
     ASSERT_EQ(::chown(path.c_str(), uid_t(nobody.uid), gid_t(nobody.gid)), 0);
@@ -117,7 +117,7 @@ TEST_F(SpineTest, ASavedDefaultsFileStaysWhereItsLinksLead) {
 
 TEST_F(SpineTest, ADefaultsFileTheUserMayNotWriteIsNotReplaced) {
     TestUser nobody = unprivileged_user();
-    if (!nobody.is_other) GTEST_SKIP() << "running as an unprivileged user needs root";
+    if (!nobody.is_other) GTEST_SKIP() << nobody.why_not;
     const std::string stored = std::string(18, '\x01');
     ASSERT_TRUE(write_file(dir + "/qx.dfl", stored));
     ASSERT_EQ(::chown(dir.c_str(), uid_t(nobody.uid), gid_t(nobody.gid)), 0);
@@ -134,7 +134,7 @@ TEST_F(SpineTest, ADefaultsFileTheUserMayNotWriteIsNotReplaced) {
 
 TEST_F(SpineTest, AWritableDefaultsFileInADirectoryTheUserMayNotWriteIsSaved) {
     TestUser nobody = unprivileged_user();
-    if (!nobody.is_other) GTEST_SKIP() << "running as an unprivileged user needs root";
+    if (!nobody.is_other) GTEST_SKIP() << nobody.why_not;
     ASSERT_TRUE(write_file(dir + "/qx.dfl", std::string(18, '\0')));
     ASSERT_EQ(::chown((dir + "/qx.dfl").c_str(), uid_t(nobody.uid), gid_t(nobody.gid)), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
@@ -149,7 +149,7 @@ TEST_F(SpineTest, AWritableDefaultsFileInADirectoryTheUserMayNotWriteIsSaved) {
 
 TEST_F(SpineTest, AnotherUsersLinkIsNeitherReadNorWritten) {
     TestUser stranger = another_unprivileged_user();
-    if (!stranger.is_other) GTEST_SKIP() << "planting another user's link needs root";
+    if (!stranger.is_other) GTEST_SKIP() << stranger.why_not;
     std::string elsewhere = another_dir();
     const std::string target_bytes = std::string(18, '\x02');
     ASSERT_TRUE(write_file(elsewhere + "/target", target_bytes));

@@ -310,8 +310,8 @@ TEST(ScreenNames, ATypedNameIsSpeltInUtf8AndShownAsTyped) {
 
 TEST(ScreenNames, CuttingKeepsTheFrontOrTheEnd) {
     EXPECT_EQ(name_cut_to("abcdef", 6), "abcdef");
-    EXPECT_EQ(name_cut_to("abcdefg", 6), "abcde" + std::string(1, cut_mark));
-    EXPECT_EQ(path_cut_to("/home/user/designs", 8), std::string(1, cut_mark) + "designs");
+    EXPECT_EQ(name_cut_to("abcdefg", 6), "abcde\xaf");   // the code page's right guillemet
+    EXPECT_EQ(path_cut_to("/home/user/designs", 8), "\xaf" "designs");
     EXPECT_EQ(path_cut_to("/tmp", 8), "/tmp");
     // A cut counts cells, not bytes.
     EXPECT_EQ(name_cut_to("\xc3\xa9\xc3\xa9\xc3\xa9", 3), "\x82\x82\x82");

@@ -33,10 +33,12 @@ TEST_F(OptionsMenu, ScreenShowsEveryOptionWithValueUnitAndHighlight) {
     Screen s = screen();
     EXPECT_EQ(screen_cells(s, 29, 2, 20), "Tessary Options Menu");
     EXPECT_EQ(screen_cells(s, 44, 9, 17), "Value       Units");
+    const char* names[] = {"paper width",  "paper length", "left margin",    "top margin",     "chart width",
+                           "chart length", "line width",   "print sideways", "print file name"};
     const char* values[] = {"  8.46", " 11.00", "  0.00", "  0.00", "  5.24", "  2.52", "  2.", "  N", "  N"};
-    for (int i = 0; i < option_count; ++i) {
-        SCOPED_TRACE(option_names[i]);
-        std::string name = option_names[i];
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string name = names[i];
         EXPECT_EQ(screen_cells(s, 20, value_row(i), int(name.size())), name);
         EXPECT_EQ(screen_cells(s, value_col, value_row(i), 12), (values[i] + std::string(12, ' ')).substr(0, 12));
         std::string unit = i < 6 ? "inch" : i == 6 ? "dot " : "    ";

@@ -331,13 +331,17 @@ TestUser unprivileged_user() {
     TestUser user;
     if (::geteuid() != 0) {
         user.usable = true;
+        user.why_not = "the tests do not run as root, so they cannot act as another user";
         return user;
     }
     const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody || nobody->pw_uid == 0) return user;
+    if (!nobody || nobody->pw_uid == 0) {
+        user.why_not = "there is no user nobody to run as";
+        return user;
+    }
     if (!programs_reachable_by(nobody->pw_uid, nobody->pw_gid)) {
-        std::fprintf(stderr, "note: user nobody cannot reach %s; the runs as another user are skipped\n",
-                     TESSARY_BIN);
+        user.why_not = "user nobody cannot reach the build folder (" +
+                       std::filesystem::path(TESSARY_BIN).parent_path().string() + ")";
         return user;
     }
     user.uid = int(nobody->pw_uid);
@@ -355,7 +359,8 @@ bool give_to(const TestUser& user, const std::string& path) {
 TestUser another_unprivileged_user() {
     constexpr int stranger = 4242;
     TestUser nobody = unprivileged_user();
-    if (!nobody.is_other || ::getpwuid(uid_t(stranger))) return TestUser{};
+    if (!nobody.is_other) return TestUser{.why_not = nobody.why_not};
+    if (::getpwuid(uid_t(stranger))) return TestUser{.why_not = "user id 4242 has an account here"};
     return {stranger, stranger, true, true};
 }
 

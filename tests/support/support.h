@@ -117,6 +117,7 @@ struct TestUser {
     int gid = -1;
     bool is_other = false;               // a user other than the test's own
     bool usable = false;                 // false: the tests run as root and no other user is there
+    std::string why_not = {};            // when is_other is false: why, for the skip message
 };
 TestUser unprivileged_user();
 // Gives a file or directory to that user (nothing to do when it is the
@@ -124,7 +125,7 @@ TestUser unprivileged_user();
 bool give_to(const TestUser& user, const std::string& path);
 // A second user besides that one, when the tests run as root: a user id no
 // account has, owning only what a test gives it (to plant another user's
-// link). usable is false when there can be none.
+// link). usable is false when there can be none, and why_not says why.
 TestUser another_unprivileged_user();
 
 // Makes the run (of options.program, the tessary binary when that is

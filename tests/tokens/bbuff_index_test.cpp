@@ -81,7 +81,7 @@ TEST_F(Indexed, PassFromTheIndexLeavesWhatTheWholeFilePassLeaves) {
             EXPECT_EQ(indexed.pen.width, whole.pen.width);
             EXPECT_EQ(0, std::memcmp(indexed.pen.pattern, whole.pen.pattern, 8));
             // The record of no kind is reported by every pass, as before.
-            EXPECT_EQ(indexed.printed_bytes - printed_once, std::string(bad_token_note).size());
+            EXPECT_EQ(indexed.printed_bytes - printed_once, 24u);   // "bad token in file !!! \n "
         }
 }
 

@@ -1,7 +1,6 @@
 // Finding the font directory at start-up, loading the font for a ratio, and
 // the text metrics.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -310,8 +309,9 @@ namespace {
 // back: in place, or replaced by another file under its name.
 TEST_F(LoadedFonts, AChangedFontIsReadAgainOnceItsChangeHasSettled) {
     const std::string full = b + "/qxfont8.dvc", reduced = b + "/qxfont4.dvc";
-    auto settle = [] { usleep(1'200'000); };   // longer than a change takes to count as old
-    settle();
+    // The stamps are judged two seconds ahead, when every change made here
+    // has long settled.
+    font.clock = [] { return wall_clock_ns() + 2'000'000'000; };
     load_font(2.0);
     load_font(1.0);
     ASSERT_EQ(font.glyphs[0], 8);
@@ -326,7 +326,6 @@ TEST_F(LoadedFonts, AChangedFontIsReadAgainOnceItsChangeHasSettled) {
     put_font(b, "qxfont4.new", font_of(5));
     fs::rename(b + "/qxfont4.new", reduced);
     fs::last_write_time(reduced, reduced_time);
-    settle();
     load_font(2.0);
     EXPECT_EQ(font.glyphs[0], 5);
     load_font(1.0);

@@ -309,19 +309,23 @@ constexpr int64_t settle_ns = 1'000'000'000;
 int64_t ns_of(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 }  // namespace
 
-bool dos_file_stamp(const std::string& name, DosFileStamp& stamp) {
+int64_t wall_clock_ns() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return ns_of(now);
+}
+
+bool dos_file_stamp(const std::string& name, DosFileStamp& stamp, WallClock now) {
     std::string path = dos_path(name);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
     stamp.device = uint64_t(st.st_dev);
     stamp.inode = uint64_t(st.st_ino);
     stamp.size = int64_t(st.st_size);
     stamp.modified_ns = ns_of(st.st_mtim);
     stamp.changed_ns = ns_of(st.st_ctim);
     int64_t latest = std::max(stamp.modified_ns, stamp.changed_ns);
-    stamp.settled = latest + settle_ns < ns_of(now);
+    stamp.settled = latest + settle_ns < now();
     return true;
 }
 

@@ -80,9 +80,14 @@ struct DosFileStamp {
     bool operator==(const DosFileStamp&) const = default;
 };
 
+// The time of day in nanoseconds since 1970, as file times count it.
+using WallClock = int64_t (*)();
+int64_t wall_clock_ns();
+
 // The stamp of exactly the file named, when it is a normal file (a link is
-// followed); false otherwise.
-bool dos_file_stamp(const std::string& name, DosFileStamp& stamp);
+// followed); false otherwise. Whether it has settled is judged at the time
+// the clock gives.
+bool dos_file_stamp(const std::string& name, DosFileStamp& stamp, WallClock now = wall_clock_ns);
 
 // The directory search: normal files only, DOS masks (case blind, * and ?).
 struct FindData {

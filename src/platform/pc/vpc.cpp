@@ -5,7 +5,13 @@
 
 // Made by the compiler rather than at start-up: the run writes only the
 // memories it uses (a batch print never touches the other adapter's).
+// clang cannot make the C++ library's strings at compile time, so there (the
+// fuzz targets' build) the record is made at start-up.
+#if defined(__clang__)
+VirtualPc vpc;
+#else
 constinit VirtualPc vpc;
+#endif
 
 void reset(VirtualPc& pc) {
     // Built again in place: the record is large, and assigning a temporary
