@@ -64,14 +64,16 @@ done
 # No folder of either build, nor the source folder (both builds lie inside
 # it), in a program, its debugging data or any other file of the package.
 for dir in "$first" "$second"; do
-  found=$(grep -rlF -- "$top" "$scratch/$dir" "$dir/tessary-debug" || true)
-  [ -n "$found" ] && fail "$top is written into $(echo $found)"
+  found=$(cd "$scratch/$dir" && grep -rlF -- "$top" . | sed 's|^\./||' || true)
+  [ -n "$found" ] && fail "$top is written into $dir's package: $(echo $found)"
+  found=$(grep -rlF -- "$top" "$dir/tessary-debug" || true)
+  [ -n "$found" ] && fail "$top is written into the debugging data: $(echo $found)"
 done
 
 # The same bytes from both builds: the programs and modules with all their
 # files around them, and their debugging data.
 diff -r "$scratch/$first" "$scratch/$second" >/dev/null ||
-  fail "the two packages hold different files: $(diff -rq "$scratch/$first" "$scratch/$second" | tr '\n' ' ')"
+  fail "the two packages hold different files: $(cd "$scratch" && diff -rq "$first" "$second" | tr '\n' ' ')"
 diff -r "$first/tessary-debug" "$second/tessary-debug" >/dev/null ||
   fail "the two builds' debugging data differ: $(diff -rq "$first/tessary-debug" "$second/tessary-debug" | tr '\n' ' ')"
 cmp -s "$first/$deb_name" "$second/$deb_name" || fail "the two $deb_name differ"
