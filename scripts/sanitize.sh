@@ -17,7 +17,7 @@ dir=${1:-build-asan}
 case "$dir" in /*) ;; *) dir="$top/$dir" ;; esac
 jobs=${JOBS:-$(nproc)}
 
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" --tests
 cmake -S "$top" -B "$dir" -G Ninja -DTESSARY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$jobs"
 

@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages that building and running Tessary need, when
+# missing, without the packages they merely recommend; with --tests, those
+# that only the tests need as well.
 set -euo pipefail
-# libsdl2-dev: the window backend. xvfb, xauth and libxtst-dev: the tests
-# that run a whole session in a window on a virtual X display, typing with
-# the X test extension and reading the screen back. clang-14 and
-# libclang-rt-14-dev (libFuzzer): the fuzz targets, which only the tests build.
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev libpng-dev libcairo2-dev
-          fonts-dejavu-core poppler-utils libxml2-utils tmux
-          libsdl2-dev xvfb xauth libx11-dev libxtst-dev
-          clang-14 libclang-rt-14-dev)
+tests=false
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=true ;;
+    *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
+  esac
+done
+# The compiler and build tools; ncurses, libpng, zlib, cairo with fontconfig
+# (the PDF pages and exported charts) and SDL2 (the window backend); the
+# font exported charts set their text in; dpkg-dev and file, with which
+# cpack makes the Debian package and finds its dependencies.
+packages=(cmake ninja-build g++ pkg-config
+          libncurses-dev libpng-dev zlib1g-dev libcairo2-dev libfontconfig-dev libsdl2-dev
+          fonts-dejavu-core dpkg-dev file)
+# GoogleTest and Google Benchmark; poppler-utils, xmllint and tmux, which
+# read the PDF pages, the SVG charts and the terminal's screen; xvfb, xauth
+# and libxtst-dev for the tests that run a whole session in a window on a
+# virtual X display, typing with the X test extension and reading the
+# screen back; lintian for the package check; clang-14 and
+# libclang-rt-14-dev (libFuzzer) for the fuzz targets, which only the tests
+# build.
+if $tests; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev
+             poppler-utils libxml2-utils tmux
+             xvfb xauth libx11-dev libxtst-dev
+             lintian clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,5 +39,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
