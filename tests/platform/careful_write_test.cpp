@@ -8,11 +8,16 @@
 // is refused, and nothing of the writer's is left behind. A file made new
 // gets what the directory gives any new file.
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <grp.h>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -324,4 +329,93 @@ TEST(CarefulWrite, EveryWriterKeepsWhatAReplacedFileIs) {
             check(w, c);
         }
     }
+}
+
+namespace {
+
+// A page with a second name, rewritten in place in a child that is killed
+// at a random moment: the page holds its old content or its new one, whole,
+// unless a kill that cannot be held came in the middle of the rewrite, when
+// the copy of the old content is whole in the temporary directory.
+struct KillLane {
+    std::string top = make_temp_dir();
+    std::string file = top + "/out-1.png";
+    std::string tmp = top + "/tmp";
+};
+
+const std::string big_old(3 << 20, 'o');
+const std::string big_new(2 << 20, 'n');
+
+pid_t start_rewrite(const KillLane& lane) {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::setenv("TMPDIR", lane.tmp.c_str(), 1);
+    WholeFileWay way;
+    way.fixed_name = true;
+    way.synced = false;
+    WholeFile f;
+    bool ok = whole_file_open(f, lane.file, way) && whole_file_write(f, big_new.data(), big_new.size()) &&
+              whole_file_commit(f);
+    ::_exit(ok ? 0 : 1);
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+std::string left_copy(const KillLane& lane) {
+    for (const std::string& name : directory_entries(lane.tmp)) return read_file(lane.tmp + "/" + name);
+    return std::string();
+}
+
+}  // namespace
+
+TEST(CarefulWrite, AKillDuringARewriteInPlaceLeavesTheOldContentOrTheNewOneWhole) {
+    KillLane lane;
+    ASSERT_EQ(::mkdir(lane.tmp.c_str(), 0700), 0);
+    ASSERT_TRUE(write_file(lane.file, big_old));
+    ASSERT_EQ(::link(lane.file.c_str(), (lane.top + "/second.png").c_str()), 0);
+    // How long a whole rewrite takes here, so that the kills land all over it.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(wait_for(start_rewrite(lane)), 0);
+    const long span =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    ASSERT_EQ(read_file(lane.file), big_new);
+    const unsigned seed = unsigned(std::random_device{}());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> delay(0, span * 13 / 10);
+    const int signals[] = {SIGTERM, SIGKILL};
+    int old_kept = 0, new_written = 0, from_copy = 0;
+    for (int run = 0; run < 60 && !::testing::Test::HasFailure(); ++run) {
+        ASSERT_TRUE(write_file(lane.file, big_old));
+        int sig = signals[run % 2];
+        pid_t pid = start_rewrite(lane);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(pid, sig);
+        wait_for(pid);
+        std::string now = read_file(lane.file);
+        EXPECT_EQ(read_file(lane.top + "/second.png"), now) << "run " << run;
+        if (now == big_old) {
+            ++old_kept;
+        } else if (now == big_new) {
+            ++new_written;
+        } else {
+            EXPECT_EQ(sig, SIGKILL) << "run " << run << ": a held signal came in the middle of the rewrite";
+            EXPECT_TRUE(left_copy(lane) == big_old) << "run " << run << ": neither content, and no whole copy";
+            ++from_copy;
+        }
+        if (sig == SIGTERM) {
+            EXPECT_EQ(directory_entries(lane.tmp), std::set<std::string>{}) << "run " << run;
+        }
+        for (const std::string& name : directory_entries(lane.tmp)) ::unlink((lane.tmp + "/" + name).c_str());
+        EXPECT_EQ(directory_entries(lane.top), (std::set<std::string>{"out-1.png", "second.png", "tmp"}));
+    }
+    std::printf("note: %d kills kept the old content, %d found the new one, %d left it in the copy\n", old_kept,
+                new_written, from_copy);
+    EXPECT_GT(old_kept + new_written, 0);
 }

@@ -472,8 +472,9 @@ bool careful_write(CarefulFile& f, const void* data, size_t n) {
 }
 
 bool careful_replace_by_rename(CarefulFile& f) {
-    // The mode again, after the content: a write clears the set-id bits.
-    if (f.replaces_old && !give_old_identity(f)) return fail(f, errno ? errno : EPERM);
+    // The owner and the attributes were given before the content; the mode
+    // again after it, as a write clears the set-id bits.
+    if (f.replaces_old && ::fchmod(f.fd, f.old.st_mode & permission_bits) != 0) return fail(f, errno);
     if (f.synced && ::fsync(f.fd) != 0) return fail(f, errno);
     if (::close(f.fd) != 0) {
         f.fd = -1;
