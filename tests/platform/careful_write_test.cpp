@@ -419,3 +419,26 @@ TEST(CarefulWrite, AKillDuringARewriteInPlaceLeavesTheOldContentOrTheNewOneWhole
                 new_written, from_copy);
     EXPECT_GT(old_kept + new_written, 0);
 }
+
+// A page begun under a relative name takes that name where it was begun,
+// though the program has changed directory before the page is complete.
+TEST(CarefulWrite, AFileBegunUnderARelativeNameEndsWhereItWasBegun) {
+    std::string started = make_temp_dir();
+    std::string elsewhere = make_temp_dir();
+    ASSERT_TRUE(write_file(started + "/out-1.png", old_content));
+    char* here = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(started.c_str()), 0);
+    WholeFileWay way;
+    way.fixed_name = true;
+    way.synced = false;
+    WholeFile f;
+    bool opened = whole_file_open(f, "out-1.png", way);
+    EXPECT_EQ(::chdir(elsewhere.c_str()), 0);
+    bool written = opened && whole_file_write(f, new_content.data(), new_content.size()) && whole_file_commit(f);
+    EXPECT_EQ(::chdir(here), 0);
+    std::free(here);
+    EXPECT_TRUE(written) << whole_file_failure(f);
+    EXPECT_EQ(read_file(started + "/out-1.png"), new_content);
+    EXPECT_EQ(directory_entries(started), std::set<std::string>{"out-1.png"});
+    EXPECT_EQ(directory_entries(elsewhere), std::set<std::string>{});
+}

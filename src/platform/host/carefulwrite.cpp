@@ -421,8 +421,16 @@ bool careful_open(CarefulFile& f, const std::string& path, const CarefulWay& way
     careful_abandon(f);
     reset(f, way);
     if (path.empty()) return fail(f, ENOENT);
+    // The commit, perhaps after the program has changed directory, lands
+    // where the open looked.
+    std::string named = path;
+    if (path[0] != '/') {
+        std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+        if (!here) return fail(f, errno);
+        named = std::string(here.get()) + "/" + path;
+    }
     bool exists = false;
-    if (!find_file(f, path, way.fixed_name, exists)) return false;
+    if (!find_file(f, named, way.fixed_name, exists)) return false;
     if (!exists) {
         if (way.existing_only) return fail(f, ENOENT);
         // New: the mode any new file gets here.
@@ -446,7 +454,10 @@ bool careful_open(CarefulFile& f, const std::string& path, const CarefulWay& way
 }
 
 bool careful_write(CarefulFile& f, const void* data, size_t n) {
-    if (f.error) return false;
+    if (f.error) {
+        errno = f.error;
+        return false;
+    }
     const char* bytes = static_cast<const char*>(data);
     if (f.route == CarefulRoute::in_place) {
         f.held.append(bytes, n);
