@@ -318,10 +318,14 @@ void check(Writer w, const Case& c) {
 TEST(CarefulWrite, EveryWriterKeepsWhatAReplacedFileIs) {
     if (!run("setfacl --version >/dev/null")) GTEST_SKIP() << "setfacl (the acl package) is not installed";
     std::string probe = make_temp_dir();
-    if (!run("setfacl -d -m u:65534:rw '" + probe + "'")) GTEST_SKIP() << "the temporary directory's disk keeps no ACLs";
+    if (!run("setfacl -d -m u:65534:rw '" + probe + "'")) GTEST_SKIP() << "no ACLs on the temporary directory's disk";
     for (const Case& c : cases) {
         if (c.needs_another_owner && (!nobody.is_other || !stranger.is_other)) {
             std::printf("note: \"%s\" is skipped: giving files to other users needs root\n", c.what);
+            continue;
+        }
+        if (c.runner == Runner::unprivileged && ::geteuid() == 0 && !nobody.is_other) {
+            std::printf("note: \"%s\" is skipped: there is no user nobody to run as\n", c.what);
             continue;
         }
         for (Writer w : writers) {
