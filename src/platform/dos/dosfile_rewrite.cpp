@@ -27,6 +27,6 @@ int dos_rewrite_file(const std::string& name, const std::string& bytes) {
     if (path.empty()) return 0;
     CarefulWay way;
     way.existing_only = true;
-    way.backup = dos_path(backup_name);
+    way.backup = [] { return dos_path(backup_name); };
     return careful_save(path, bytes.data(), bytes.size(), way) ? 1 : 0;
 }

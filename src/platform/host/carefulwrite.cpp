@@ -374,10 +374,8 @@ bool start_in_place(CarefulFile& f) {
 // Where the copy of the old content goes: the way's place, or a file of
 // its own in the temporary directory. The descriptor, or -1.
 int open_backup(const CarefulFile& f, std::string& made) {
-    if (!f.backup.empty()) {
-        made = f.backup;
-        return ::open(f.backup.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    }
+    made = f.backup ? f.backup() : std::string();
+    if (!made.empty()) return ::open(made.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     const char* tmp = std::getenv("TMPDIR");
     struct stat st {};
     std::string dir = tmp && *tmp && ::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode) ? tmp : "/tmp";

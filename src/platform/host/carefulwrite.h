@@ -58,8 +58,9 @@ struct CarefulWay {
     // is refused.
     bool existing_only = false;
     // Where the copy of the old content waits while a file is rewritten in
-    // place; empty: a file of its own in the temporary directory.
-    std::string backup = {};
+    // place, asked only then; none, or an empty name: a file of its own in
+    // the temporary directory.
+    std::string (*backup)() = nullptr;
 };
 
 enum class CarefulRoute {
@@ -73,7 +74,7 @@ enum class CarefulRoute {
 struct CarefulFile {
     std::string path = {};        // the file written: the name, a link under it resolved
     std::string temp_path = {};   // by rename: the new file until it takes the name
-    std::string backup = {};      // in place: where the copy of the old content goes
+    std::string (*backup)() = nullptr;   // in place: where the copy of the old content goes
     CarefulRoute route = CarefulRoute::none;
     int fd = -1;                  // where the writes go (by rename, direct)
     int old_fd = -1;              // the file replaced, opened for reading and writing
