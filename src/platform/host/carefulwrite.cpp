@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
+#include <new>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -458,7 +459,13 @@ bool careful_write(CarefulFile& f, const void* data, size_t n) {
     }
     const char* bytes = static_cast<const char*>(data);
     if (f.route == CarefulRoute::in_place) {
-        f.held.append(bytes, n);
+        // The writes may come through a C library stream: no exception
+        // may leave here.
+        try {
+            f.held.append(bytes, n);
+        } catch (const std::bad_alloc&) {
+            return fail(f, ENOMEM);
+        }
         f.written += n;
         return true;
     }
