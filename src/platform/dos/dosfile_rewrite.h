@@ -9,10 +9,11 @@
 // set, every other byte as it is.
 std::string dos_text_image(const uint8_t* text, size_t n, bool crlf);
 
-// Puts these bytes in place of the contents of the file named. The file stays
-// what it was: its owner, group, mode, ACLs and extended attributes stay, its
-// other hard links see the new contents, and a symbolic link stays a link
-// whose target gets them. A file the user may not write is refused.
+// Puts these bytes in place of the contents of the file named, through the
+// careful writer (platform/host/carefulwrite.h): the file stays what it
+// was (owner, group, mode, ACLs and extended attributes, its other hard
+// links, a symbolic link whose target gets them), a file the user may not
+// write is refused, and only a regular file that is there is written.
 //
 // Where a new file renamed over the old one loses none of that, that is how
 // it is written, so a kill at any moment leaves the old or the new contents
