@@ -120,7 +120,9 @@ void qxtool_setup() {
     platform_start_batch();
     printer_open_stderr();
     app.batch_mode = true;
+    // Each design of a run starts afresh, whatever the one before met.
     scan.error_code = SyntaxError::none;
+    app.run_failed = 0;
     app.start_dir = dos_getcwd();
     app.cur_dir = app.start_dir;
     // The adapter's built-in sizes, as the program starts, so the tool's
