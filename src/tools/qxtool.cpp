@@ -49,8 +49,8 @@ constexpr Subcommand subcommands[] = {
 constexpr const char* general_notes =
     "\n"
     "FILE may be - for standard input, OUT - for standard output.\n"
-    "Errors are one line each on standard error: \"qxtool: FILE:LINE:COL: MESSAGE\" for\n"
-    "a design's syntax error, \"qxtool: MESSAGE\" otherwise.\n"
+    "Errors are one line each on standard error: \"FILE:LINE:COL: MESSAGE\" for a\n"
+    "design's syntax error, as editors read it, \"qxtool: MESSAGE\" otherwise.\n"
     "Exit status: 0 done, 1 a design refused or an output not made, 2 wrong use.\n"
     "A subcommand followed by --help shows its use; --version shows the version.\n";
 

@@ -66,8 +66,12 @@ bool had_syntax_error() { return scan.error_code != SyntaxError::none && scan.te
 
 void say_error(const std::string& message) { std::fprintf(stderr, "qxtool: %s\n", one_line(message).c_str()); }
 
+// As a compiler says it, with nothing before the file's name: an editor
+// takes what stands before the first ":LINE:" for the name, so a program's
+// name in front would send it to a file of that name.
 void say_error_at(const std::string& file, int32_t line, int32_t column, const std::string& message) {
-    say_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+    std::fprintf(stderr, "%s\n",
+                 one_line(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message).c_str());
 }
 
 bool take_design_name(const std::string& given, DesignName& out) {

@@ -10,7 +10,7 @@ constexpr const char* standard_stream_name = "-";
 
 // "qxtool: MESSAGE" on standard error, one line whatever the message holds.
 void say_error(const std::string& message);
-// "qxtool: FILE:LINE:COL: MESSAGE", the place of a design's syntax error.
+// "FILE:LINE:COL: MESSAGE", the place of a design's syntax error.
 void say_error_at(const std::string& file, int32_t line, int32_t column, const std::string& message);
 
 // A design named on the command line. Standard input ("-") is read once

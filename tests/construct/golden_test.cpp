@@ -51,7 +51,7 @@ TEST(QxtoolTokens, RefusedDesignsExitWithOne) {
     ASSERT_TRUE(write_file(dir + "/huge.qx", "\"" + std::string(3300, 'w') + "\"\n"));
     RunResult bad = run_qxtool(dir, {"tokens", "bad.qx"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "qxtool: bad.qx:1:12: The keyword \"then\" was expected.\n");
+    EXPECT_EQ(bad.err, "bad.qx:1:12: The keyword \"then\" was expected.\n");
     EXPECT_EQ(bad.out, "");
     RunResult huge = run_qxtool(dir, {"tokens", "huge.qx"});
     EXPECT_EQ(huge.status, 1);

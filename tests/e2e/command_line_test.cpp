@@ -4,6 +4,7 @@
 // places the error screen marks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -233,9 +234,28 @@ TEST(QxtoolMessages, TheLineAndColumnAreThoseTheErrorScreenMarks) {
         }
         ASSERT_GT(row, 0) << "no blinking cell";
         const std::string message = screen_row(shown, 24);
-        EXPECT_EQ(tool.err, "qxtool: d.qx:" + std::to_string(row) + ":" + std::to_string(column) + ": " + message + "\n");
+        EXPECT_EQ(tool.err, "d.qx:" + std::to_string(row) + ":" + std::to_string(column) + ": " + message + "\n");
         EXPECT_EQ(tool.err.find('\f'), std::string::npos);
     }
+}
+
+// An editor that runs qxtool as its make program lands on the error's line
+// and column in the design itself, with its stock reading of messages.
+TEST(QxtoolMessages, AnEditorJumpsToTheSyntaxError) {
+    if (std::system("command -v vim >/dev/null 2>&1") != 0) GTEST_SKIP() << "no vim here";
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/plan.qx", bad_design));
+    ASSERT_TRUE(write_file(dir + "/jump.vim",
+                           "set makeprg=" QXTOOL_BIN "\\ export\\ %\\ %:r.pdf\n"
+                           "silent make\n"
+                           "let e = getqflist()[0]\n"
+                           "call writefile([bufname(e.bufnr) . ' ' . e.lnum . ' ' . e.col . ' ' . e.valid], 'where.txt')\n"
+                           "qa!\n"));
+    const std::string command = "cd '" + dir + "' && timeout 20 vim -N -u NONE -i NONE -es -S jump.vim plan.qx "
+                                "</dev/null >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+    EXPECT_EQ(read_file(dir + "/where.txt"), "plan.qx 3 3 1\n");
+    EXPECT_FALSE(file_exists(dir + "/plan.pdf"));
 }
 
 // Standard input and output stand for FILE and OUT, and several designs
@@ -250,7 +270,7 @@ TEST(QxtoolCommandLine, StandardStreamsAndSeveralDesigns) {
     RunResult several = run_qxtool(dir, {"export", "-o", "out", "--format", "svg", "good.qx", "bad.qx", "none.qx", "also.qx"});
     EXPECT_EQ(several.status, 1);
     EXPECT_EQ(several.err,
-              "qxtool: bad.qx:3:3: The keyword \"while\" is misspelled.\n"
+              "bad.qx:3:3: The keyword \"while\" is misspelled.\n"
               "qxtool: Open failure on none.qx\n");
     EXPECT_EQ(directory_entries(dir + "/out"), (std::set<std::string>{"also.svg", "good.svg"}));
     EXPECT_NE(read_file(dir + "/out/good.svg").find("<svg"), std::string::npos);
@@ -269,7 +289,7 @@ TEST(QxtoolCommandLine, StandardStreamsAndSeveralDesigns) {
     piped.screen_log = false;
     RunResult parsed = run_tessary(piped);
     EXPECT_EQ(parsed.status, 1);
-    EXPECT_EQ(parsed.err, "qxtool: <stdin>:3:3: The keyword \"while\" is misspelled.\n");
+    EXPECT_EQ(parsed.err, "<stdin>:3:3: The keyword \"while\" is misspelled.\n");
     EXPECT_EQ(parsed.out.substr(0, 32), "Syntax error on file <stdin> lin");
 
     piped.args = {"export", "-", "-", "--format", "svg"};

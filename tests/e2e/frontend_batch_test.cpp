@@ -25,11 +25,11 @@ TEST(FrontendQxtool, ParseSaysOkOrGivesTheBatchReportAndThePosition) {
     const Case cases[] = {
         {"good.qx", 0, "ok\n", ""},
         {"bad.qx", 1, "Syntax error on file bad.qx line 3 .\nThe keyword \"while\" is misspelled.\nposition 10\n",
-         "qxtool: bad.qx:3:3: The keyword \"while\" is misspelled.\n"},
+         "bad.qx:3:3: The keyword \"while\" is misspelled.\n"},
         {"open.qx", 1,
          "Syntax error on file open.qx line 2 .\nText enclosed in double quotes was expected.\n"
          "Above error detected at end of input.\nposition 6\n",
-         "qxtool: open.qx:2:3: Text enclosed in double quotes was expected.\n"},
+         "open.qx:2:3: Text enclosed in double quotes was expected.\n"},
         {"none.qx", 1, "", "qxtool: Open failure on none.qx\n"},
     };
     for (const Case& c : cases) {
@@ -54,7 +54,7 @@ TEST(FrontendQxtool, PrettifyPrintsTheTextAndLeavesTheFileAlone) {
     RunResult bad = run_qxtool(dir, {"prettify", "bad.qx"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "qxtool: bad.qx:3:3: The keyword \"while\" is misspelled.\n");
+    EXPECT_EQ(bad.err, "bad.qx:3:3: The keyword \"while\" is misspelled.\n");
 }
 
 TEST(FrontendBatch, DashPRewritesEachFileAndLeavesAFaultyOneUntouched) {

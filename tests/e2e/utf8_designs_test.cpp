@@ -95,7 +95,7 @@ TEST(Utf8Designs, AnErrorsPositionCountsLetters) {
     // Line 1 is seven letters and a line feed; "ß" and a space, then the l of whlie.
     EXPECT_EQ(r.out, "Syntax error on file bad.qx line 2 .\nThe keyword \"while\" is misspelled.\nposition 14\n");
     // The column is the letter's too: the l of whlie is the sixth.
-    EXPECT_EQ(r.err, "qxtool: bad.qx:2:7: The keyword \"while\" is misspelled.\n");
+    EXPECT_EQ(r.err, "bad.qx:2:7: The keyword \"while\" is misspelled.\n");
 }
 
 // The count of graphics screens of a run: each is a chart the viewer drew.
