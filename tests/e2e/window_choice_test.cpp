@@ -3,6 +3,7 @@
 // standard input carries one or there is no desktop; and the desktop's menu
 // entry, which starts the window in ~/charts or the home directory.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -103,6 +104,22 @@ TEST(DesktopEntry, OpensADesignWithViewAndIsOfferedForItsType) {
     ASSERT_EQ(type.back(), ';');
     EXPECT_NE(mime.find("<mime-type type=\"" + type.substr(0, type.size() - 1) + "\">"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.qx\"/>"), std::string::npos);
+}
+
+TEST(DesktopEntry, TheDescriptionsAreValid) {
+    const std::string dir = source_dir() + "/data/desktop";
+    if (std::system("command -v appstreamcli >/dev/null 2>&1") == 0) {
+        const std::string check = "appstreamcli validate --no-net '" + dir + "/io.tessary.Tessary.metainfo.xml' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
+        const std::string check = "desktop-file-validate '" + dir + "/tessary.desktop' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        const std::string check = "xmllint --noout '" + dir + "/tessary-design.xml' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
 }
 
 }  // namespace
