@@ -134,7 +134,7 @@ void say_batch_messages(const DesignName& design) {
         size_t at = pages.find(report);
         if (at != std::string::npos) pages.erase(at, report.size());
     }
-    replace_all(pages, app.input_name, design.shown);
+    if (!design.shown.empty()) replace_all(pages, app.input_name, design.shown);
     for (const std::string& line : lines_of(pages))
         if (!one_line(line).empty()) say_error(line);
     if (had_syntax_error()) {
