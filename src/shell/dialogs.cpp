@@ -18,7 +18,7 @@ constexpr size_t entry_size = 50;
 constexpr size_t longest_mask = 12;
 constexpr const char* dialog_keys = "<CR> to accept   <F1> for help";
 
-constexpr int16_t frame_inside_right = 63;   // the last column inside the dialog frame
+constexpr int16_t frame_inside_right = frame_right - 1;
 constexpr const char* ellipsis = "...";
 
 // Room from a column to the frame's right side, after a label.
