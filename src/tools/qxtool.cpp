@@ -10,6 +10,7 @@
 #include "frontend/inputtext.h"
 #include "platform/pc/printer.h"
 #include "platform/pc/program.h"
+#include "platform/host/report.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "state/options.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     if (given > chosen->most_args) return subcommand_usage(*chosen, "too many arguments");
 
     collect_batch_messages();
+    report_through(say_error);
     int status = usage_status;
     try {
         // A one-file subcommand's design; the several of export and render

@@ -57,6 +57,17 @@ TEST(Install, TheInstalledProgramUsesTheDataBesideIt) {
     RunResult lost = run_in(prefix, "<Enter>e");
     EXPECT_EQ(lost.status, 1);
     EXPECT_NE(lost.out.find("unable to locate qxfont8.dvc"), std::string::npos) << lost.out << lost.err;
+    // The tool says it as one of its error lines, on standard error.
+    std::string designs = make_temp_dir();
+    ASSERT_TRUE(write_file(designs + "/a.qx", "\"one\"\n"));
+    RunResult tool = run_tessary({.dir = designs,
+                                  .args = {"parse", "a.qx"},
+                                  .env = {{"PATH", "/usr/bin:/bin"}},
+                                  .program = prefix + "/bin/qxtool",
+                                  .screen_log = false});
+    EXPECT_EQ(tool.status, 1);
+    EXPECT_EQ(tool.err, "qxtool: unable to locate qxfont8.dvc\n");
+    EXPECT_EQ(tool.out, "");
 }
 
 // A fresh install lets the desktop open a design with the program: the
