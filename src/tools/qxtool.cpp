@@ -29,21 +29,22 @@ struct Subcommand {
     const char* usage;
     size_t least_args;           // arguments after the subcommand's name
     size_t most_args;
-    bool takes_options;          // reads words beginning with "-" itself
     int (*run)(const std::vector<std::string>& args);
+    bool reads_options = true;   // words beginning with "-" are its to read
+    bool one_design = false;     // its first argument is the one design (taken here, "-" too)
 };
 
 constexpr Subcommand subcommands[] = {
-    {"parse", "parse FILE", 1, 1, false, qx_parse},
-    {"prettify", "prettify FILE", 1, 1, false, qx_prettify},
-    {"tokens", "tokens FILE", 1, 1, false, qx_tokens},
-    {"boxes", "boxes FILE", 1, 1, false, qx_boxes},
-    {"listtext", "listtext FILE", 1, 1, false, qx_listing},
-    {"dumptext", "dumptext FILE", 1, 1, false, qx_listing},
-    {"ratios", "ratios FILE", 1, 1, false, qx_ratios},
-    {"render", "render FILE OUT.png [RATIO] | render -o DIR [--ratio R] FILE...", 1, any_number, true, qx_render},
-    {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, false, qx_prn2png},
-    {"export", "export FILE OUT [--dpi N] [--pixel-font] | export -o DIR --format F FILE...", 1, any_number, true,
+    {"parse", "parse FILE", 1, 1, qx_parse, false, true},
+    {"prettify", "prettify FILE", 1, 1, qx_prettify, false, true},
+    {"tokens", "tokens FILE", 1, 1, qx_tokens, false, true},
+    {"boxes", "boxes FILE", 1, 1, qx_boxes, false, true},
+    {"listtext", "listtext FILE", 1, 1, qx_listing, false, true},
+    {"dumptext", "dumptext FILE", 1, 1, qx_listing, false, true},
+    {"ratios", "ratios FILE", 1, 1, qx_ratios, false, true},
+    {"render", "render FILE OUT.png [RATIO] | render -o DIR [--ratio R] FILE...", 1, any_number, qx_render},
+    {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, qx_prn2png, false, false},
+    {"export", "export FILE OUT [--dpi N] [--pixel-font] | export -o DIR --format F FILE...", 1, any_number,
      qx_export},
 };
 
@@ -83,7 +84,7 @@ bool asks_for_help(const std::string& word) { return word == "help" || word == "
 // Words of the subcommand beginning with "-" ("-" alone is a stream) that
 // it does not read as options itself.
 const std::string* unknown_option(const Subcommand& s, const std::vector<std::string>& args) {
-    if (s.takes_options) return nullptr;
+    if (s.reads_options) return nullptr;
     for (size_t i = 1; i < args.size(); ++i)
         if (args[i].size() > 1 && args[i][0] == '-') return &args[i];
     return nullptr;
@@ -108,8 +109,6 @@ int with_output_checked(int status) {
     say_error("the output could not be written" + why);
     return 1;
 }
-
-int answered(int status) { return with_output_checked(status); }
 
 // The design of a one-file subcommand: its messages are said under the
 // name it was given.
@@ -152,18 +151,18 @@ int main(int argc, char** argv) {
     if (asks_for_help(args[0])) {
         list_subcommands(stdout);
         std::fputs(general_notes, stdout);
-        return answered(0);
+        return with_output_checked(0);
     }
     if (args[0] == "--version") {
         std::printf("qxtool %s\n", tessary_version);
-        return answered(0);
+        return with_output_checked(0);
     }
     if (args[0].size() > 1 && args[0][0] == '-') return general_usage("unknown option " + args[0]);
     const Subcommand* chosen = find_subcommand(args[0]);
     if (!chosen) return general_usage("unknown subcommand " + args[0]);
     if (wants_subcommand_help(args)) {
         std::printf("usage: qxtool %s\n", chosen->usage);
-        return answered(0);
+        return with_output_checked(0);
     }
     if (const std::string* option = unknown_option(*chosen, args))
         return subcommand_usage(*chosen, "unknown option " + *option);
@@ -177,7 +176,7 @@ int main(int argc, char** argv) {
     try {
         // A one-file subcommand's design; the several of export and render
         // are each taken by the subcommand.
-        if (!chosen->takes_options && std::strcmp(chosen->name, "prn2png") != 0) {
+        if (chosen->one_design) {
             if (!take_design_name(args[1], single_design)) throw ProgramEnd{1};
             args[1] = single_design.path;
         }
