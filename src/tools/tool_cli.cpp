@@ -96,7 +96,10 @@ OutputName take_output_name(const std::string& given, const std::string& extensi
     OutputName out{given, false};
     if (given != standard_stream_name) return out;
     out.to_stdout = true;
-    out.path = scratch_dir() + "/stdout" + extension;
+    // Without a scratch directory there is nowhere to make it: the writer
+    // then fails on the empty name and says so.
+    const std::string& dir = scratch_dir();
+    out.path = dir.empty() ? std::string() : dir + "/stdout" + extension;
     return out;
 }
 
