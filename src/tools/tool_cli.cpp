@@ -3,6 +3,7 @@
 // editor or make wants one line per error, named by the tool, so the pages
 // are gathered and said again in that form.
 #include "tools/tool_cli.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
