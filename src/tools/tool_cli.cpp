@@ -13,7 +13,6 @@
 #include "platform/host/handles.h"
 #include "platform/host/termtext.h"
 #include "platform/pc/printer.h"
-#include "state/appstate.h"
 
 namespace {
 
@@ -122,7 +121,7 @@ void collect_batch_messages() {
 std::string syntax_report_for(const DesignName& design) {
     if (!had_syntax_error()) return "";
     std::string report = syntax_report_on_paper(scan.error_code, scan.scan_pos);
-    replace_all(report, app.input_name, design.shown);
+    replace_all(report, design.path, design.shown);
     if (!report.empty() && report.back() == '\f') report.pop_back();
     if (!report.empty() && report.back() != '\n') report += '\n';
     return report;
@@ -138,7 +137,8 @@ void say_batch_messages(const DesignName& design) {
         size_t at = pages.find(report);
         if (at != std::string::npos) pages.erase(at, report.size());
     }
-    if (!design.shown.empty()) replace_all(pages, app.input_name, design.shown);
+    // The loader may have forgotten the name by now (a file it could not open).
+    if (!design.shown.empty()) replace_all(pages, design.path, design.shown);
     for (const std::string& line : lines_of(pages))
         if (!one_line(line).empty()) say_error(line);
     if (had_syntax_error()) {

@@ -292,6 +292,11 @@ TEST(QxtoolCommandLine, StandardStreamsAndSeveralDesigns) {
     EXPECT_EQ(parsed.err, "<stdin>:3:3: The keyword \"while\" is misspelled.\n");
     EXPECT_EQ(parsed.out.substr(0, 32), "Syntax error on file <stdin> lin");
 
+    piped.keys = "";
+    RunResult nothing = run_tessary(piped);
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.err, "qxtool: Open failure on <stdin>\n");
+
     piped.args = {"export", "-", "-", "--format", "svg"};
     piped.keys = good_design;
     RunResult exported = run_tessary(piped);
