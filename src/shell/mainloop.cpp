@@ -72,9 +72,14 @@ int32_t argument_count() { return int32_t(app.args.size()); }
 
 // An interactive start without a usable defaults file makes one from the
 // values in force; batch runs never create or replace it.
+// A design opened from the command line (an installed example, a folder of
+// another user's) is shown even where no defaults file can be made: the
+// built-in values serve the view.
+bool view_needs_no_defaults_file = false;
+
 void load_or_create_defaults() {
     if (read_defaults()) return;
-    if (!app.batch_mode && !write_defaults()) fatal_alert(defaults_not_created);
+    if (!app.batch_mode && !write_defaults() && !view_needs_no_defaults_file) fatal_alert(defaults_not_created);
     report_defaults_trouble_once();
 }
 
@@ -392,6 +397,7 @@ int tessary_main(int argc, char** argv) {
     if (!enter_view_folder(request)) return 1;
     // A view is an interactive run; its file is no batch argument.
     if (request.view) arguments.resize(1);
+    view_needs_no_defaults_file = !request.view_file.empty();
     start_up(arguments);
     if (!request.view_file.empty()) view_from_command_line(base_of(request.view_file));
     run_loop();

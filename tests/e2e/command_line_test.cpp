@@ -110,6 +110,29 @@ TEST(CommandLine, ViewGoesToTheChartAndEscToTheMenuInTheDesignsFolder) {
     EXPECT_FALSE(file_exists(dir + "/plans/tessary.prn"));
 }
 
+// A design in a folder where no defaults file can be made (an installed
+// example) is still shown, with the built-in options; a start without a
+// design there ends as it always did.
+TEST(CommandLine, ViewShowsADesignWhereNoDefaultsFileCanBeMade) {
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(::mkdir((dir + "/ex").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/ex/qx.dfl").c_str(), 0755), 0);   // in the way of the file
+    ASSERT_TRUE(write_file(dir + "/ex/good.qx", good_design));
+    RunResult r = run_tessary({.dir = dir, .args = {"--view", "ex/good.qx"}, .keys = "<Enter><Enter><Esc>e"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(shown_anywhere(r, "qx.dfl creation failure!"));
+    EXPECT_TRUE(shown_anywhere(r, "qx.dfl cannot be read; built-in options used"));
+    bool charted = false;
+    for (const Screen& s : r.screens) charted |= s.kind == Screen::Kind::graphics;
+    EXPECT_TRUE(charted);
+    ASSERT_FALSE(r.screens.empty());
+    EXPECT_TRUE(is_main_menu(r.screens.back()));
+
+    RunResult plain = run_tessary({.dir = dir + "/ex", .keys = "<Enter>"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_TRUE(shown_anywhere(plain, "qx.dfl creation failure!"));
+}
+
 // Started from the desktop's menu (--view and no file): in ~/charts when
 // there is one, else in the documents folder the desktop set up, else where
 // it was started.
