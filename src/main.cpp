@@ -7,6 +7,7 @@
 #include "platform/host/report.h"
 #include "platform/backend/choose.h"
 #include "platform/pc/program.h"
+#include "shell/command_line.h"
 #include "shell/mainloop.h"
 #include "version.h"
 
@@ -15,10 +16,9 @@ constexpr int fatal_status = 1;
 }
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tessary %s\n%s\n", tessary_version, displays_built_in().c_str());
-        return 0;
-    }
+    // Help, version and wrong use are answered before anything is started.
+    const int answered = answer_without_starting(read_start_request({argv, argv + argc}));
+    if (answered >= 0) return answered;
 #if TESSARY_QUICK_START
     if (!hand_over_runs_that_need_the_shared_c_library(argv)) return fatal_status;
 #endif

@@ -69,6 +69,8 @@ constexpr bool is_misspelling(SyntaxError code) { return code >= SyntaxError::mi
 constexpr size_t message_slots = size_t(code_number(SyntaxError::misspelled_of)) + 1;
 
 constexpr uint8_t line_feed = '\n';
+constexpr uint8_t tab = '\t';
+constexpr int32_t tab_width = 8;
 constexpr uint8_t visible_space = 254;   // a small filled square in code page 437
 constexpr int32_t screen_cols = 80;
 constexpr int32_t rows_before = 12;      // rows of text looked back for
@@ -187,15 +189,31 @@ void report_on_screen(SyntaxError code, int32_t pos) {
     read_key();
 }
 
-void report_on_printer(SyntaxError code, int32_t pos) {
-    printer_printf("Syntax error on file %s line %d .\n", app.input_name.c_str(), int(line_number(pos)));
-    printer_puts(compose_message(code).c_str());
-    printer_puts("\n");
-    if (error_at_end(pos)) printer_puts("Above error detected at end of input.");
-    printer_puts("\f");
-}
+void report_on_printer(SyntaxError code, int32_t pos) { printer_puts(syntax_report_on_paper(code, pos).c_str()); }
 
 }  // namespace
+
+std::string syntax_report_on_paper(SyntaxError code, int32_t pos) {
+    std::string report = "Syntax error on file " + app.input_name + " line " + std::to_string(line_number(pos)) + " .\n";
+    report += compose_message(code) + "\n";
+    if (error_at_end(pos)) report += "Above error detected at end of input.";
+    return report + "\f";
+}
+
+TextPlace place_in_text(int32_t pos) {
+    TextPlace place{1, 1};
+    for (int32_t i = 0; i < pos && i < text_count(); ++i) {
+        uint8_t c = text_char_at(i);
+        if (c == line_feed) {
+            place.line += 1;
+            place.column = 1;
+        } else {
+            // A tab goes to the next stop of eight, as on the screen.
+            place.column = c == tab ? (place.column - 1) / tab_width * tab_width + tab_width + 1 : place.column + 1;
+        }
+    }
+    return place;
+}
 
 const char* syntax_message_text(SyntaxError code) {
     static const std::array<std::string, message_slots> shown = [] {

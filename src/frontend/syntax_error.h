@@ -2,6 +2,7 @@
 // for the parser and the prettifier, and the report of the one error of a run.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The number of each code is the one the message table is kept by. Codes 8
 // to 20 say a keyword was expected, 23 to 44 that one is misspelled.
@@ -53,3 +54,17 @@ void show_syntax_error(SyntaxError code);
 
 // The message of a syntax error, as shown; empty for none.
 const char* syntax_message_text(SyntaxError code);
+
+// The report batch mode prints for a syntax error at pos of the scanned
+// text, form feed included.
+std::string syntax_report_on_paper(SyntaxError code, int32_t pos);
+
+// Where a position of the scanned text lies, both counted from 1: its line,
+// and its column as a screen shows it (a tab to the next stop of eight,
+// every other character one column). At the end of the text, the column
+// after its last character.
+struct TextPlace {
+    int32_t line;
+    int32_t column;
+};
+TextPlace place_in_text(int32_t pos);

@@ -13,6 +13,9 @@
 #include <emmintrin.h>
 #endif
 #include "output/status.h"
+#include "platform/dos/names.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/clock.h"
 #include "platform/host/bits.h"
 #include "platform/pc/escp.h"
 #include "platform/pc/keyboard.h"
@@ -44,6 +47,10 @@ constexpr int16_t resumed_status_x = 48;
 constexpr int16_t name_baseline = 7;      // the font's ascent: the name sits in the top margin
 constexpr int16_t name_pitch = 8;
 constexpr double full_size_advance = 10.0;
+// The last state of the print screen, where the pages went, stays up this
+// long at least, so that it can be read; a key ends it sooner.
+constexpr int64_t last_state_ms = 500;
+constexpr size_t printer_name_room = 16;  // cells left on the status line for the device or file
 
 // The paper the printer can take, as the options menu clamps it: 13.6 inches
 // less 8 dots across, 11 inches along. A defaults file may hold more than
@@ -245,6 +252,26 @@ void send_sideways_bands(int16_t n, int16_t m) {
     }
 }
 
+// On the status line above the page counter, in its columns: how many pages
+// went to which device or file.
+void show_where_pages_went(int pages) {
+    char done[96];
+    std::snprintf(done, sizeof done, "Printing done.               \x0f  %4d %s sent  \x0f  To:    ", pages,
+                  pages == 1 ? "page " : "pages");
+    show_status(page_status_x, 1, done + text_for_status(path_cut_to(printer.path, printer_name_room)));
+}
+
+// A wait for input until the time has passed: a key ends it sooner and
+// stays for the menu; input that has ended (a key script used up) ends only
+// the wait, as nobody is left to read the screen.
+void hold_last_state() {
+    if (!backend) return;
+    const int64_t until = clock_ms() + last_state_ms;
+    backend->present(true);
+    while (!key_waiting() && clock_ms() < until)
+        if (!backend->wait_input(int(until - clock_ms()))) return;
+}
+
 void show_page_status(int page, int32_t total) {
     char counter[96];
     std::snprintf(counter, sizeof counter, "Type any key to pause print. \x0f  Page %4d of %4d  \x0f  File:  ", page,
@@ -327,6 +354,10 @@ void printchart() {
     send(end_bytes, sizeof end_bytes);
     if (!print_job.printing) printer_puts(abort_note);
     printer_flush();
+    // A stopped print has left the graphics screen for the question.
+    if (!print_job.printing || printer_gave_up()) return;
+    show_where_pages_went(page - 1);
+    if (!app.batch_mode) hold_last_state();
 }
 
 void print_band(int16_t n, int16_t m) {

@@ -32,9 +32,11 @@ void show_status(int16_t x, int line, const std::string& text) {
     gfx_puts(text.substr(0, room_from(x)).c_str());
 }
 
-std::string name_for_status() {
+std::string name_for_status() { return text_for_status(name_on_screen(app.input_name)); }
+
+std::string text_for_status(const std::string& screen_text) {
     std::string shown;
-    for (char c : name_on_screen(app.input_name)) {
+    for (char c : screen_text) {
         shown += c;
         if (c == '%') shown += c;   // graphics text shows "%%" as one "%"
     }

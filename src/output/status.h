@@ -15,6 +15,8 @@ void show_status(int16_t x, int line, const std::string& text);
 // each character a glyph (a control byte is "?"), ready for graphics text,
 // which would read "%%" as one "%".
 std::string name_for_status();
+// Code-page text (a name already made so) ready for graphics text in the same way.
+std::string text_for_status(const std::string& screen_text);
 // The same with one %s replaced by the input file's name.
 void show_status_with_name(int16_t x, int line, const char* format);
 // n blanks from pixel x on a status line.

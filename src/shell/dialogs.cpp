@@ -18,15 +18,30 @@ constexpr size_t entry_size = 50;
 constexpr size_t longest_mask = 12;
 constexpr const char* dialog_keys = "<CR> to accept   <F1> for help";
 
-// Room from a column to the right edge of the screen, after a label.
-size_t room_after(int16_t column, const char* label) { return size_t(80 - column + 1) - std::strlen(label); }
+constexpr int16_t frame_inside_right = frame_right - 1;
+constexpr const char* ellipsis = "...";
 
-// A label and a value the user or the system chose: the value is shown as
-// text, never used as a format.
+// Room from a column to the frame's right side, after a label.
+size_t room_after(int16_t column, const char* label) {
+    return size_t(frame_inside_right - column + 1) - std::strlen(label);
+}
+
+// A path as shown within width cells: a long one loses its front, where
+// "..." stands for it, so that the end, which says most, still shows.
+std::string path_within(const std::string& path, size_t width) {
+    std::string text = name_on_screen(path);
+    const size_t mark = std::strlen(ellipsis);
+    if (text.size() <= width) return text;
+    if (width <= mark) return text.substr(text.size() - width);
+    return ellipsis + text.substr(text.size() - (width - mark));
+}
+
+// A label and a path the user or the system chose: the path is shown as
+// text, never used as a format, and stays inside the frame.
 void write_labelled(int16_t column, int16_t row, const char* label, const std::string& value) {
     cursor_pos(column, row);
     con_puts(label);
-    con_puts(path_cut_to(value, room_after(column, label)).c_str());
+    con_puts(path_within(value, room_after(column, label)).c_str());
 }
 
 void open_dialog(ScreenId screen) {

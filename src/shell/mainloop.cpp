@@ -23,6 +23,8 @@
 #include "state/messages.h"
 #include "shell/help.h"
 #include "shell/menu.h"
+#include "shell/command_line.h"
+#include "platform/host/paths.h"
 #include "shell/dialogs.h"
 #include "shell/files_menu.h"
 #include "shell/options_menu.h"
@@ -70,19 +72,24 @@ int32_t argument_count() { return int32_t(app.args.size()); }
 
 // An interactive start without a usable defaults file makes one from the
 // values in force; batch runs never create or replace it.
+// A design opened from the command line (an installed example, a folder of
+// another user's) is shown even where no defaults file can be made: the
+// built-in values serve the view.
+bool view_needs_no_defaults_file = false;
+
 void load_or_create_defaults() {
     if (read_defaults()) return;
-    if (!app.batch_mode && !write_defaults()) fatal_alert(defaults_not_created);
+    if (!app.batch_mode && !write_defaults() && !view_needs_no_defaults_file) fatal_alert(defaults_not_created);
     report_defaults_trouble_once();
 }
 
-void start_up(int argc, char** argv) {
+void start_up(const std::vector<std::string>& arguments) {
     platform_start();
     choose_backend();
     printer_open();
     app.start_dir = dos_getcwd();
     app.cur_dir = app.start_dir;
-    read_command_line(std::vector<std::string>(argv, argv + argc));
+    read_command_line(arguments);
     adopt_adapter_sizes();
     line_edit.help = help_for_screen;
     load_or_create_defaults();
@@ -371,8 +378,28 @@ void read_command_line(const std::vector<std::string>& arguments) {
     if (app.args.size() >= 2 && !begins_with(app.args[1], "-")) app.batch_mode = true;
 }
 
+namespace {
+
+// --view FILE: the design taken as if chosen in the files menu, and drawn.
+void view_from_command_line(const std::string& file) {
+    app.input_name = file;
+    set_design_name(app.input_name);
+    app.menu_choice = action_draw;
+    perform_action();
+    check_printer();
+}
+
+}  // namespace
+
 int tessary_main(int argc, char** argv) {
-    start_up(argc, argv);
+    std::vector<std::string> arguments(argv, argv + argc);
+    const StartRequest request = read_start_request(arguments);
+    if (!enter_view_folder(request)) return 1;
+    // A view is an interactive run; its file is no batch argument.
+    if (request.view) arguments.resize(1);
+    view_needs_no_defaults_file = !request.view_file.empty();
+    start_up(arguments);
+    if (!request.view_file.empty()) view_from_command_line(base_of(request.view_file));
     run_loop();
     return exit_sequence();
 }

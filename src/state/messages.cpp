@@ -152,7 +152,6 @@ int16_t show_help(const std::string& directory, const std::string& name) {
 namespace {
 constexpr char frame_upper_left = char(218), frame_horizontal = char(196), frame_upper_right = char(191);
 constexpr char frame_vertical = char(179), frame_lower_left = char(192), frame_lower_right = char(217);
-constexpr int16_t frame_left = 15, frame_right = 64, frame_top = 6, frame_bottom = 19;
 
 void frame_line(int16_t row, char left, char right) {
     cursor_pos(frame_left, row);

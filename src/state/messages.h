@@ -27,3 +27,4 @@ void out_of_memory_report();     // sets app.run_failed = 1
 // The standard dialog frame, columns 15 to 64, rows 6 to 19, on a cleared
 // text screen; it blinks when the flag is nonzero.
 void draw_frame(int16_t blink);
+constexpr int16_t frame_left = 15, frame_right = 64, frame_top = 6, frame_bottom = 19;

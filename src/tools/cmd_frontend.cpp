@@ -9,10 +9,13 @@
 #include "prettify/prettify.h"
 #include "state/appstate.h"
 #include "tools/qxtool.h"
+#include "tools/tool_cli.h"
 
 // qxtool's main has checked the argument counts.
 
-// Prints "ok", or the batch report of the syntax error and "position P".
+// Prints "ok", or the batch report of the syntax error and "position P" (the
+// report is the subcommand's output; standard error has the one line that
+// says the error, as for every subcommand).
 int qx_parse(const std::vector<std::string>& args) {
     qxtool_setup();
     if (!qxtool_load(args[1])) return 1;
@@ -23,7 +26,10 @@ int qx_parse(const std::vector<std::string>& args) {
         std::printf("ok\n");
         return 0;
     }
-    if (scan.error_code != SyntaxError::none) std::printf("position %d\n", int(scan.scan_pos));
+    if (scan.error_code != SyntaxError::none) {
+        std::fputs(syntax_report_for(design_in_hand()).c_str(), stdout);
+        std::printf("position %d\n", int(scan.scan_pos));
+    }
     return 1;
 }
 
@@ -38,7 +44,7 @@ int qx_prettify(const std::vector<std::string>& args) {
     if (app.run_failed) return 1;
     std::string spelt;
     if (!stored_design_file(input, spelt)) {
-        std::fprintf(stderr, "%s\n", characters_not_kept);
+        say_error(characters_not_kept);
         return 1;
     }
     std::fwrite(spelt.data(), 1, spelt.size(), stdout);

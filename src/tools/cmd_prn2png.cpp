@@ -8,16 +8,22 @@
 #include "platform/host/termtext.h"
 #include "tokens/fonts.h"
 #include "tools/qxtool.h"
+#include "tools/tool_cli.h"
 
 namespace {
 
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return false;
+bool read_all(std::FILE* f, std::vector<uint8_t>& bytes) {
     uint8_t chunk[65536];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    return !std::ferror(f.get());
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    return !std::ferror(f);
+}
+
+// "-" is standard input.
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    if (path == standard_stream_name) return read_all(stdin, bytes);
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    return f && read_all(f.get(), bytes);
 }
 
 }  // namespace
@@ -27,7 +33,7 @@ int qx_prn2png(const std::vector<std::string>& args) {
     const std::string& prefix = args[2];
     std::vector<uint8_t> stream;
     if (!read_whole_file(stream_file, stream)) {
-        std::fprintf(stderr, "qxtool prn2png: cannot read %s\n", terminal_safe(stream_file).c_str());
+        say_error("cannot read " + stream_file);
         return 1;
     }
     // Text on the paper is drawn with the full-size chart font, as the
@@ -37,7 +43,7 @@ int qx_prn2png(const std::vector<std::string>& args) {
     std::string failure;
     std::unique_ptr<PageSink> sink = make_png_page_sink(prefix);
     if (!escp_print_stream(stream, font.glyphs, EscpPaper{}, *sink, pages, failure)) {
-        std::fprintf(stderr, "qxtool prn2png: %s\n", terminal_safe(failure).c_str());
+        say_error(failure);
         return 1;
     }
     std::printf("%d\n", pages);

@@ -16,6 +16,8 @@
 #include "tokens/ratios.h"
 #include "tokens/reduce.h"
 #include "tools/qxtool.h"
+#include "tools/tool_cli.h"
+#include "platform/host/paths.h"
 
 namespace {
 
@@ -85,27 +87,18 @@ bool build_for(const std::string& file) {
     return build_chart() != 0;
 }
 
-}  // namespace
+constexpr const char* render_usage =
+    "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1\n"
+    "       qxtool render -o DIR [--ratio RATIO] FILE...";
 
-int qx_ratios(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: qxtool ratios FILE\n");
-        return 2;
-    }
-    if (!build_for(args[1])) return 1;
-    red.cur_red_index = 0;
-    build_ratio_table();
-    for (int16_t i = 0; i <= red.fit_index; ++i) std::printf("%.4f\n", red.reduction_ratio[i]);
-    return 0;
+int render_wrong_use(const std::string& why) {
+    say_error("render: " + why);
+    std::fprintf(stderr, "%s\n", render_usage);
+    return usage_status;
 }
 
-int qx_render(const std::vector<std::string>& args) {
-    double ratio = 1.0;
-    if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && !parse_ratio(args[3], ratio))) {
-        std::fprintf(stderr, "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1\n");
-        return 2;
-    }
-    if (!build_for(args[1])) return 1;
+// The chart of the design loaded into out; false after a message.
+bool render_built_chart(const std::string& out_given, double ratio) {
     build_ratio_table();
     // Index 0 is full size; any other ratio takes the place of a reduced view.
     red.cur_red_index = 0;
@@ -114,7 +107,7 @@ int qx_render(const std::vector<std::string>& args) {
         red.cur_red_index = 1;
         reduce(ratio);
     }
-    if (!alloc_bbuff()) return 1;
+    if (!alloc_bbuff()) return false;
     Picture pic;
     pic.width = extent_at(red.chart_w, ratio);
     pic.height = extent_at(red.chart_h, ratio);
@@ -126,9 +119,78 @@ int qx_render(const std::vector<std::string>& args) {
         const uint8_t* from = pic.bits.data() + size_t(y) * pic.row_bytes;
         std::copy(from, from + pic.row_bytes, out);
     };
-    if (!write_png_mono(args[2], pic.width, pic.height, row)) {
-        std::fprintf(stderr, "qxtool render: cannot write %s\n", terminal_safe(args[2]).c_str());
-        return 1;
+    const OutputName out = take_output_name(out_given, ".png");
+    if (!write_png_mono(out.path, pic.width, pic.height, row)) {
+        say_error("cannot write " + out_given);
+        return false;
     }
+    return deliver_output(out);
+}
+
+bool render_one(const std::string& given, const std::string& out, double ratio) {
+    DesignName design;
+    if (!take_design_name(given, design)) return false;
+    bool made = build_for(design.path) && render_built_chart(out, ratio);
+    say_batch_messages(design);
+    return made;
+}
+
+// DIR/NAME.png for a design named DIR0/NAME.qx.
+std::string picture_in(const std::string& dir, const std::string& design) {
+    std::string name = base_of(design);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return dir + "/" + name + ".png";
+}
+
+}  // namespace
+
+int qx_ratios(const std::vector<std::string>& args) {
+    if (!build_for(args[1])) return 1;
+    red.cur_red_index = 0;
+    build_ratio_table();
+    for (int16_t i = 0; i <= red.fit_index; ++i) std::printf("%.4f\n", red.reduction_ratio[i]);
     return 0;
+}
+
+int qx_render(const std::vector<std::string>& args) {
+    double ratio = 1.0;
+    std::string out_dir;
+    bool ratio_given = false;
+    std::vector<std::string> names;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--ratio") {
+            if (i + 1 >= args.size()) return render_wrong_use(a + " needs a value");
+            const std::string& value = args[++i];
+            if (a == "-o") {
+                out_dir = value;
+            } else if (!parse_ratio(value, ratio)) {
+                return render_wrong_use("RATIO is a number of at least 1");
+            } else {
+                ratio_given = true;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return render_wrong_use("unknown option " + a);
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (out_dir.empty()) {
+        if (names.size() < 2) return render_wrong_use("missing arguments");
+        if (names.size() > 3 || (names.size() == 3 && ratio_given)) return render_wrong_use("too many arguments");
+        if (names.size() == 3 && !parse_ratio(names[2], ratio)) return render_wrong_use("RATIO is a number of at least 1");
+        return render_one(names[0], names[1], ratio) ? 0 : 1;
+    }
+    if (names.empty()) return render_wrong_use("missing arguments");
+    int status = 0;
+    for (const std::string& design : names) {
+        if (design == standard_stream_name) {
+            say_error("render: standard input has no name to make a file name of; give it as FILE OUT.png");
+            status = 1;
+            continue;
+        }
+        if (!render_one(design, picture_in(out_dir, design), ratio)) status = 1;
+    }
+    return status;
 }

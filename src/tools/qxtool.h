@@ -8,6 +8,11 @@
 // written), charts enlarged without asking, batch messages on standard error.
 void qxtool_setup();
 
+struct DesignName;
+// The design a one-file subcommand was given (its FILE in the arguments is
+// already the one to load; "-" has become a copy of standard input).
+const DesignName& design_in_hand();
+
 // Loads FILE as the input; false (after the loader's message) when it cannot.
 bool qxtool_load(const std::string& file);
 

@@ -51,11 +51,11 @@ TEST(QxtoolTokens, RefusedDesignsExitWithOne) {
     ASSERT_TRUE(write_file(dir + "/huge.qx", "\"" + std::string(3300, 'w') + "\"\n"));
     RunResult bad = run_qxtool(dir, {"tokens", "bad.qx"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("Syntax error on file bad.qx"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.err, "bad.qx:1:12: The keyword \"then\" was expected.\n");
     EXPECT_EQ(bad.out, "");
     RunResult huge = run_qxtool(dir, {"tokens", "huge.qx"});
     EXPECT_EQ(huge.status, 1);
-    EXPECT_NE(huge.err.find("Chart too large to draw (over 32767 dots)"), std::string::npos) << huge.err;
+    EXPECT_NE(huge.err.find("qxtool: Chart too large to draw (over 32767 dots)\n"), std::string::npos) << huge.err;
     EXPECT_EQ(huge.out, "");
     std::filesystem::remove_all(dir);
 }

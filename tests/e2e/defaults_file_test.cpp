@@ -23,7 +23,7 @@ TEST(DefaultsFile, TheToolNeitherDeletesNorWritesAShortFileAndSaysSo) {
     RunResult r = run_qxtool(dir, {"parse", "a.qx"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ok\n");
-    EXPECT_EQ(r.err, unreadable + "\n");
+    EXPECT_EQ(r.err, "qxtool: " + unreadable + "\n");
     EXPECT_EQ(read_file(dir + "/qx.dfl"), short_file);
 }
 

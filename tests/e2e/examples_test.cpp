@@ -109,8 +109,9 @@ TEST_P(Example, ParsesOrGivesItsReport) {
     RunResult r = run_qxtool(dir, {"parse", name});
     if (const FaultyExample* f = faulty(name)) {
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, f->position);
-        EXPECT_NE(r.err.find(f->report), std::string::npos) << r.err;
+        // The report batch mode prints is parse's output, a line end in place of its form feed.
+        EXPECT_EQ(r.out, f->report.substr(0, f->report.size() - 1) + f->position);
+        EXPECT_EQ(r.err.find('\f'), std::string::npos) << r.err;
         return;
     }
     EXPECT_EQ(r.status, 0) << r.err;

@@ -20,24 +20,24 @@ TEST(FrontendQxtool, ParseSaysOkOrGivesTheBatchReportAndThePosition) {
         const char* file;
         int status;
         const char* out;
-        const char* report;   // a part of the standard error; nullptr: not looked at
+        const char* err;      // the one line an editor reads
     };
     const Case cases[] = {
-        {"good.qx", 0, "ok\n", nullptr},
-        {"bad.qx", 1, "position 10\n",
-         "Syntax error on file bad.qx line 3 .\nThe keyword \"while\" is misspelled.\n\f"},
-        {"open.qx", 1, "position 6\n",
-         "Text enclosed in double quotes was expected.\nAbove error detected at end of input.\f"},
-        {"none.qx", 1, "", "Open failure on none.qx\f"},
+        {"good.qx", 0, "ok\n", ""},
+        {"bad.qx", 1, "Syntax error on file bad.qx line 3 .\nThe keyword \"while\" is misspelled.\nposition 10\n",
+         "bad.qx:3:3: The keyword \"while\" is misspelled.\n"},
+        {"open.qx", 1,
+         "Syntax error on file open.qx line 2 .\nText enclosed in double quotes was expected.\n"
+         "Above error detected at end of input.\nposition 6\n",
+         "open.qx:2:3: Text enclosed in double quotes was expected.\n"},
+        {"none.qx", 1, "", "qxtool: Open failure on none.qx\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         RunResult r = run_qxtool(dir, {"parse", c.file});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
-        if (c.report) {
-            EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
-        }
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
@@ -54,7 +54,7 @@ TEST(FrontendQxtool, PrettifyPrintsTheTextAndLeavesTheFileAlone) {
     RunResult bad = run_qxtool(dir, {"prettify", "bad.qx"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");
-    EXPECT_NE(bad.err.find("The keyword \"while\" is misspelled."), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.err, "bad.qx:3:3: The keyword \"while\" is misspelled.\n");
 }
 
 TEST(FrontendBatch, DashPRewritesEachFileAndLeavesAFaultyOneUntouched) {

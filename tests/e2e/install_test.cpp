@@ -2,6 +2,7 @@
 // for finds its fonts and help files beside itself, and never the build
 // tree's.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -56,6 +57,35 @@ TEST(Install, TheInstalledProgramUsesTheDataBesideIt) {
     RunResult lost = run_in(prefix, "<Enter>e");
     EXPECT_EQ(lost.status, 1);
     EXPECT_NE(lost.out.find("unable to locate qxfont8.dvc"), std::string::npos) << lost.out << lost.err;
+    // The tool says it as one of its error lines, on standard error.
+    std::string designs = make_temp_dir();
+    ASSERT_TRUE(write_file(designs + "/a.qx", "\"one\"\n"));
+    RunResult tool = run_tessary({.dir = designs,
+                                  .args = {"parse", "a.qx"},
+                                  .env = {{"PATH", "/usr/bin:/bin"}},
+                                  .program = prefix + "/bin/qxtool",
+                                  .screen_log = false});
+    EXPECT_EQ(tool.status, 1);
+    EXPECT_EQ(tool.err, "qxtool: unable to locate qxfont8.dvc\n");
+    EXPECT_EQ(tool.out, "");
+}
+
+// A fresh install lets the desktop open a design with the program: the
+// entry, the designs' MIME type (known to the MIME database at once where
+// the system has its tool) and the software centre's description.
+TEST(Install, TheDesktopKnowsTheDesignsType) {
+    std::string prefix = make_temp_dir() + "/desk";
+    RunResult installed = run_tessary(
+        {.args = {"--install", TESSARY_BUILD_DIR, "--prefix", prefix}, .program = TESSARY_CMAKE, .screen_log = false});
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    EXPECT_NE(read_file(prefix + "/share/applications/tessary.desktop").find("MimeType=text/x-tessary-design;"),
+              std::string::npos);
+    EXPECT_NE(read_file(prefix + "/share/mime/packages/tessary.xml").find("<glob pattern=\"*.qx\"/>"),
+              std::string::npos);
+    EXPECT_TRUE(file_exists(prefix + "/share/metainfo/io.tessary.Tessary.metainfo.xml"));
+    if (std::system("command -v update-mime-database >/dev/null 2>&1") == 0) {
+        EXPECT_NE(read_file(prefix + "/share/mime/globs2").find("text/x-tessary-design:*.qx"), std::string::npos);
+    }
 }
 
 TEST(Install, NothingOfTheBuildTreeIsLeftInTheInstalledPrograms) {

@@ -174,7 +174,7 @@ TEST(Modules, AMissingWindowOrExportModuleIsNamed) {
     ASSERT_TRUE(write_file(dir + "/a.qx", design));
     RunResult exported = run_program(dir, t.qxtool, {"export", "a.qx", "a.pdf"});
     EXPECT_EQ(exported.status, 1) << exported.err;
-    EXPECT_NE(exported.err.find("qxtool export: cannot load the module " + t.modules + "/tessary-export.so"),
+    EXPECT_NE(exported.err.find("qxtool: cannot load the module " + t.modules + "/tessary-export.so"),
               std::string::npos)
         << exported.err;
     EXPECT_FALSE(file_exists(dir + "/a.pdf"));

@@ -36,7 +36,7 @@ TEST(QxtoolOutput, LostOutputIsAFailureInEverySubcommand) {
     for (const std::vector<std::string>& args : runs) {
         RunResult r = run_into_full_device(dir, args);
         EXPECT_EQ(r.status, 1) << args[0] << "\n" << r.err;
-        EXPECT_NE(r.err.find("qxtool " + args[0] + ": the output could not be written"), std::string::npos)
+        EXPECT_NE(r.err.find("qxtool: the output could not be written"), std::string::npos)
             << args[0] << "\n" << r.err;
     }
     RunResult help = run_into_full_device(dir, {"--help"});

@@ -12,11 +12,13 @@ struct UsageCase {
 const UsageCase usage_cases[] = {
     {{}, "usage: qxtool SUBCOMMAND ARGUMENTS"},
     {{"draw", "a.qx"}, "qxtool: unknown subcommand draw"},
-    {{"parse"}, "qxtool parse: missing arguments"},
+    {{"parse"}, "qxtool: parse: missing arguments"},
     {{"parse"}, "usage: qxtool parse FILE"},
-    {{"tokens", "a.qx", "b.qx"}, "qxtool tokens: too many arguments"},
-    {{"render", "a.qx"}, "usage: qxtool render FILE OUT.png [RATIO]"},
-    {{"render", "a.qx", "a.png", "2", "x"}, "qxtool render: too many arguments"},
+    {{"tokens", "a.qx", "b.qx"}, "qxtool: tokens: too many arguments"},
+    {{"render", "a.qx"}, "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1"},
+    {{"render", "a.qx", "a.png", "2", "x"}, "qxtool: render: too many arguments"},
+    {{"parse", "--strict", "a.qx"}, "qxtool: parse: unknown option --strict"},
+    {{"--verbose"}, "qxtool: unknown option --verbose"},
     {{"prn2png", "a.prn"}, "usage: qxtool prn2png PRN OUTPREFIX"},
 };
 
@@ -55,7 +57,7 @@ TEST(SpineQxtool, AnAlertRefusesTheDesignWithoutWaiting) {
     for (const char* subcommand : {"parse", "tokens"}) {
         RunResult r = run_qxtool(fresh_dir(), {subcommand, ""});
         EXPECT_EQ(r.status, 1) << subcommand << "\n" << r.err;
-        EXPECT_EQ(r.err, "No input file selected\n") << subcommand;
+        EXPECT_EQ(r.err, "qxtool: No input file selected\n") << subcommand;
         EXPECT_EQ(r.out, "") << subcommand;
     }
 }

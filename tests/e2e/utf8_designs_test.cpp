@@ -93,8 +93,9 @@ TEST(Utf8Designs, AnErrorsPositionCountsLetters) {
     RunResult r = run_qxtool(dir, {"parse", "bad.qx"});
     EXPECT_EQ(r.status, 1);
     // Line 1 is seven letters and a line feed; "ß" and a space, then the l of whlie.
-    EXPECT_EQ(r.out, "position 14\n");
-    EXPECT_NE(r.err.find("Syntax error on file bad.qx line 2 ."), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "Syntax error on file bad.qx line 2 .\nThe keyword \"while\" is misspelled.\nposition 14\n");
+    // The column is the letter's too: the l of whlie is the sixth.
+    EXPECT_EQ(r.err, "bad.qx:2:7: The keyword \"while\" is misspelled.\n");
 }
 
 // The count of graphics screens of a run: each is a chart the viewer drew.

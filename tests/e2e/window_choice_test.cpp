@@ -3,6 +3,7 @@
 // standard input carries one or there is no desktop; and the desktop's menu
 // entry, which starts the window in ~/charts or the home directory.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -82,25 +83,42 @@ std::vector<std::string> exec_arguments(const std::string& desktop_file) {
     return args;
 }
 
-TEST(DesktopEntry, StartsTheWindowInChartsOrTheHomeDirectory) {
-    std::vector<std::string> args = exec_arguments(source_dir() + "/data/desktop/tessary.desktop");
-    ASSERT_GE(args.size(), 1u);
-    for (bool with_charts : {true, false}) {
-        std::string home = make_temp_dir();
-        std::string bin = home + "/bin";
-        ::mkdir(bin.c_str(), 0700);
-        if (with_charts) ::mkdir((home + "/charts").c_str(), 0700);
-        // A stand-in for the installed program says where and how it was started.
-        ASSERT_TRUE(write_file(bin + "/tessary", "#!/bin/sh\necho \"$PWD $TESSARY_DISPLAY\" > \"$HOME/started\"\n"));
-        ::chmod((bin + "/tessary").c_str(), 0700);
-        std::vector<std::string> argv = args;
-        // The launcher finds sh along PATH as well.
-        argv[0] = "/bin/" + argv[0];
-        Spawned s = spawn(home, argv, {{"HOME", home}, {"PATH", bin + ":/usr/bin:/bin"}});
-        int status = wait_for_end(s);
-        ASSERT_TRUE(WIFEXITED(status));
-        std::string where = with_charts ? home + "/charts" : home;
-        EXPECT_EQ(read_file(home + "/started"), where + " window\n");
+std::string entry_value(const std::string& desktop_file, const std::string& key) {
+    std::ifstream in(desktop_file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
+
+// The launcher hands a design over as "--view FILE" (and nothing after
+// --view from the menu, where the program finds the charts folder itself);
+// the entry is offered for the designs' own MIME type.
+TEST(DesktopEntry, OpensADesignWithViewAndIsOfferedForItsType) {
+    const std::string entry = source_dir() + "/data/desktop/tessary.desktop";
+    EXPECT_EQ(exec_arguments(entry), (std::vector<std::string>{"tessary", "--view", "%f"}));
+    EXPECT_EQ(entry_value(entry, "TryExec"), "tessary");
+    const std::string mime = read_file(source_dir() + "/data/desktop/tessary-design.xml");
+    const std::string type = entry_value(entry, "MimeType");
+    ASSERT_FALSE(type.empty());
+    ASSERT_EQ(type.back(), ';');
+    EXPECT_NE(mime.find("<mime-type type=\"" + type.substr(0, type.size() - 1) + "\">"), std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\"*.qx\"/>"), std::string::npos);
+}
+
+TEST(DesktopEntry, TheDescriptionsAreValid) {
+    const std::string dir = source_dir() + "/data/desktop";
+    if (std::system("command -v appstreamcli >/dev/null 2>&1") == 0) {
+        const std::string check = "appstreamcli validate --no-net '" + dir + "/io.tessary.Tessary.metainfo.xml' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
+        const std::string check = "desktop-file-validate '" + dir + "/tessary.desktop' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        const std::string check = "xmllint --noout '" + dir + "/tessary-design.xml' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
     }
 }
 

@@ -84,6 +84,57 @@ TEST_F(Printing, ChartOfExactlyOnePageIsOnePageOfBandsAndOneFormFeed) {
     EXPECT_EQ(status_line_2(4, cell_count(status)), status);
 }
 
+// The last state of the print screen says, above the page counter, how many
+// pages went to which device or file (the end of a long name is what shows),
+// and stays up until half a second has passed; a key ends it sooner and is
+// kept for the menu.
+TEST_F(Printing, TheLastStateSaysWhereThePagesWentAndStaysForHalfASecond) {
+    struct Case {
+        const char* what;
+        std::vector<int64_t> waits;   // time that passes before the key comes
+        int64_t clock_at_least;
+        int64_t clock_below;
+    };
+    const Case cases[] = {
+        {"time passes", {300, 300}, 500, 1000},
+        {"a key first", {}, 0, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chart_of(1016, 1188);
+        chart_tokens({moveto(0, 792), lineto(1000, 792)});
+        for (int64_t ms : c.waits) pass_time(ms);
+        press(letter('x'));
+        const size_t moments_before = pc->moments.size();
+        const int64_t start = pc->clock;
+        print();
+        EXPECT_GE(pc->clock - start, c.clock_at_least);
+        EXPECT_LT(pc->clock - start, c.clock_below);
+        EXPECT_TRUE(key_waiting());
+        flush_keys();
+        ASSERT_EQ(pc->moments.size(), moments_before + 1);
+        const Moment& last = last_shown();
+        const std::string done = cga_text(last.cga.data(), 4, 23, 76);
+        const std::string tail = printed_path.substr(printed_path.size() - 15);
+        EXPECT_EQ(done.find("Printing done.               \u263c     2 pages sent  \u263c  To:    \u00bb" + tail), 0u)
+            << done;
+        EXPECT_NE(cga_text(last.cga.data(), 4, 24, 52).find("Page    2 of    2"), std::string::npos);
+        printer_close();
+        printer_open();
+    }
+}
+
+TEST_F(Printing, ALastStateOfOnePageSaysSoAndABatchRunDoesNotWait) {
+    chart_of(1016, 792);
+    chart_tokens({framerect(0, 0, 791, 1015)});
+    app.batch_mode = true;
+    pass_time(2000);
+    print();
+    EXPECT_EQ(pc->clock, 0);
+    EXPECT_NE(cga_text(vpc.cga, 4, 23, 76).find("    1 page  sent  \u263c  To:"), std::string::npos)
+        << cga_text(vpc.cga, 4, 23, 76);
+}
+
 // The page line shows the name as the menus do; an escape sequence in it
 // leaves the line (and the screen) as they were.
 TEST_F(Printing, PageStatusShowsAFileNameWithoutObeyingIt) {
@@ -231,8 +282,9 @@ TEST_F(Printing, GoingOnAfterAPauseSendsWhatAnUninterruptedPrintSends) {
     press(enter);
     std::string paused = print();
     EXPECT_EQ(paused, uninterrupted);
-    ASSERT_EQ(pc->moments.size(), 1u);
-    EXPECT_TRUE(screen_contains(shown(0).text, "Print paused ...  Continue Printout?"));
+    // Each print ends on its last state, held for reading; the question came between.
+    ASSERT_EQ(pc->moments.size(), 3u);
+    EXPECT_TRUE(screen_contains(shown(1).text, "Print paused ...  Continue Printout?"));
     EXPECT_EQ(vpc.mode, VideoMode::cga_graphics);
     EXPECT_EQ(print_job.printing, 1);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "platform/pc/settings.h"
 #include "platform/backend/choose.h"
@@ -113,7 +114,9 @@ TEST_F(Program, UnknownDisplayIsRefused) {
     EXPECT_NE(err.find("TESSARY_DISPLAY"), std::string::npos);
 }
 
-TEST_F(Program, HeadlessStartOpensThePrinter) {
+// The printer file is made when the printer is first asked whether it is
+// ready: a run that prints nothing leaves none, and empties no old one.
+TEST_F(Program, HeadlessStartSetsUpThePrinterAndTheFileComesWithTheFirstAsk) {
     env.set("TESSARY_DISPLAY", "headless");
     env.set("TESSARY_KEYS", "a");
     env.set("TESSARY_PRINTER", (dir + "/p.prn").c_str());
@@ -121,11 +124,37 @@ TEST_F(Program, HeadlessStartOpensThePrinter) {
     choose_backend();
     ASSERT_TRUE(backend);
     EXPECT_TRUE(printer_is_open());
+    EXPECT_FALSE(file_exists(dir + "/p.prn"));
     EXPECT_EQ(read_key(), 'a');
+    EXPECT_EQ(printer_ready(), 1);
+    EXPECT_TRUE(file_exists(dir + "/p.prn"));
     platform_shutdown();
     EXPECT_FALSE(backend);
     EXPECT_FALSE(printer_is_open());
     EXPECT_TRUE(file_exists(dir + "/p.prn"));
+}
+
+TEST_F(Program, APrinterThatCannotBeOpenedIsNotReadyUntilItCanBe) {
+    const std::string missing = dir + "/later/p.prn";
+    env.set("TESSARY_PRINTER", missing.c_str());
+    read_settings();
+    printer_open();
+    EXPECT_EQ(printer_ready(), 0);
+    ASSERT_EQ(::mkdir((dir + "/later").c_str(), 0755), 0);
+    EXPECT_EQ(printer_ready(), 1);
+    printer_puts("x");
+    EXPECT_EQ(printer_close(), PrinterTrouble::none);
+    EXPECT_EQ(read_file(missing), "x");
+}
+
+TEST_F(Program, APrinterThatIsNeverUsedLeavesTheOldFileAsItWas) {
+    const std::string path = dir + "/old.prn";
+    write_file(path, "kept");
+    env.set("TESSARY_PRINTER", path.c_str());
+    read_settings();
+    printer_open();
+    EXPECT_EQ(printer_close(), PrinterTrouble::none);
+    EXPECT_EQ(read_file(path), "kept");
 }
 
 TEST_F(Program, PrinterStreamIsWrittenByteForByteAndTruncatedOnce) {

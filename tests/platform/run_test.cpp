@@ -37,7 +37,8 @@ TEST(Run, UsedUpScriptEndsCleanlyWithStatus3) {
     EXPECT_EQ(first.attrs[0], std::string(80, '.'));
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);   // nothing for a terminal on standard output
     EXPECT_TRUE(scratch_dirs_in(tmp).empty());
-    EXPECT_TRUE(file_exists(dir + "/tessary.prn"));
+    // Nothing was printed: no printer file is made.
+    EXPECT_FALSE(file_exists(dir + "/tessary.prn"));
 }
 
 TEST(Run, KeysOnStandardInputDriveTheProgram) {

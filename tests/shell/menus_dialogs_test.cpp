@@ -44,13 +44,45 @@ TEST_F(Dialogs, DirectoryDialogShowsTheCurrentDirectoryAndPrompt) {
     type("\r");
     change_directory_dialog();
     const Screen& s = typed->shots.at(0);
-    std::string shown = path_cut_to(dir, 39);
-    EXPECT_EQ(screen_cells(s, 19, 8, 23 + int(shown.size())), "Current directory is:  " + shown);
+    // The temporary folder's path is longer than the 22 cells inside the frame.
+    ASSERT_GT(dir.size(), 22u);
+    const std::string shown = "..." + dir.substr(dir.size() - 19);
+    EXPECT_EQ(screen_cells(s, 19, 8, 45), "Current directory is:  " + shown);
+    EXPECT_EQ(screen_cells(s, 64, 8, 1), "\u2502");   // the frame's side is untouched
     EXPECT_EQ(screen_cells(s, 19, 14, 22), "Enter new directory:  ");
     EXPECT_EQ(screen_cells(s, 19, 18, 30), "<CR> to accept   <F1> for help");
     EXPECT_EQ(screen_cells(s, 15, 6, 1), "\u250c");     // the frame
     EXPECT_EQ(screen_cells(s, 64, 19, 1), "\u2518");
     EXPECT_EQ(app.cur_screen, ScreenId::directory_dialog);
+}
+
+// Paths of any length stay inside the frame, their ends showing; a short
+// one is shown whole.
+TEST_F(Dialogs, LongPathsAreCutAtTheLeftInsideTheFrame) {
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/tmp", "/tmp"},
+        {"/" + std::string(21, 'a'), "/" + std::string(21, 'a')},     // exactly the 22 cells
+        {"/" + std::string(22, 'a'), "..." + std::string(19, 'a')},
+        {"/very/long/path/to/the/charts/of/project", "...e/charts/of/project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        app.cur_dir = c.path;
+        type("\r");
+        change_directory_dialog();
+        const Screen& s = typed->shots.back();
+        EXPECT_EQ(screen_cells(s, 42, 8, 22), c.shown + std::string(22 - c.shown.size(), ' '));
+        EXPECT_EQ(screen_cells(s, 64, 8, 1), "\u2502");
+    }
+    // A directory that cannot be entered is cut the same way.
+    const std::string missing = "/no/such/folder/with/a/long/name";
+    type(missing + "\r\r");
+    change_directory_dialog();
+    EXPECT_TRUE(was_shown("Unable to locate directory:  ...h/a/long/name"));
 }
 
 TEST_F(Dialogs, ChangingDirectory) {

@@ -300,7 +300,7 @@ TEST(QxtoolExport, FailuresSayWhyEndWithStatusOneAndLeaveNoFile) {
         {"unknown kind", design, "chart.eps", "unknown kind of file"},
         {"directory missing", design, "missing/chart.pdf", "cannot write missing/chart.pdf: No such file or directory"},
         {"a directory", design, "sub.svg", "cannot write sub.svg: Is a directory"},
-        {"refused design", "if \"x\" then\n", "chart.pdf", "Syntax error"},
+        {"refused design", "if \"x\" then\n", "chart.pdf", "design.qx:2:1: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -276,7 +276,7 @@ TEST(QxtoolRender, APictureCutShortLeavesTheEarlierOneWhole) {
         RunResult r = run_tessary(o);
         EXPECT_EQ(r.status, c.status) << r.err;
         if (!c.signal_kills) {
-            EXPECT_EQ(r.err, "qxtool render: cannot write out.png\n");
+            EXPECT_EQ(r.err, "qxtool: cannot write out.png\n");
         }
         EXPECT_EQ(read_file(dir + "/out.png"), earlier);
         EXPECT_EQ(hidden_entries(dir).size(), c.temporary_files);

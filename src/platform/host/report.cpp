@@ -15,6 +15,8 @@ std::vector<std::string>& pending_reports() {
     return texts;
 }
 
+void (*sayer)(const std::string&) = nullptr;
+
 void write_pending_reports() {
     for (const std::string& text : pending_reports()) {
         std::fputs(terminal_safe(text).c_str(), stdout);
@@ -25,7 +27,13 @@ void write_pending_reports() {
 
 }  // namespace
 
+void report_through(void (*say)(const std::string& text)) { sayer = say; }
+
 void report_to_user(const std::string& text) {
+    if (sayer) {
+        sayer(text);
+        return;
+    }
     // The list is made before the exit handler is registered, so that it is
     // still alive when the handler runs.
     std::vector<std::string>& texts = pending_reports();

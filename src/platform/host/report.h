@@ -7,3 +7,7 @@
 // kept until the process ends and then written to its standard output, after
 // the backend has given the terminal back.
 void report_to_user(const std::string& text);
+
+// A program without a screen (qxtool) says them at once, its own way;
+// nullptr keeps them for the end again.
+void report_through(void (*say)(const std::string& text));

@@ -28,6 +28,8 @@ constexpr const char* default_printer_file = "tessary.prn";
 
 struct PrinterSink {
     FilePtr fp = {};
+    bool file_named = false;              // a device or file, opened when first wanted
+    bool named_by_user = false;
     std::unique_ptr<PageSink> page_sink = {};  // the virtual printer's pages
     EscpPrinter pages = {};               // the virtual printer
     std::string page_failure = {};        // why a page was not kept
@@ -35,6 +37,8 @@ struct PrinterSink {
 };
 
 PrinterSink sink;
+// Where the tool's messages go instead of standard error, when it takes them.
+void (*message_taker)(const char*, size_t) = nullptr;
 
 // The first trouble is the one that counts; errno says which it is.
 void note_trouble(int error) {
@@ -116,11 +120,26 @@ void printer_open() {
         start_page_pictures();
         return;
     }
-    // A pipe nobody reads is a printer that is not ready; the file the
-    // program names itself follows no other user's link.
-    sink.fp = open_output_stream(printer.path, !named_by_user);
-    printer.open = sink.fp != nullptr;
+    // The device or file is opened when the printer is first asked whether
+    // it is ready or given a byte: a run that prints nothing leaves no
+    // printer file behind, and an existing one is not emptied.
+    sink.file_named = true;
+    sink.named_by_user = named_by_user;
+    printer.open = true;
 }
+
+namespace {
+
+// A pipe nobody reads is a printer that is not ready; the file the program
+// names itself follows no other user's link. One that cannot be opened is
+// tried again the next time, as a printer switched on later would print.
+bool stream_at_hand() {
+    if (!sink.file_named) return true;
+    if (!sink.fp) sink.fp = open_output_stream(printer.path, !sink.named_by_user);
+    return sink.fp != nullptr;
+}
+
+}  // namespace
 
 void printer_open_stderr() {
     printer_close();
@@ -131,10 +150,16 @@ void printer_open_stderr() {
     printer.path = "standard error";
 }
 
+void printer_send_messages_to(void (*take)(const char*, size_t)) { message_taker = take; }
+
 void printer_write(const void* data, size_t n) {
     if (!printer.open || n == 0) return;
     if (printer.virtual_pages) {
         if (sink.trouble == PrinterTrouble::none) feed_page_pictures(data, n);
+        return;
+    }
+    if (printer.to_stderr && message_taker) {
+        message_taker(static_cast<const char*>(data), n);
         return;
     }
     if (printer.to_stderr) {
@@ -142,6 +167,10 @@ void printer_write(const void* data, size_t n) {
         // must not act on it.
         std::string safe = terminal_safe(std::string(static_cast<const char*>(data), n));
         if (std::fwrite(safe.data(), 1, safe.size(), stderr) != safe.size()) note_trouble(errno);
+        return;
+    }
+    if (!stream_at_hand()) {
+        note_trouble(EIO);
         return;
     }
     if (std::fwrite(data, 1, n, sink.fp.get()) != n) note_trouble(errno);
@@ -160,7 +189,7 @@ void printer_printf(const char* format, ...) {
 void printer_flush() {
     if (!printer.open || printer.virtual_pages) return;
     std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
-    if (std::fflush(fp) != 0) note_trouble(errno);
+    if (fp && std::fflush(fp) != 0) note_trouble(errno);
 }
 
 PrinterTrouble printer_close() {
@@ -193,6 +222,7 @@ void reset(PrinterState& p) {
 bool printer_writable() {
     if (!printer.open || sink.trouble != PrinterTrouble::none) return false;
     if (printer.virtual_pages) return true;
+    if (!printer.to_stderr && !stream_at_hand()) return false;
     std::FILE* fp = printer.to_stderr ? stderr : sink.fp.get();
     return !std::ferror(fp);
 }

@@ -1,5 +1,6 @@
 // The printer port: the byte stream that was LPT1. TESSARY_PRINTER names a
-// device or file written byte for byte (opened once, truncated); a name ending
+// device or file written byte for byte (opened, and truncated, when the
+// printer is first asked whether it is ready or given a byte); a name ending
 // in ".png" selects the virtual printer, which decodes the stream as an
 // ESC/P printer would and writes every page as NAME-1.png, NAME-2.png, ...;
 // a name ending in ".pdf" has it write all pages as one PDF file, NAME.pdf
@@ -36,6 +37,9 @@ void reset(PrinterState& p);
 // ready). A pipe without a reader is not waited for: it is not ready either.
 void printer_open();
 void printer_open_stderr();               // qxtool's sink
+// qxtool: the messages sent to standard error are handed to take instead
+// (nullptr: to standard error again), so that the tool can say them its own way.
+void printer_send_messages_to(void (*take)(const char*, size_t));
 void printer_write(const void* data, size_t n);
 void printer_puts(const char* text);
 void printer_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
