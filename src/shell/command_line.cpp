@@ -37,7 +37,10 @@ constexpr const char* usage_text =
 
 bool begins_with(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
-bool is_option(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+// A word of one dash is the designed program's: any but -P is passed over
+// and the program runs with its menus, as it always did. Long options are
+// this program's own, so one it does not know is a mistake worth saying.
+bool is_unknown_long_option(const std::string& word) { return word.size() > 2 && begins_with(word, "--"); }
 
 StartRequest wrong_use(const std::string& complaint) {
     StartRequest r;
@@ -76,8 +79,9 @@ StartRequest read_start_request(const std::vector<std::string>& a) {
     // -P (any word that begins so, as designed) may be followed by file names only.
     const bool prettify = begins_with(first, "-P");
     const size_t first_file = prettify ? 2 : 1;
-    if (!prettify && is_option(first)) return wrong_use("unknown option " + first);
-    if (a.size() > first_file && is_option(a[first_file])) return wrong_use("unknown option " + a[first_file]);
+    if (!prettify && is_unknown_long_option(first)) return wrong_use("unknown option " + first);
+    if (a.size() > first_file && is_unknown_long_option(a[first_file]))
+        return wrong_use("unknown option " + a[first_file]);
     return StartRequest{};
 }
 

@@ -52,7 +52,9 @@ TEST(CommandLine, EachFormIsAnsweredAsAUserExpects) {
         {{"-h"}, "", 0, "usage: tessary [FILE...]\n", "", none, false, ""},
         {{"--version"}, "", 0, "tessary 1.0", "", none, false, ""},
         {{"--frobnicate"}, "", 2, "", "tessary: unknown option --frobnicate\nusage: tessary", none, false, ""},
-        {{"-x", "good.qx"}, "", 2, "", "tessary: unknown option -x\nusage: tessary", none, false, ""},
+        {{"--x", "good.qx"}, "", 2, "", "tessary: unknown option --x\nusage: tessary", none, false, ""},
+        // A word of one dash is passed over, as the program always did: the menus start.
+        {{"-x", "good.qx"}, "<Enter>e", 0, "", "", defaults, true, ""},
         {{"-P", "--all"}, "", 2, "", "tessary: unknown option --all\nusage: tessary", none, false, ""},
         {{"--view", "a.qx", "b.qx"}, "", 2, "", "tessary: --view takes one file\nusage:", none, false, ""},
         {{"--view", "missing.qx"}, "", 1, "",

@@ -95,7 +95,7 @@ TEST(SpineStart, BatchRunsShowTheAboutScreenAndNeverWriteDefaults) {
 }
 
 TEST(SpineStart, MinusPAloneIsAnInteractiveRun) {
-    for (const char* option : {"-P", "-Pretty"}) {
+    for (const char* option : {"-P", "-Pretty", "-p"}) {
         RunResult r = run_tessary({.dir = fresh_dir(), .args = {option}, .keys = "<Enter>e"});
         EXPECT_EQ(r.status, 0) << option << " " << r.err;
         // Only an interactive start makes the defaults file; the menu waited for "e".
