@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]
 #
 # SECONDS is the time for each target (default 60); without TARGETs every
-# target runs: parse prettify chart load console keyscript printer ttykeys session.
+# target runs: parse prettify chart load console keyscript printer ttykeys session
+# import_c import_python.
 # JOBS targets run at once (default 2). The corpora grow in build-fuzz/corpus/<target>/, seeded
 # from the inputs kept in tests/fuzz_inputs/<target>/ and, for the targets
 # that read designs, from examples/*.qx.
@@ -19,7 +20,8 @@ build=${FUZZ_BUILD:-$top/build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart load console keyscript printer ttykeys session)
+[ ${#targets[@]} -gt 0 ] || targets=(parse prettify chart load console keyscript printer ttykeys session
+                                     import_c import_python)
 jobs=${JOBS:-2}
 
 case "$seconds" in
@@ -52,6 +54,10 @@ seed() {
             for f in "$top"/examples/*.qx; do
                 { built_in_defaults; cat "$f"; } >"$dir/$(basename "$f").chart"
             done ;;
+        import_c)
+            cp "$top"/examples/code/*.c "$dir"/ ;;
+        import_python)
+            cp "$top"/examples/code/*.py "$dir"/ ;;
     esac
     for f in "$top/tests/fuzz_inputs/$name"/*; do
         [ -f "$f" ] && cp "$f" "$dir/kept-$((i++))-$(basename "$f")"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
+# libtree-sitter-dev and npm: qxtool import parses C and Python with
+# tree-sitter, whose grammars come from the npm registry (fetch_grammars.sh).
 # libsdl2-dev: the window backend. xvfb, xauth and libxtst-dev: the tests
 # that run a whole session in a window on a virtual X display, typing with
 # the X test extension and reading the screen back.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libpng-dev libcairo2-dev
           fonts-dejavu-core poppler-utils libxml2-utils tmux
-          libsdl2-dev xvfb xauth libx11-dev libxtst-dev)
+          libsdl2-dev xvfb xauth libx11-dev libxtst-dev
+          libtree-sitter-dev npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,3 +22,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
+"$(dirname "$0")/fetch_grammars.sh"

@@ -39,6 +39,7 @@ constexpr Subcommand subcommands[] = {
     {"render", "render FILE OUT.png [RATIO]", 2, 3, qx_render},
     {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, qx_prn2png},
     {"export", "export FILE OUT [--dpi N] [--pixel-font]", 2, 5, qx_export},
+    {"import", "import FILE [-o OUT] [--function NAME] [--list] [--lang c|python] [--comments]", 1, 9, qx_import},
 };
 
 void list_subcommands(std::FILE* to) {
