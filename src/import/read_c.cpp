@@ -124,6 +124,7 @@ std::string for_header(const std::string& source, TSNode n) {
     TSNode open = child_of_type(n, "(");
     TSNode body = field(n, "body");
     if (ts_node_is_null(open) || ts_node_is_null(body)) return text_of(source, n);
+    // The parenthesis that closes the header is the last before the body.
     uint32_t end = ts_node_start_byte(body);
     const uint32_t count = ts_node_child_count(n);
     for (uint32_t i = 0; i < count; ++i) {

@@ -44,6 +44,14 @@ bool is_docstring(TSNode n) {
     return is_type(ts_node_named_child(n, 0), "string");
 }
 
+// A docstring as a comment box: its words without the quotes around them.
+std::string docstring_box_text(const std::string& source, TSNode statement) {
+    std::string words;
+    for (TSNode part : named_children(ts_node_named_child(statement, 0)))
+        if (is_type(part, "string_content")) words += raw_text(source, part);
+    return "(" + fold_text(words) + ")";
+}
+
 bool is_call_statement(TSNode n) {
     if (!is_type(n, "expression_statement") || ts_node_named_child_count(n) != 1) return false;
     TSNode inside = ts_node_named_child(n, 0);
@@ -61,7 +69,7 @@ void add_statements(Walk& w, const std::vector<TSNode>& statements, std::vector<
     TSNode before = {};
     for (TSNode s : statements) {
         if (first_of_body && ts_node_is_null(before) && is_docstring(s)) {
-            if (w.settings.comments) out.push_back(make(StepKind::simple, "(" + text_of(w.source, s) + ")"));
+            if (w.settings.comments) out.push_back(make(StepKind::simple, docstring_box_text(w.source, s)));
             before = s;
             continue;
         }
@@ -94,11 +102,8 @@ Step decision(Walk& w, TSNode n) {
     Step top = make(StepKind::decision, text_of(w.source, field(n, "condition")));
     top.body = block(w, field(n, "consequence"));
     std::vector<TSNode> alternatives;
-    const uint32_t count = ts_node_named_child_count(n);
-    for (uint32_t i = 0; i < count; ++i) {
-        TSNode c = ts_node_named_child(n, i);
+    for (TSNode c : named_children(n))
         if (is_type(c, "elif_clause") || is_type(c, "else_clause")) alternatives.push_back(c);
-    }
     // Each elif nests one level deeper in the chart.
     if (w.depth + int(alternatives.size()) > deepest_nesting) {
         w.refusal = "nests deeper than " + std::to_string(deepest_nesting) + " levels";

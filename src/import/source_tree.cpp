@@ -20,20 +20,40 @@ std::string raw_text(const std::string& source, TSNode n) {
 
 std::string text_of(const std::string& source, TSNode n) { return fold_text(raw_text(source, n)); }
 
+namespace {
+
+struct CursorCloser {
+    TSTreeCursor& cursor;
+    ~CursorCloser() { ts_tree_cursor_delete(&cursor); }
+};
+
+}  // namespace
+
+// Walked with a cursor: asking for the i-th child counts from the first
+// each time, which makes a file of many thousand declarations slow.
 std::vector<TSNode> named_children(TSNode n) {
     std::vector<TSNode> out;
-    const uint32_t count = ts_node_named_child_count(n);
-    out.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) out.push_back(ts_node_named_child(n, i));
+    if (ts_node_is_null(n)) return out;
+    out.reserve(ts_node_named_child_count(n));
+    TSTreeCursor cursor = ts_tree_cursor_new(n);
+    CursorCloser closer{cursor};
+    if (!ts_tree_cursor_goto_first_child(&cursor)) return out;
+    do {
+        TSNode c = ts_tree_cursor_current_node(&cursor);
+        if (ts_node_is_named(c)) out.push_back(c);
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
     return out;
 }
 
 TSNode child_of_type(TSNode n, const char* type) {
-    const uint32_t count = ts_node_child_count(n);
-    for (uint32_t i = 0; i < count; ++i) {
-        TSNode c = ts_node_child(n, i);
+    if (ts_node_is_null(n)) return TSNode{};
+    TSTreeCursor cursor = ts_tree_cursor_new(n);
+    CursorCloser closer{cursor};
+    if (!ts_tree_cursor_goto_first_child(&cursor)) return TSNode{};
+    do {
+        TSNode c = ts_tree_cursor_current_node(&cursor);
         if (is_type(c, type)) return c;
-    }
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
     return TSNode{};
 }
 

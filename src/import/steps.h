@@ -26,7 +26,9 @@ struct Step {
     std::string foot = {};         // block: the text of its foot band
     std::vector<Step> body = {};   // loops and blocks: the body; decision: the yes branch
     std::vector<Step> other = {};  // decision: the no branch
-    std::vector<Arm> arms = {};    // selection: at least two
+    // selection: at least two. (No "= {}": Arm is not complete here, and
+    // a vector starts empty all the same.)
+    std::vector<Arm> arms;
 };
 
 struct Arm {

@@ -180,7 +180,7 @@ TEST_F(Import, CommentsStandingAloneBecomeBoxesInBracketsWhenAskedFor) {
     expect_round_trip(c);
     const std::string py =
         design_of("def f():\n    \"\"\"Doc.\"\"\"\n    # a note\n    x = 1  # trailing\n", SourceLanguage::python, true);
-    EXPECT_EQ(py, "title \"f()\"\n\"(''''''Doc.'''''')\"\n\"(a note)\"\n\"x = 1\"\n");
+    EXPECT_EQ(py, "title \"f()\"\n\"(Doc.)\"\n\"(a note)\"\n\"x = 1\"\n");
     expect_round_trip(py);
 }
 

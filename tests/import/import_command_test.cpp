@@ -124,9 +124,12 @@ std::string many_statements(int count) {
     return s + "}\n";
 }
 
-std::string many_functions(int lines) {
+// Declarations a line, then a few functions: a file of many top-level
+// things must not take time growing with their square.
+std::string long_file(int lines) {
     std::string s;
-    for (int i = 0; i < lines / 4; ++i) s += "int f" + std::to_string(i) + "(void) {\n  return 1;\n}\n\n";
+    for (int i = 0; i < lines; ++i) s += "int a" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 100; ++i) s += "int f" + std::to_string(i) + "(void) {\n  return 1;\n}\n";
     return s;
 }
 
@@ -146,7 +149,7 @@ TEST(ImportCommand, BadInputGetsAClearMessageAndNeverACrash) {
         {"prose", "notes.py", "Dear reader, this is no program at all.\n", 1, "no Python function found"},
         {"nesting 200 levels deep", "deep.c", nested_ifs(200), 1, "f: nests deeper than 100 levels"},
         {"thousands of statements", "long.c", many_statements(4000), 1, "f: its design would take"},
-        {"100,000 lines", "big.c", many_functions(100000), 0, ""},
+        {"100,000 lines", "big.c", long_file(100000), 0, ""},
         {"a directory", "dir.c", "", 1, "cannot be read"},
     };
     for (const BadInput& c : cases) {
