@@ -194,7 +194,13 @@ void add_match(Walk& w, TSNode n, std::vector<Step>& out) {
         arm.body = block(w, consequence);
         s.arms.push_back(std::move(arm));
     }
-    if (s.arms.size() < 2) {
+    // A case of the chart has two arms at least; a match with no case at
+    // all (which parses where the cases are comments) is its header alone.
+    if (s.arms.empty()) {
+        out.push_back(make(StepKind::simple, "match " + s.text));
+        return;
+    }
+    if (s.arms.size() == 1) {
         Arm filler;
         filler.label = "other";
         s.arms.push_back(std::move(filler));
