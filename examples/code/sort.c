@@ -8,7 +8,7 @@ static void swap(int *a, int *b)
     *b = t;
 }
 
-/* Hoare's partition scheme, the middle element as the pivot. */
+/* Partitions by scanning from both ends towards the middle element, the pivot. */
 void quicksort(int *a, int lo, int hi)
 {
     if (lo >= hi)

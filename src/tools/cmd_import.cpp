@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -59,7 +60,14 @@ std::string read_request(const std::vector<std::string>& args, ImportRequest& r)
     return {};
 }
 
+// "-" is standard input.
 bool read_source(const std::string& file, std::string& out) {
+    if (file == "-") {
+        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!std::cin.bad()) return true;
+        std::fprintf(stderr, "qxtool import: standard input cannot be read\n");
+        return false;
+    }
     std::error_code kind_unknown;
     const bool directory = std::filesystem::is_directory(file, kind_unknown);
     errno = 0;
@@ -163,7 +171,9 @@ int qx_import(const std::vector<std::string>& args) {
     if (!r.lang.empty() && !language_named(r.lang, settings.language))
         return usage("no language " + r.lang + " (c or python)");
     if (r.lang.empty() && !language_of_file_name(r.file, settings.language))
-        return usage(r.file + ": its name does not say the language (.c, .h, .py); say --lang c or --lang python");
+        return usage(r.file == "-" ? "standard input needs --lang c or --lang python"
+                                   : r.file + ": its name does not say the language (.c, .h, .py); say --lang c or "
+                                              "--lang python");
     std::string source;
     if (!read_source(r.file, source)) return refused_status;
 

@@ -96,6 +96,8 @@ TEST(ImportCommand, TheLanguageComesFromTheNameOrIsSaid) {
     EXPECT_EQ(said.status, 0) << said.err;
     EXPECT_EQ(said.out, "title \"f()\"\ncall \"go()\"\n");
     EXPECT_EQ(run_qxtool(dir, {"import", "script", "--lang", "cobol"}).status, 2);
+    // Standard input has no name to tell.
+    EXPECT_EQ(run_qxtool(dir, {"import", "-"}).status, 2);
     fs::remove_all(dir);
 }
 
