@@ -15,7 +15,6 @@ grammars=(
   "tree-sitter-python 0.23.6 aab5b860d93dbf84b37fed532f7dacc0468ede5387d0c74911d68f964287662a"
 )
 
-command -v npm >/dev/null || { echo "fetch_grammars: npm is needed (apt-get install npm)" >&2; exit 2; }
 mkdir -p "$cache"
 for line in "${grammars[@]}"; do
   read -r name version sum <<<"$line"
@@ -25,6 +24,7 @@ for line in "${grammars[@]}"; do
   fi
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
+  command -v npm >/dev/null || { echo "fetch_grammars: npm is needed (apt-get install npm)" >&2; exit 2; }
   echo "fetch_grammars: $name@$version"
   (cd "$work" && npm pack --silent "$name@$version" >/dev/null)
   tarball="$work/$name-$version.tgz"
