@@ -154,57 +154,65 @@ struct PendingArm {
     std::vector<TSNode> statements = {};
 };
 
-// Case labels with no statement of their own share the arm of the labels
-// that follow them; an arm whose statements run on into the next arm says
-// so in a box at its end; a break that ends an arm is the arm's end.
-Step selection(Walk& w, TSNode n) {
-    Step s = make(StepKind::selection, condition_text(w.source, field(n, "condition")));
+// The switch body's arms: case labels with no statement of their own share
+// the arm of the labels that follow them.
+std::vector<PendingArm> gather_arms(const std::string& source, TSNode body) {
     std::vector<PendingArm> arms;
     PendingArm gathering;
-    for (TSNode c : named_children(field(n, "body"))) {
+    for (TSNode c : named_children(body)) {
         if (!is_type(c, "case_statement")) continue;
-        std::string label = case_label(w.source, c);
+        std::string label = case_label(source, c);
         gathering.label += gathering.label.empty() ? label : ", " + label;
         gathering.is_default = gathering.is_default || ts_node_is_null(field(c, "value"));
         std::vector<TSNode> statements = case_statements(c);
-        bool only_comments = ts_node_is_null(last_statement(statements));
-        if (only_comments) continue;
+        if (ts_node_is_null(last_statement(statements))) continue;   // comments alone
         gathering.statements = std::move(statements);
         arms.push_back(std::move(gathering));
         gathering = {};
     }
     if (!gathering.label.empty()) arms.push_back(std::move(gathering));
+    return arms;
+}
+
+// One arm of the chart: a break that ends it is the arm's end; an arm
+// whose statements run on into the next says so in a box at its end.
+Arm chart_arm(Walk& w, const PendingArm& p, const PendingArm* next) {
+    Arm arm;
+    arm.label = p.label;
+    std::vector<TSNode> statements = p.statements;
+    const bool falls_through = next && !ends_in_jump(statements);
+    TSNode last = last_statement(statements);
+    if (is_type(last, "break_statement"))
+        statements.erase(std::find_if(statements.begin(), statements.end(),
+                                      [&](TSNode x) { return ts_node_eq(x, last); }));
+    add_statements(w, statements, arm.body);
+    if (falls_through) arm.body.push_back(make(StepKind::jump, "fall through to " + next->label));
+    return arm;
+}
+
+// switch: a case, its default arm the last; a chart's case has two arms at
+// least, so a switch of one gets an empty one beside it.
+Step selection(Walk& w, TSNode n) {
+    Step s = make(StepKind::selection, condition_text(w.source, field(n, "condition")));
+    const std::vector<PendingArm> arms = gather_arms(w.source, field(n, "body"));
+    if (arms.empty()) return make(StepKind::simple, "switch (" + s.text + ")");
     Arm default_arm;
     bool has_default = false;
     for (size_t i = 0; i < arms.size(); ++i) {
-        PendingArm& p = arms[i];
-        Arm arm;
-        arm.label = p.label;
-        std::vector<TSNode> statements = p.statements;
-        TSNode last = last_statement(statements);
-        const bool falls_through = i + 1 < arms.size() && !ends_in_jump(statements);
-        if (is_type(last, "break_statement")) {
-            auto at = std::find_if(statements.begin(), statements.end(),
-                                   [&](TSNode x) { return ts_node_eq(x, last); });
-            statements.erase(at);
-        }
-        add_statements(w, statements, arm.body);
-        if (falls_through) arm.body.push_back(make(StepKind::jump, "fall through to " + arms[i + 1].label));
-        if (p.is_default) {
-            default_arm = std::move(arm);
-            has_default = true;
+        Arm arm = chart_arm(w, arms[i], i + 1 < arms.size() ? &arms[i + 1] : nullptr);
+        if (!arms[i].is_default) {
+            s.arms.push_back(std::move(arm));
             continue;
         }
-        s.arms.push_back(std::move(arm));
+        default_arm = std::move(arm);
+        has_default = true;
     }
     if (has_default) s.arms.push_back(std::move(default_arm));
     if (s.arms.size() == 1) {
         Arm filler;
         filler.label = has_default ? "other" : "default";
-        if (has_default) s.arms.insert(s.arms.begin(), std::move(filler));
-        else s.arms.push_back(std::move(filler));
+        s.arms.insert(has_default ? s.arms.begin() : s.arms.end(), std::move(filler));
     }
-    if (s.arms.empty()) return make(StepKind::simple, "switch (" + s.text + ")");
     return s;
 }
 
