@@ -111,6 +111,17 @@ TEST(ImportCommand, AFunctionThatDoesNotParseIsNamedAndTheRestWritten) {
     fs::remove_all(dir);
 }
 
+// Two definitions of one name (in the branches of an #if) are two files.
+TEST(ImportCommand, AFunctionDefinedTwiceIsWrittenTwice) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/twice.c", "#ifdef FAST\nint f(void) { return 1; }\n#else\nint f(void) { return 2; }\n#endif\n");
+    RunResult r = run_qxtool(dir, {"import", "twice.c", "-o", "out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(directory_entries(dir + "/out"), (std::set<std::string>{"f.qx", "f-4.qx"}));
+    EXPECT_EQ(read_file(dir + "/out/f-4.qx"), "title \"f(void)\"\ngoto \"return 2\"\n");
+    fs::remove_all(dir);
+}
+
 // Source text that makes a file of nesting as deep as asked.
 std::string nested_ifs(int depth) {
     std::string s = "int f(int x) {\n";
