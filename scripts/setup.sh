@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-# libtree-sitter-dev and npm: qxtool import parses C and Python with
-# tree-sitter, whose grammars come from the npm registry (fetch_grammars.sh).
+# libtree-sitter-dev: qxtool import parses C and Python with tree-sitter,
+# whose grammars come from the npm registry (fetch_grammars.sh, with the
+# npm of the machine's Node.js: Debian's own npm package would conflict
+# with it).
 # libsdl2-dev: the window backend. xvfb, xauth and libxtst-dev: the tests
 # that run a whole session in a window on a virtual X display, typing with
 # the X test extension and reading the screen back.
@@ -10,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libncurses-dev libpng-dev libcairo2-dev
           fonts-dejavu-core poppler-utils libxml2-utils tmux
           libsdl2-dev xvfb xauth libx11-dev libxtst-dev
-          libtree-sitter-dev npm)
+          libtree-sitter-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
