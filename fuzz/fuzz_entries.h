@@ -51,6 +51,12 @@ FuzzVerdict fuzz_terminal_keys(const uint8_t* data, size_t size);
 // '\\' or ':', so no dialog can take the session out of its directory.
 FuzzVerdict fuzz_session(const uint8_t* data, size_t size);
 
+// The bytes as a C source and as a Python source through qxtool import
+// (fuzz/import_entries.cpp): every design written parses, prettifies to
+// itself and draws. The first byte's lowest bit keeps the comments.
+FuzzVerdict fuzz_import_c(const uint8_t* data, size_t size);
+FuzzVerdict fuzz_import_python(const uint8_t* data, size_t size);
+
 constexpr FuzzEntry fuzz_entries[] = {
     {"parse", fuzz_parse_design},
     {"prettify", fuzz_prettify},
@@ -61,6 +67,8 @@ constexpr FuzzEntry fuzz_entries[] = {
     {"printer", fuzz_printer_stream},
     {"ttykeys", fuzz_terminal_keys},
     {"session", fuzz_session},
+    {"import_c", fuzz_import_c},
+    {"import_python", fuzz_import_python},
 };
 
 // Set by the fuzz targets, never by the replay. Under the fuzzer a run

@@ -9,7 +9,7 @@
 #   3 platform/pc       the PC's devices, program start and end
 #   4 platform/backend, platform/pdf, state
 #   5 platform/window, frontend
-#   6 prettify, tokens
+#   6 prettify, tokens, import
 #   7 construct
 #   8 output, export
 #   9 shell
@@ -25,7 +25,7 @@ floor_of() {
     platform/pc) echo 3 ;;
     platform/backend | platform/pdf | state) echo 4 ;;
     platform/window | frontend) echo 5 ;;
-    prettify | tokens) echo 6 ;;
+    prettify | tokens | import) echo 6 ;;
     construct) echo 7 ;;
     output | export) echo 8 ;;
     shell) echo 9 ;;

@@ -104,6 +104,10 @@ seed() {
             for f in "$top"/examples/*.qx; do
                 { built_in_defaults; cat "$f"; } >"$dir/$(basename "$f").chart"
             done ;;
+        import_c)
+            cp "$top"/examples/code/*.c "$dir"/ ;;
+        import_python)
+            cp "$top"/examples/code/*.py "$dir"/ ;;
     esac
     for f in "$top/tests/fuzz_inputs/$name"/*; do
         [ -f "$f" ] && cp "$f" "$dir/kept-$((i++))-$(basename "$f")"

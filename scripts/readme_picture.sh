@@ -115,3 +115,12 @@ done
 mkdir -p "$work/plain"
 (cd "$work/plain" && "$qxtool" export "$top/examples/loops.qx" "$top/docs/loops.svg")
 echo "drew docs/loops.svg"
+
+# The charts of "Charts from code": a C function and a Python function,
+# imported and drawn with the built-in options.
+mkdir -p "$top/docs/code"
+"$qxtool" import "$top/examples/code/sort.c" --function quicksort -o "$top/docs/code/quicksort.qx"
+"$qxtool" import "$top/examples/code/inventory.py" --function binary_search -o "$top/docs/code/binary_search.qx"
+for design in "$top"/docs/code/*.qx; do
+  render "$design" "${design%.qx}.png"
+done

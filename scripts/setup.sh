@@ -13,19 +13,22 @@ done
 # The compiler and build tools; ncurses, libpng, zlib, cairo with fontconfig
 # (the PDF pages and exported charts) and SDL2 (the window backend); the
 # font exported charts set their text in; dpkg-dev and file, with which
-# cpack makes the Debian package and finds its dependencies.
+# cpack makes the Debian package and finds its dependencies;
+# libtree-sitter-dev: qxtool import parses C and Python with tree-sitter,
+# whose grammars come from the npm registry (fetch_grammars.sh, with the
+# npm of the machine's Node.js: Debian's own npm package would conflict
+# with it).
 packages=(cmake ninja-build g++ pkg-config
           libncurses-dev libpng-dev zlib1g-dev libcairo2-dev libfontconfig-dev libsdl2-dev
-          fonts-dejavu-core dpkg-dev file)
+          fonts-dejavu-core dpkg-dev file libtree-sitter-dev)
 # GoogleTest and Google Benchmark; poppler-utils, xmllint and tmux, which
 # read the PDF pages, the SVG charts and the terminal's screen; xvfb, xauth
 # and libxtst-dev for the tests that run a whole session in a window on a
 # virtual X display, typing with the X test extension and reading the
 # screen back; acl (setfacl, getfacl) for the tests of what a replaced
 # file keeps in a directory with a default ACL; lintian for the package
-# check; clang-14 and
-# libclang-rt-14-dev (libFuzzer) for the fuzz targets, which only the tests
-# build.
+# check; clang-14 and libclang-rt-14-dev (libFuzzer) for the fuzz targets,
+# which only the tests build.
 if $tests; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev
              poppler-utils libxml2-utils tmux
@@ -43,3 +46,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+"$(dirname "$0")/fetch_grammars.sh"

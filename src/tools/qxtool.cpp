@@ -46,6 +46,7 @@ constexpr Subcommand subcommands[] = {
     {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, qx_prn2png, false, false},
     {"export", "export FILE OUT [--dpi N] [--pixel-font] | export -o DIR --format F FILE...", 1, any_number,
      qx_export},
+    {"import", "import FILE [-o OUT] [--function NAME] [--list] [--lang c|python] [--comments]", 1, 9, qx_import},
 };
 
 constexpr const char* general_notes =

@@ -26,3 +26,4 @@ int qx_ratios(const std::vector<std::string>& args);
 int qx_render(const std::vector<std::string>& args);
 int qx_prn2png(const std::vector<std::string>& args);
 int qx_export(const std::vector<std::string>& args);
+int qx_import(const std::vector<std::string>& args);
