@@ -31,7 +31,7 @@ struct ImportRequest {
 };
 
 int usage(const std::string& complaint) {
-    std::fprintf(stderr, "qxtool import: %s\n%s\n", terminal_safe(complaint).c_str(), import_usage);
+    std::fprintf(stderr, "qxtool: import: %s\n%s\n", terminal_safe(complaint).c_str(), import_usage);
     return usage_status;
 }
 
@@ -65,7 +65,7 @@ bool read_source(const std::string& file, std::string& out) {
     if (file == "-") {
         out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         if (!std::cin.bad()) return true;
-        std::fprintf(stderr, "qxtool import: standard input cannot be read\n");
+        std::fprintf(stderr, "qxtool: import: standard input cannot be read\n");
         return false;
     }
     std::error_code kind_unknown;
@@ -76,12 +76,12 @@ bool read_source(const std::string& file, std::string& out) {
     if (in.is_open()) out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.is_open() && !in.bad()) return true;
     const char* why = directory ? "a directory" : errno ? std::strerror(errno) : "not a readable file";
-    std::fprintf(stderr, "qxtool import: %s: cannot be read (%s)\n", terminal_safe(file).c_str(), why);
+    std::fprintf(stderr, "qxtool: import: %s: cannot be read (%s)\n", terminal_safe(file).c_str(), why);
     return false;
 }
 
 void report_refusal(const std::string& file, const ImportedFunction& f) {
-    std::fprintf(stderr, "qxtool import: %s:%u: %s: %s, not imported\n", terminal_safe(file).c_str(), f.line,
+    std::fprintf(stderr, "qxtool: import: %s:%u: %s: %s, not imported\n", terminal_safe(file).c_str(), f.line,
                  terminal_safe(f.name).c_str(), f.refusal.c_str());
 }
 
@@ -102,7 +102,7 @@ bool write_whole(const std::string& path, const std::string& bytes) {
     way.synced = false;   // the design can be imported again
     if (whole_file_open(f, path, way) && whole_file_write(f, bytes.data(), bytes.size()) && whole_file_commit(f))
         return true;
-    std::fprintf(stderr, "qxtool import: %s: cannot be written (%s)\n", terminal_safe(path).c_str(),
+    std::fprintf(stderr, "qxtool: import: %s: cannot be written (%s)\n", terminal_safe(path).c_str(),
                  whole_file_failure(f).c_str());
     return false;
 }
@@ -124,7 +124,7 @@ int write_into_directory(const std::string& dir, const std::vector<const Importe
     std::error_code failed;
     std::filesystem::create_directories(dir, failed);
     if (failed || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "qxtool import: %s: no directory to write into (%s)\n", terminal_safe(dir).c_str(),
+        std::fprintf(stderr, "qxtool: import: %s: no directory to write into (%s)\n", terminal_safe(dir).c_str(),
                      failed ? failed.message().c_str() : "a file of that name is there");
         return refused_status;
     }
@@ -141,7 +141,7 @@ int write_into_directory(const std::string& dir, const std::vector<const Importe
 int write_one(const ImportRequest& r, const std::vector<const ImportedFunction*>& chosen) {
     if (chosen.size() > 1) {
         std::fprintf(stderr,
-                     "qxtool import: %s holds %zu functions (%s); pick one with --function NAME, or write them all "
+                     "qxtool: import: %s holds %zu functions (%s); pick one with --function NAME, or write them all "
                      "with -o DIR/\n",
                      terminal_safe(r.file).c_str(), chosen.size(), terminal_safe(names_of(chosen)).c_str());
         return usage_status;
@@ -179,7 +179,7 @@ int qx_import(const std::vector<std::string>& args) {
 
     ImportResult result;
     if (!import_source(source, settings, result)) {
-        std::fprintf(stderr, "qxtool import: %s: %s\n", terminal_safe(r.file).c_str(), result.failure.c_str());
+        std::fprintf(stderr, "qxtool: import: %s: %s\n", terminal_safe(r.file).c_str(), result.failure.c_str());
         return refused_status;
     }
     std::vector<const ImportedFunction*> chosen;
@@ -188,7 +188,7 @@ int qx_import(const std::vector<std::string>& args) {
     if (chosen.empty()) {
         std::vector<const ImportedFunction*> all;
         for (const ImportedFunction& f : result.functions) all.push_back(&f);
-        std::fprintf(stderr, "qxtool import: %s has no function %s; its functions: %s\n",
+        std::fprintf(stderr, "qxtool: import: %s has no function %s; its functions: %s\n",
                      terminal_safe(r.file).c_str(), terminal_safe(r.function).c_str(),
                      terminal_safe(names_of(all)).c_str());
         return usage_status;
