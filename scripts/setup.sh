@@ -3,11 +3,12 @@
 set -euo pipefail
 # libsdl2-dev: the window backend. xvfb, xauth and libxtst-dev: the tests
 # that run a whole session in a window on a virtual X display, typing with
-# the X test extension and reading the screen back.
+# the X test extension and reading the screen back; xsel: the paste tests
+# set the clipboard with it.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libpng-dev libcairo2-dev
           fonts-dejavu-core poppler-utils libxml2-utils tmux
-          libsdl2-dev xvfb xauth libx11-dev libxtst-dev)
+          libsdl2-dev xvfb xauth libx11-dev libxtst-dev xsel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -69,40 +69,59 @@ ScreenImage screen_image(const VirtualPc& pc, BlinkState blink) {
     return img;
 }
 
+namespace {
+
+// The largest size of a picture of w x h pixels, each num / den times as
+// tall as wide, inside a room: its width and its height in the picture's
+// proportions, the side that runs out of room first setting the size.
+void largest_inside(int w, int h, int num, int den, int room_w, int room_h, int& out_w, int& out_h) {
+    int64_t shown_h = int64_t(h) * num;   // the height in units of 1 / den of a pixel's width
+    int64_t shown_w = int64_t(w) * den;
+    if (int64_t(room_w) * shown_h <= int64_t(room_h) * shown_w) {
+        out_w = room_w;
+        out_h = std::max(1, int(int64_t(room_w) * shown_h / shown_w));
+    } else {
+        out_h = room_h;
+        out_w = std::max(1, int(int64_t(room_h) * shown_w / shown_h));
+    }
+}
+
+}  // namespace
+
 Placement place_screen(int w, int h, int num, int den, int win_w, int win_h) {
     Placement p;
-    if (w <= 0 || h <= 0 || win_w <= 0 || win_h <= 0) return p;
-    for (int sx = win_w / w; sx >= 1; --sx) {
-        int sy = std::max(1, (2 * sx * num + den) / (2 * den));   // sx * num / den, rounded half up
-        if (w * sx > win_w || h * sy > win_h) continue;
-        p.scale_x = sx;
-        p.scale_y = sy;
-        p.width = w * sx;
-        p.height = h * sy;
-        p.x = (win_w - p.width) / 2;
-        p.y = (win_h - p.height) / 2;
-        return p;
-    }
-    // Too small for a sharp picture: shrunk into the window in its shape.
-    int64_t shown_h = int64_t(h) * num;   // height in units of 1 / den of a pixel width
-    int64_t shown_w = int64_t(w) * den;
-    if (int64_t(win_w) * shown_h <= int64_t(win_h) * shown_w) {
-        p.width = win_w;
-        p.height = std::max(1, int(int64_t(win_w) * shown_h / shown_w));
-    } else {
-        p.height = win_h;
-        p.width = std::max(1, int(int64_t(win_h) * shown_w / shown_h));
+    if (w <= 0 || h <= 0 || num <= 0 || den <= 0 || win_w <= 0 || win_h <= 0) return p;
+    largest_inside(w, h, num, den, win_w, win_h, p.width, p.height);
+    // Where the room is a whole multiple of the screen, every pixel is the same block.
+    if (p.width % w == 0 && p.height % h == 0) {
+        p.scale_x = p.width / w;
+        p.scale_y = p.height / h;
     }
     p.x = (win_w - p.width) / 2;
     p.y = (win_h - p.height) / 2;
     return p;
 }
 
-void initial_window_size(int desktop_w, int desktop_h, int& width, int& height) {
+int first_shown_of(int pixel, int pixels, int shown) {
+    return int((int64_t(pixel) * shown + pixels - 1) / pixels);
+}
+
+void initial_window_size(int area_width, int area_height, int& width, int& height) {
     constexpr int text_w = text_cols * cell_pixels, text_h = text_rows * cell_pixels * cga_aspect_num / cga_aspect_den;
-    // Nine tenths of the desktop leave room for its panels and the frame.
-    int room_w = desktop_w * 9 / 10, room_h = desktop_h * 9 / 10;
-    int scale = std::max(1, std::min(room_w / text_w, room_h / text_h));
-    width = text_w * scale;
-    height = text_h * scale;
+    // The window's frame and title bar take some of the work area.
+    int room_w = std::max(text_w / 2, area_width - window_frame_allowance);
+    int room_h = std::max(text_h / 2, area_height - window_title_allowance);
+    int largest_w = 0, largest_h = 0;
+    largest_inside(text_w, text_h, 1, 1, room_w, room_h, largest_w, largest_h);
+    int whole = std::min(room_w / text_w, room_h / text_h);
+    // A whole scale that comes near the largest size keeps every pixel the
+    // same block; otherwise (one scale on a small laptop screen) the window
+    // takes the room there is.
+    if (whole >= 1 && int64_t(whole) * text_w * whole_scale_den >= int64_t(largest_w) * whole_scale_num) {
+        width = text_w * whole;
+        height = text_h * whole;
+        return;
+    }
+    width = largest_w;
+    height = largest_h;
 }
