@@ -126,6 +126,21 @@ TEST(WindowPlaceKept, FileNamedReadAndCheckedAgainstTheScreens) {
     EXPECT_TRUE(window_place_fits({1900, 20, 800, 500, false}, {{0, 0, 1366, 741}, {1366, 0, 1920, 1053}}, 320, 200));
 }
 
+// The icon is the desktop entry's picture: transparent corners, a dark
+// square, the chart's frame and lines light.
+TEST(WindowIcon, IsTheDesktopEntrysPicture) {
+    std::vector<uint32_t> icon = window_icon_pixels(window_icon_size);
+    ASSERT_EQ(icon.size(), size_t(window_icon_size * window_icon_size));
+    auto at = [&](int x, int y) { return icon[size_t(y) * window_icon_size + size_t(x)]; };
+    EXPECT_EQ(at(0, 0) >> 24, 0u) << "outside the square: transparent";
+    EXPECT_EQ(at(3, 3) >> 24, 0u) << "the rounded corner";
+    EXPECT_EQ(at(32, 4) & 0xFFFFFF, 0x1C1C1Cu) << "the dark square";
+    EXPECT_EQ(at(32, 9) & 0xFFFFFF, 0xE0E0E0u) << "the chart's frame";
+    EXPECT_EQ(at(32, 31) & 0xFFFFFF, 0xE0E0E0u) << "the decision's point";
+    EXPECT_EQ(at(20, 50) & 0xFFFFFF, 0x1C1C1Cu) << "inside a box";
+    for (uint32_t p : icon) EXPECT_TRUE(p >> 24 == 0 || p >> 24 == 0xFF);
+}
+
 TEST(WindowBlink, CharactersAndCursorBlinkFromTheStartOfEachWait) {
     EXPECT_TRUE(blink_state_at(0).characters_shown);
     EXPECT_TRUE(blink_state_at(0).cursor_shown);

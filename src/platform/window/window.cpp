@@ -47,6 +47,10 @@ constexpr const char* program_title = "Tessary";
 
 SDL_Window* open_window = nullptr;          // the one window, for window_pixels
 
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
 // ---- a display that goes away ----------------------------------------------------
 
 // The program ends when its display goes: the X server ends (or the
@@ -102,6 +106,14 @@ void watch_the_x_display(SDL_Window* window) {
     ::dlclose(xlib);   // SDL still holds it
 }
 
+// The window's own icon, drawn in memory.
+void set_icon(SDL_Window* window) {
+    std::vector<uint32_t> pixels = window_icon_pixels(window_icon_size);
+    std::unique_ptr<SDL_Surface, SurfaceFree> icon(SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), window_icon_size, window_icon_size, 32, window_icon_size * 4, SDL_PIXELFORMAT_ARGB8888));
+    if (icon) SDL_SetWindowIcon(window, icon.get());   // SDL keeps a copy
+}
+
 // The work areas of all screens.
 std::vector<ScreenArea> screen_areas() {
     std::vector<ScreenArea> areas;
@@ -119,9 +131,6 @@ bool real_display_driver(const char* driver) {
     return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
-struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
 
 uint32_t map_colour(const SDL_PixelFormat* f, uint32_t rgb) {
     return SDL_MapRGB(f, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
@@ -677,6 +686,7 @@ std::unique_ptr<Backend> open_window_backend(std::string& why) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, min_window_width, min_window_height);
+    set_icon(window);
     watch_the_x_display(window);
     SDL_StartTextInput();
     std::vector<ScriptItem> script;

@@ -3,6 +3,8 @@
 // the picture in the window.
 #include "platform/window/window_screen.h"
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include "platform/backend/snapshot.h"
 
 namespace {
@@ -124,4 +126,57 @@ void initial_window_size(int area_width, int area_height, int& width, int& heigh
     }
     width = largest_w;
     height = largest_h;
+}
+
+namespace {
+
+// The icon's picture on a grid of 128, as the desktop entry draws it.
+constexpr int icon_grid = 128;
+constexpr int icon_corner = 14, icon_margin = 4, icon_stroke = 4;
+struct IconLine {
+    int x1, y1, x2, y2;
+};
+constexpr IconLine icon_lines[] = {
+    {18, 18, 110, 18}, {110, 18, 110, 110}, {110, 110, 18, 110}, {18, 110, 18, 18},   // the chart's frame
+    {18, 38, 110, 38},  {18, 38, 64, 62},    {110, 38, 64, 62},   {18, 62, 110, 62},     // a statement, a decision
+    {64, 62, 64, 110},  {76, 110, 76, 76},   {76, 76, 110, 76},   {76, 92, 110, 92},     // its arms: a loop
+    {30, 28, 74, 28},   {28, 86, 54, 86},                                                // text
+};
+constexpr uint32_t icon_opaque = 0xFF000000;
+constexpr uint32_t icon_dark = 0x1C1C1C, icon_light = 0xE0E0E0;   // the desktop entry's colours, the window's too
+
+struct IconCanvas {
+    int size;
+    std::vector<uint32_t>& px;
+    void fill(int x0, int y0, int x1, int y1, uint32_t colour) {   // in icon pixels, ends excluded
+        for (int y = std::max(0, y0); y < std::min(size, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(size, x1); ++x) px[size_t(y) * size_t(size) + size_t(x)] = colour;
+    }
+    int at(int grid) const { return grid * size / icon_grid; }
+};
+
+}  // namespace
+
+std::vector<uint32_t> window_icon_pixels(int size) {
+    std::vector<uint32_t> px(size_t(std::max(size, 0)) * size_t(std::max(size, 0)), 0);
+    if (size <= 0) return px;
+    IconCanvas c{size, px};
+    const uint32_t dark = icon_opaque | icon_dark, light = icon_opaque | icon_light;
+    // The dark square with rounded corners: each row as wide as the rounding allows.
+    int from = c.at(icon_margin), to = c.at(icon_grid - icon_margin), r = std::max(1, c.at(icon_corner));
+    for (int y = from; y < to; ++y) {
+        int dy = std::max({0, from + r - 1 - y, y - (to - r)});
+        int inset = r - int(std::sqrt(double(r) * r - double(dy) * dy));
+        c.fill(from + inset, y, to - inset, y + 1, dark);
+    }
+    int half = std::max(1, c.at(icon_stroke) / 2);
+    for (const IconLine& l : icon_lines) {
+        int steps = std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1)) * 2;
+        for (int i = 0; i <= steps; ++i) {
+            int x = c.at(l.x1) + int(std::lround(double(c.at(l.x2) - c.at(l.x1)) * i / steps));
+            int y = c.at(l.y1) + int(std::lround(double(c.at(l.y2) - c.at(l.y1)) * i / steps));
+            c.fill(x - half, y - half, x + half, y + half, light);
+        }
+    }
+    return px;
 }

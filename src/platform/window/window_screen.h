@@ -79,3 +79,10 @@ constexpr int whole_scale_num = 3, whole_scale_den = 4;
 // desktop's panels): the text screen at the largest whole scale that fits
 // and comes near filling it, else as large as it fits.
 void initial_window_size(int area_width, int area_height, int& width, int& height);
+
+// The window's icon, size x size pixels of 0xAARRGGBB, row by row: the
+// desktop entry's picture (a small structure chart, light on a dark
+// rounded square, transparent around it) drawn here, so that the window
+// needs no image library and no file to show it.
+constexpr int window_icon_size = 64;
+std::vector<uint32_t> window_icon_pixels(int size);
