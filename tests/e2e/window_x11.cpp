@@ -100,6 +100,16 @@ void XClient::type_key_with(const std::string& held, const std::string& keysym_n
     XSync(d, False);
 }
 
+void XClient::destroy_window() {
+    XDestroyWindow(as_display(dpy), window);
+    XSync(as_display(dpy), False);
+}
+
+void XClient::kill_its_client() {
+    XKillClient(as_display(dpy), window);
+    XSync(as_display(dpy), False);
+}
+
 void XClient::click(unsigned button) {
     Display* d = as_display(dpy);
     XWindowAttributes a{};
@@ -132,6 +142,8 @@ XClient::~XClient() {}
 void XClient::close() {}
 void XClient::type_key_with(const std::string&, const std::string&) {}
 void XClient::click(unsigned) {}
+void XClient::destroy_window() {}
+void XClient::kill_its_client() {}
 bool XClient::window_size(int&, int&) { return false; }
 void XClient::resize(int, int) {}
 bool XClient::open(const std::string&) { return false; }

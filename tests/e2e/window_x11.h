@@ -24,6 +24,10 @@ struct XClient {
     bool read_window(int& width, int& height, std::vector<uint8_t>& bright);
     // The close request a window manager sends (WM_DELETE_WINDOW).
     void ask_to_close();
+    // What another client may do to the window: destroy it, or cut its
+    // program's connection (as xkill does).
+    void destroy_window();
+    void kill_its_client();
     // A key pressed while another is held ("Control_L", "v").
     void type_key_with(const std::string& held, const std::string& keysym_name);
     // A press and release of a mouse button over the window (2 the middle

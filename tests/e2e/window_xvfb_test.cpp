@@ -277,7 +277,8 @@ protected:
             ::testing::TestPartResultArray quiet;
             bool same = false;
             {
-                ::testing::ScopedFakeTestPartResultReporter hush(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &quiet);
+                using Reporter = ::testing::ScopedFakeTestPartResultReporter;
+                Reporter hush(Reporter::INTERCEPT_ONLY_CURRENT_THREAD, &quiet);
                 same = window_shows(shot, e, what);
             }
             if (same) return ::testing::AssertionSuccess();
@@ -430,38 +431,67 @@ TEST_F(LaptopWindow, TheCloseButtonAsksAboutChangedOptions) {
     EXPECT_EQ(uint8_t(kept[0]) | uint8_t(kept[1]) << 8, 1080) << "the paper width typed";
 }
 
-// The X server killed in the middle of a run: the program ends at once
-// (well within a second), with one line saying why and status 1, its
-// scratch files gone and the design as it was.
-TEST_F(LaptopWindow, TheProgramEndsWhenItsXServerIsGone) {
-    std::string dir = output_e2e::fresh_dir();
-    output_e2e::copy_example(dir, "ledger.qx");
-    std::string design = read_file(dir + "/ledger.qx");
-    Spawned s = start_window(dir);
-    ASSERT_TRUE(x.find_window("Tessary"));
-    ASSERT_TRUE(type_steps(dir, {"Return", "s", "Return", "c"}));
-    x.close();
-    display.kill_now();
-    int status = wait_for_end(s, std::chrono::seconds(1));
-    ASSERT_TRUE(WIFEXITED(status)) << "still running a second later: " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string err = read_file(dir + "/err.txt");
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("display"), std::string::npos) << err;
-    EXPECT_EQ(directory_entries(dir + "/tmp"), std::set<std::string>{}) << "scratch files left behind";
-    EXPECT_EQ(read_file(dir + "/ledger.qx"), design);
+// The display gone in the middle of a run, three ways: the X server
+// killed, the window destroyed by another client, the program's connection
+// cut by one. The program ends at once (well within a second), with one
+// line saying why and status 1, its scratch files gone and the design as
+// it was.
+TEST_F(LaptopWindow, TheProgramEndsWhenItsDisplayIsGone) {
+    for (const char* how : {"the server killed", "the window destroyed", "the connection cut"}) {
+        SCOPED_TRACE(how);
+        if (display.pid < 0) {
+            ASSERT_TRUE(display.start());
+            ASSERT_TRUE(x.open(display.name));
+        }
+        std::string dir = output_e2e::fresh_dir();
+        output_e2e::copy_example(dir, "ledger.qx");
+        std::string design = read_file(dir + "/ledger.qx");
+        Spawned s = start_window(dir);
+        ASSERT_TRUE(x.find_window("Tessary"));
+        // In the chart view, with its scratch files made.
+        ASSERT_TRUE(type_steps(dir, {"Return", "s", "Return", "c"}));
+        EXPECT_FALSE(directory_entries(dir + "/tmp").empty());
+        if (std::string(how) == "the window destroyed") {
+            x.destroy_window();
+        } else if (std::string(how) == "the connection cut") {
+            x.kill_its_client();
+        } else {
+            x.close();   // this process would end with the server otherwise
+            display.kill_now();
+        }
+        int status = wait_for_end(s, std::chrono::seconds(1));
+        ASSERT_TRUE(WIFEXITED(status)) << "still running a second later: " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::string err = read_file(dir + "/err.txt");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("display"), std::string::npos) << err;
+        EXPECT_EQ(directory_entries(dir + "/tmp"), std::set<std::string>{}) << "scratch files left behind";
+        EXPECT_EQ(read_file(dir + "/ledger.qx"), design);
+    }
 }
 
-// No display at all: one line, status 1, never a hang.
+// No display at all, or one that cannot be reached: one line, status 1,
+// never a hang.
 TEST(WindowWithoutDisplay, SaysSoAndEnds) {
-    std::string dir = output_e2e::fresh_dir();
-    Spawned s = spawn(dir, {TESSARY_BIN}, {{"TESSARY_DISPLAY", "window"}});
-    int status = wait_for_end(s, std::chrono::seconds(10));
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string err = read_file(dir + "/err.txt");
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> env;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{{"TESSARY_DISPLAY", "window"}}, "no display"},
+        {{{"TESSARY_DISPLAY", "window"}, {"DISPLAY", ":987"}}, "the display :987 cannot be reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::string dir = output_e2e::fresh_dir();
+        Spawned s = spawn(dir, {TESSARY_BIN}, c.env);
+        int status = wait_for_end(s, std::chrono::seconds(10));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::string err = read_file(dir + "/err.txt");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
 }
 
 }  // namespace

@@ -458,6 +458,21 @@ TEST_F(WindowBackendTest, ClosingTheWindowLeavesThroughTheMainMenu) {
     EXPECT_EQ(status, 130);
 }
 
+// A batch run has no main menu to leave from: between its files a close
+// ends it as Ctrl-C does.
+TEST_F(WindowBackendTest, ABatchRunClosedEndsBetweenItsFiles) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    int status = -1;
+    try {
+        backend->take_end_request();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 130);
+}
+
 // The wheel moves the chart as Up and Down do, and only in graphics mode.
 TEST_F(WindowBackendTest, TheWheelScrollsTheChart) {
     auto turn = [](int y) {

@@ -233,11 +233,14 @@ public:
         }
     }
 
+    // Between the files of a batch run, which has no main menu to leave
+    // from: a close ends the run as Ctrl-C does.
     void take_end_request() override {
         if (stopped_) return;
         program_waits_ = false;
         drain_events();
         end_if_display_gone();
+        if (close_requested_) interrupted_ = true;
         end_if_closed();
     }
 
@@ -647,10 +650,20 @@ std::unique_ptr<Backend> open_window_backend(std::string& why) {
         why = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
     }
+    // A Wayland display named relative to a runtime folder that is not set
+    // cannot be reached; the library would say so in a line of its own.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    bool relative_wayland = wayland && std::getenv("WAYLAND_DISPLAY")[0] != '/';
+    if (!x11 && relative_wayland && !(runtime && *runtime) && !std::getenv("SDL_VIDEODRIVER")) {
+        why = "the Wayland display cannot be reached: XDG_RUNTIME_DIR is not set";
+        return nullptr;
+    }
     // Only the display there is is tried, so that no other says why it could not be had.
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = SDL_GetError();
+        why = std::getenv("SDL_VIDEODRIVER") ? std::string(SDL_GetError())
+              : std::string("the display ") + (x11 ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY")) +
+                    " cannot be reached (" + SDL_GetError() + ")";
         SDL_Quit();
         return nullptr;
     }
