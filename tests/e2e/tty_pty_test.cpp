@@ -198,7 +198,8 @@ ImageSize measured_sixel(const std::string& dcs) {
 // the graphics-limit question with a limit that leaves room gets the chart
 // at twice the screen's size (1280 x 800, in 134 bands), its top left corner
 // where the centred box of 128 x 41 cells begins; one that does not answer
-// gets no more than 1000 x 1000, the screen once, in the middle; Ctrl-L
+// gets no more than 1000 x 1000: the chart as large as that takes
+// (1000 x 625, in 105 bands), in the middle; Ctrl-L
 // sends it again. Either way the question costs no key: the about screen's
 // Enter is the first key the program sees.
 TEST(TtyPty, TheSixelImageKeepsWithinTheTerminalsLimitAndIsDrawnAgainOnCtrlL) {
@@ -212,7 +213,7 @@ TEST(TtyPty, TheSixelImageKeepsWithinTheTerminalsLimitAndIsDrawnAgainOnCtrlL) {
     const Case cases[] = {
         {"a limit of 2000 x 1200 answered, sixel from the attributes", "",
          "\x1b[?1;0;256S\x1b[?2;0;2000;1200S\x1b[?63;1;4;22c", "\x1b[10;37H\x1bP0;1;0q\"1;1;1280;804", {1280, 804}},
-        {"no answer: 1000 x 1000 assumed", "sixel", "", "\x1b[20;69H\x1bP0;1;0q\"1;1;640;402", {640, 402}},
+        {"no answer: 1000 x 1000 assumed", "sixel", "", "\x1b[14;51H\x1bP0;1;0q\"1;1;1000;630", {1000, 630}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -371,13 +371,15 @@ TEST(TtyPicture, PlacedImageFitsAndKeepsLinesEvenAndSharp) {
     const Case cases[] = {
         {"colour, 80 x 25 cells of 10 x 20", VideoMode::cga_graphics, {80, 25, 10, 20}, {640, 400}, 8, 1},
         {"colour, 200 x 60, a large limit", VideoMode::cga_graphics, {200, 60, 10, 20, large}, {1280, 800}, 36, 9},
-        {"colour, 200 x 60, the assumed limit", VideoMode::cga_graphics, {200, 60, 10, 20, assumed}, {640, 400}, 68, 19},
+        {"colour, 200 x 60, the assumed limit", VideoMode::cga_graphics, {200, 60, 10, 20, assumed}, {1000, 625}, 50, 13},
         {"colour, 200 x 60, a limit below the screen's size", VideoMode::cga_graphics, {200, 60, 10, 20, {600, 400}},
          {600, 375}, 70, 20},
         {"monochrome, 80 x 25", VideoMode::mono_card_graphics, {80, 25, 10, 20, large}, {640, 480}, 8, 0},
         {"monochrome, 200 x 60", VideoMode::mono_card_graphics, {200, 60, 10, 20, large}, {1440, 1080}, 28, 2},
         {"monochrome, 200 x 60, the assumed limit", VideoMode::mono_card_graphics, {200, 60, 10, 20, assumed},
-         {720, 540}, 64, 16},
+         {1000, 750}, 50, 10},
+        {"colour, 120 x 40, room within the limit: whole", VideoMode::cga_graphics, {120, 40, 10, 20, assumed},
+         {640, 400}, 28, 9},
         {"colour, 80 x 25 cells of 7 x 14", VideoMode::cga_graphics, {80, 25, 7, 14}, {537, 336}, 1, 0},
     };
     for (const Case& c : cases) {

@@ -397,6 +397,11 @@ PixelSize shown_size(PixelSize monitor, PixelSize room) {
     if (monitor.width <= 0 || monitor.height <= 0 || room.width <= 0 || room.height <= 0) return {};
     int whole = std::min(room.width / monitor.width, room.height / monitor.height);
     if (whole >= 1) return PixelSize{monitor.width * whole, monitor.height * whole};
+    return largest_inside(monitor, room);
+}
+
+PixelSize largest_inside(PixelSize monitor, PixelSize room) {
+    if (monitor.width <= 0 || monitor.height <= 0 || room.width <= 0 || room.height <= 0) return {};
     // The side that runs out of room first sets the size; the other follows in proportion.
     bool width_limited = int64_t(room.width) * monitor.height <= int64_t(room.height) * monitor.width;
     if (width_limited)
@@ -438,14 +443,18 @@ PlacedImage place_image(const Picture& native, VideoMode mode, PictureMode kind,
     if (kind == PictureMode::symbols || native.pixels.empty() || terminal.cell_width <= 0 || terminal.cell_height <= 0)
         return image;
     PixelSize room{terminal.cols * terminal.cell_width, (terminal.rows - 1) * terminal.cell_height};
-    if (kind == PictureMode::sixel) {
-        // A sixel image larger than the terminal's limit shows nothing; it
-        // comes in whole bands, which must fit as well.
-        room.width = std::min(room.width, std::max(terminal.sixel_limit.width, 1));
-        room.height = std::min(room.height, std::max(terminal.sixel_limit.height, 1));
-        room.height = room.height / sixel_band * sixel_band;
-    }
+    // A sixel image comes in whole bands, which must fit as well.
+    if (kind == PictureMode::sixel) room.height = room.height / sixel_band * sixel_band;
     image.shown = shown_size(monitor_size(mode), room);
+    if (kind == PictureMode::sixel && (image.shown.width > terminal.sixel_limit.width ||
+                                       image.shown.height > terminal.sixel_limit.height)) {
+        // A sixel image larger than the terminal's limit shows nothing:
+        // the picture the room has space for is made smaller, to as large
+        // as the limit takes.
+        PixelSize limit{std::min(room.width, std::max(terminal.sixel_limit.width, 1)),
+                        std::min(room.height, std::max(terminal.sixel_limit.height, sixel_band)) / sixel_band * sixel_band};
+        image.shown = largest_inside(monitor_size(mode), limit);
+    }
     if (image.shown.width <= 0 || image.shown.height <= 0) return {};
     image.picture = scaled_picture(native, image.shown);
     image.cols = cells_for(image.shown.width, terminal.cell_width);

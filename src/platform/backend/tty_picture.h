@@ -90,6 +90,9 @@ PixelSize monitor_size(VideoMode mode);
 // pixel of the screen becomes the same block of terminal pixels; otherwise
 // the largest smaller size.
 PixelSize shown_size(PixelSize monitor, PixelSize room);
+// The largest size in the monitor's proportions inside a box, whole
+// multiple or not.
+PixelSize largest_inside(PixelSize monitor, PixelSize box);
 
 // A picture at another size, sharp: every pixel of the result covers its
 // share of the picture's pixels and is lit when any of them is. The shares
@@ -127,8 +130,9 @@ struct PlacedImage {
 
 // The image of a screen (its native pixels in this graphics mode) for a
 // terminal; the image keeps off the terminal's last row, since an image
-// that reaches it makes the terminal scroll, and a sixel image within the
-// terminal's limit, made smaller where the room is larger. Empty when
+// that reaches it makes the terminal scroll. A sixel image keeps within
+// the terminal's limit: where the room has space for a larger one, the
+// picture is as large as the limit takes, made smaller sharply. Empty when
 // there is no room.
 PlacedImage place_image(const Picture& native, VideoMode mode, PictureMode kind, const CellBox& terminal);
 
