@@ -443,7 +443,18 @@ TEST_F(WindowBackendTest, ClosingTheWindowLeavesThroughTheMainMenu) {
     ASSERT_EQ(queued().size(), 1u);
     EXPECT_EQ(queued()[0].ch, 'e');
     vpc.keys.clear();
+    // Closed again while the question about the options stands (over the
+    // main menu): Esc, which keeps nothing, never a second Exit key.
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(backend->wait_input(-1));
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued()[0].ch, ch_esc);
+    vpc.keys.clear();
+}
 
+TEST_F(WindowBackendTest, AScreenThatEscDoesNotLeaveEndsAsCtrlCAfterAFewTries) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     con_puts("\x1b[2JA screen Esc does not leave");
     int status = -1;

@@ -397,8 +397,15 @@ private:
         if (interrupted_) end_program(status_interrupted);
         if (!close_requested_ || !program_waits_) return false;
         close_requested_ = false;
+        // Closed again while the question stands: the answer that keeps
+        // nothing, and the program goes.
+        if (exit_typed_) {
+            push(Key{ch_esc, scan_esc});
+            return true;
+        }
         if (main_menu_shown()) {
             leaving_ = false;
+            exit_typed_ = true;
             push(Key{exit_key, scan_code_of(exit_key)});
             return true;
         }
@@ -610,6 +617,7 @@ private:
     bool interrupted_ = false;        // Ctrl-C
     bool leaving_ = false;            // Escs are being typed on the way to the main menu
     int escapes_left_ = 0;
+    bool exit_typed_ = false;         // the main menu's Exit key was typed for a close
     bool program_waits_ = false;      // the program waits for a key (not polling in its work)
     FramePacing pacing_ = {};
     uint64_t shown_generation_ = 0;
