@@ -493,13 +493,22 @@ TEST_F(WindowBackendTest, TheWheelScrollsTheChart) {
         e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
         SDL_PushEvent(&e);
     };
+    auto key_wait = [this] {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);   // the wait returns once the events are taken
+        backend->wait_input(1);
+    };
     turn(1);
-    backend->wait_input(0);
+    key_wait();
     EXPECT_TRUE(vpc.keys.empty()) << "no key in text mode";
     graphics_mode();
     turn(1);
-    turn(-2);
     backend->wait_input(0);
+    EXPECT_TRUE(vpc.keys.empty()) << "no key from a turn during work";
+    turn(1);
+    turn(-2);
+    key_wait();
     ASSERT_EQ(queued().size(), 3u);
     EXPECT_EQ(queued()[0].scan, scan_up);
     EXPECT_EQ(queued()[1].scan, scan_down);
@@ -533,6 +542,11 @@ TEST_F(WindowBackendTest, PasteTypesTheClipboardsText) {
     push_key(SDLK_q, KMOD_LCTRL);
     backend->wait_input(0);
     EXPECT_TRUE(vpc.keys.empty()) << "Ctrl-Q types nothing";
+    graphics_mode();
+    push_key(SDLK_v, KMOD_LCTRL);
+    backend->wait_input(0);
+    EXPECT_TRUE(vpc.keys.empty()) << "no paste on the chart, where letters are commands";
+    text_mode();
 }
 
 // The window's place and size are kept in the state folder when it closes

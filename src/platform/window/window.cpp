@@ -357,20 +357,24 @@ private:
 
     // The wheel moves the chart as Up and Down do, and only there, as in
     // the terminal.
+    // Turns during work (a poll) are dropped, as in the terminal, so that
+    // they do not pile up.
     bool wheel(const SDL_MouseWheelEvent& w) {
-        if (vpc.mode == VideoMode::text || w.y == 0) return false;
+        if (!program_waits_ || vpc.mode == VideoMode::text || w.y == 0) return false;
         int turns = std::min(std::abs(w.y), max_wheel_turns);
         bool up = (w.y > 0) != (w.direction == SDL_MOUSEWHEEL_FLIPPED);
         for (int i = 0; i < turns; ++i) push(Key{0, up ? scan_up : scan_down});
         return true;
     }
 
-    // Pasted text is typed where the program waits for a key (an entry),
-    // as if typed; SDL's copy of it is freed here.
+    // Pasted text is typed as if typed, on the text screens, where the
+    // entries are; on the chart its letters would be the viewer's
+    // commands. SDL's copy of the text is freed here.
     bool paste(char* text) {
         if (!text) return false;
         std::vector<Key> keys = window_paste_keys(text);
         SDL_free(text);
+        if (vpc.mode != VideoMode::text) return false;
         for (const Key& k : keys) push(k);
         return !keys.empty();
     }
