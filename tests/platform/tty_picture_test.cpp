@@ -64,7 +64,8 @@ TEST(TtyPicture, TerminalAskedOnlyWhereItsAnswersMatter) {
     EXPECT_FALSE(terminal_worth_asking("", {"xterm-kitty", "", false, false}));
     EXPECT_FALSE(terminal_worth_asking("", {"tmux-256color", "", false, true}));
     // The Linux console would print a kitty query; every terminal answers the attributes, asked last.
-    EXPECT_EQ(terminal_query({"linux", "", false, false}).find("\x1b_G"), std::string::npos);
+    for (const char* term : {"linux", "vt100", "dumb"})
+        EXPECT_EQ(terminal_query({term, "", false, false}).find("\x1b_G"), std::string::npos) << term;
     std::string q = terminal_query(xterm);
     EXPECT_NE(q.find("\x1b_G"), std::string::npos);
     EXPECT_EQ(q.rfind("\x1b[c"), q.size() - 3);

@@ -328,7 +328,9 @@ bool terminal_worth_asking(const std::string& setting, const TermEnv& env) {
 std::string terminal_query(const TermEnv& env) {
     std::string q = xtsmgraphics_registers_query;
     q += xtsmgraphics_geometry_query;
-    if (!starts_with(env.term, "linux")) q += kitty_query;
+    // Terminals that know no application program commands would print it.
+    bool prints_apc = starts_with(env.term, "linux") || starts_with(env.term, "vt1") || starts_with(env.term, "dumb");
+    if (!prints_apc) q += kitty_query;
     q += device_attributes_query;
     return q;
 }

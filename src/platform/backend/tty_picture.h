@@ -50,7 +50,7 @@ struct TerminalAnswers {
 
 // The bytes that ask: the number of colour registers and the largest sixel
 // image (both as set now), a kitty image query (left out on the Linux
-// console, which would print it), and last the device attributes, which
+// console and the oldest terminals, which would print it), and last the device attributes, which
 // every terminal answers, so that their answer says all answers are in.
 std::string terminal_query(const TermEnv& env);
 // Whether the answers read so far end with the device attributes.
