@@ -25,15 +25,15 @@ packages=(cmake ninja-build g++ pkg-config
 # read the PDF pages, the SVG charts and the terminal's screen; xvfb, xauth
 # and libxtst-dev for the tests that run a whole session in a window on a
 # virtual X display, typing with the X test extension and reading the
-# screen back; acl (setfacl, getfacl) for the tests of what a replaced
-# file keeps in a directory with a default ACL; lintian for the package
-# check; clang-14 and libclang-rt-14-dev (libFuzzer) for the fuzz targets,
-# which only the tests build.
+# screen back; xsel for the window's paste tests; acl (setfacl, getfacl)
+# for the tests of what a replaced file keeps in a directory with a default
+# ACL; lintian for the package check; clang-14 and libclang-rt-14-dev
+# (libFuzzer) for the fuzz targets, which only the tests build.
 if $tests; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev
              poppler-utils libxml2-utils tmux
              xvfb xauth libx11-dev libxtst-dev
-             acl lintian clang-14 libclang-rt-14-dev)
+             xsel acl lintian clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 // is shown for less than a frame, or what the program does when its
 // standard output is no terminal.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -152,28 +154,92 @@ TEST(TtyPty, OutputElsewhereWithoutAKeyScriptIsRefused) {
     EXPECT_EQ(scripted.wait_end(), 0) << scripted.output;
 }
 
-// A sixel terminal of 200 x 60 cells of 10 x 20 pixels: the chart image
-// is sent at twice the screen's size (1280 x 800, in 134 bands), its top
-// left corner where the centred box of 128 x 41 cells begins; Ctrl-L sends
-// it again.
-TEST(TtyPty, TheSixelImageIsCentredAtTwiceItsSizeAndDrawnAgainOnCtrlL) {
-    std::string dir = make_temp_dir();
-    ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
-    PtyProgram run(dir, {{"TESSARY_GRAPHICS", "sixel"}, {"TESSARY_PRINTER", dir + "/out.prn"}}, "",
-                   PtySize{200, 60, 2000, 1200});
-    ASSERT_TRUE(run.take_the_design("if.qx"));
-    size_t before_chart = run.output.size();
-    run.type("c");
-    const std::string image_start = "\x1b[10;37H\x1bP0;1;0q\"1;1;1280;804";
-    ASSERT_TRUE(run.read_until(image_start, before_chart)) << run.output.substr(before_chart, 400);
-    ASSERT_TRUE(run.read_until("\x1b\\", run.output.find(image_start, before_chart)));
-    size_t before_repaint = run.output.size();
-    run.type("\x0c");
-    EXPECT_TRUE(run.read_until(image_start, before_repaint)) << "Ctrl-L sends the picture again";
-    run.type("\x1b");
-    ASSERT_TRUE(run.read_until("Tessary Main Menu", before_repaint));
-    run.type("e");
-    EXPECT_EQ(run.wait_end(), 0);
+// The size a sixel image really paints (its columns and its bands of six
+// rows), read from its data rather than from what it says of itself.
+struct ImageSize {
+    int width = 0, height = 0;
+    bool operator==(const ImageSize&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const ImageSize& s) { return os << s.width << " x " << s.height; }
+
+ImageSize measured_sixel(const std::string& dcs) {
+    ImageSize size;
+    size_t q = dcs.find('q');
+    if (q == std::string::npos) return size;
+    int x = 0, bands = 0, repeat = 1;
+    bool band_painted = false;
+    for (size_t i = q + 1; i < dcs.size() && dcs[i] != '\x1b'; ++i) {
+        char c = dcs[i];
+        if (c == '"' || c == '#') {   // raster attributes and colours: numbers and semicolons
+            while (i + 1 < dcs.size() && (std::isdigit(uint8_t(dcs[i + 1])) || dcs[i + 1] == ';')) ++i;
+        } else if (c == '!') {
+            size_t end = i + 1;
+            while (end < dcs.size() && std::isdigit(uint8_t(dcs[end]))) ++end;
+            repeat = std::stoi(dcs.substr(i + 1, end - i - 1));
+            i = end - 1;
+        } else if (c == '$') {
+            x = 0;
+        } else if (c == '-') {
+            bands += band_painted;
+            band_painted = false;
+            x = 0;
+        } else if (c >= '?' && c <= '~') {
+            x += repeat;
+            repeat = 1;
+            band_painted = true;
+            size.width = std::max(size.width, x);
+        }
+    }
+    size.height = (bands + band_painted) * 6;
+    return size;
+}
+
+// A sixel terminal of 200 x 60 cells of 10 x 20 pixels. One that answers
+// the graphics-limit question with a limit that leaves room gets the chart
+// at twice the screen's size (1280 x 800, in 134 bands), its top left corner
+// where the centred box of 128 x 41 cells begins; one that does not answer
+// gets no more than 1000 x 1000: the chart as large as that takes
+// (1000 x 625, in 105 bands), in the middle; Ctrl-L
+// sends it again. Either way the question costs no key: the about screen's
+// Enter is the first key the program sees.
+TEST(TtyPty, TheSixelImageKeepsWithinTheTerminalsLimitAndIsDrawnAgainOnCtrlL) {
+    struct Case {
+        const char* what;
+        const char* setting;
+        std::string answers;
+        std::string image_start;
+        ImageSize painted;
+    };
+    const Case cases[] = {
+        {"a limit of 2000 x 1200 answered, sixel from the attributes", "",
+         "\x1b[?1;0;256S\x1b[?2;0;2000;1200S\x1b[?63;1;4;22c", "\x1b[10;37H\x1bP0;1;0q\"1;1;1280;804", {1280, 804}},
+        {"no answer: 1000 x 1000 assumed", "sixel", "", "\x1b[14;51H\x1bP0;1;0q\"1;1;1000;630", {1000, 630}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file(dir + "/if.qx", read_file(source_dir() + "/examples/if.qx")));
+        PtyProgram run(dir, {{"TESSARY_GRAPHICS", c.setting}, {"TESSARY_PRINTER", dir + "/out.prn"}}, "",
+                       PtySize{200, 60, 2000, 1200});
+        ASSERT_TRUE(run.shows("\x1b[c")) << "the terminal is asked what it shows";
+        EXPECT_NE(run.output.find("\x1b[?2;1S"), std::string::npos) << "and how large";
+        if (!c.answers.empty()) run.type(c.answers);
+        ASSERT_TRUE(run.take_the_design("if.qx"));
+        size_t before_chart = run.output.size();
+        run.type("c");
+        ASSERT_TRUE(run.read_until(c.image_start, before_chart)) << run.output.substr(before_chart, 400);
+        size_t at = run.output.find(c.image_start, before_chart);
+        ASSERT_TRUE(run.read_until("\x1b\\", at));
+        std::string dcs = run.output.substr(at, run.output.find("\x1b\\", at) - at);
+        EXPECT_EQ(measured_sixel(dcs), c.painted);
+        size_t before_repaint = run.output.size();
+        run.type("\x0c");
+        EXPECT_TRUE(run.read_until(c.image_start, before_repaint)) << "Ctrl-L sends the picture again";
+        run.type("\x1b");
+        ASSERT_TRUE(run.read_until("Tessary Main Menu", before_repaint));
+        run.type("e");
+        EXPECT_EQ(run.wait_end(), 0);
+    }
 }
 
 }  // namespace

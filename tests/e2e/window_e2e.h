@@ -71,7 +71,7 @@ inline Expected expected_text(const Screen& s) {
 
 inline Expected expected_graphics(const Bitmap& b) {
     bool mono = b.width == 720;
-    Expected e{b.width, b.height, mono ? 3 : 2, mono ? 2 : 1, false, {}};
+    Expected e{b.width, b.height, mono ? mono_card_aspect_num : 2, mono ? mono_card_aspect_den : 1, false, {}};
     e.lit.assign(b.pixels.begin(), b.pixels.end());
     for (uint8_t& p : e.lit) p = p ? 1 : 0;
     return e;

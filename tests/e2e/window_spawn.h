@@ -1,6 +1,6 @@
 // Starting the program as a desktop or a terminal would: with an
 // environment of the test's choosing (no TESSARY_ variable, no display, no
-// video driver unless given), standard input from /dev/null or a pipe,
+// video driver unless given, the state folder in the test's folder), standard input from /dev/null or a pipe,
 // standard output and error into files; waited for with a limit.
 #pragma once
 #include <chrono>
@@ -25,7 +25,8 @@ struct Spawned {
 };
 
 inline bool dropped_from_environment(const std::string& entry) {
-    for (const char* name : {"TESSARY_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY="})
+    for (const char* name : {"TESSARY_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XAUTHORITY=",
+                             "XDG_STATE_HOME="})
         if (entry.rfind(name, 0) == 0) return true;
     return false;
 }
@@ -37,6 +38,8 @@ inline Spawned spawn(const std::string& dir, const std::vector<std::string>& arg
     for (char** e = environ; *e; ++e)
         if (!dropped_from_environment(*e)) envs.push_back(*e);
     for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+    // The window keeps its place in the test's folder, not in the user's.
+    envs.push_back("XDG_STATE_HOME=" + dir + "/state");
     int pipe_fds[2] = {-1, -1};
     if (!stdin_text.empty() && ::pipe(pipe_fds) != 0) return {};
     pid_t pid = ::fork();

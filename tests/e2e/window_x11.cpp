@@ -20,6 +20,11 @@ bool XClient::open(const std::string& name) {
     return dpy != nullptr;
 }
 
+void XClient::close() {
+    if (dpy) XCloseDisplay(as_display(dpy));
+    dpy = nullptr;
+}
+
 bool XClient::find_window(const std::string& title_start) {
     Display* d = as_display(dpy);
     window = 0;
@@ -83,9 +88,64 @@ void XClient::ask_to_close() {
     XSync(d, False);
 }
 
+void XClient::type_key_with(const std::string& held, const std::string& keysym_name) {
+    Display* d = as_display(dpy);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    KeyCode hold = XKeysymToKeycode(d, XStringToKeysym(held.c_str()));
+    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym_name.c_str()));
+    XTestFakeKeyEvent(d, hold, True, 0);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XTestFakeKeyEvent(d, hold, False, 0);
+    XSync(d, False);
+}
+
+void XClient::destroy_window() {
+    XDestroyWindow(as_display(dpy), window);
+    XSync(as_display(dpy), False);
+}
+
+void XClient::kill_its_client() {
+    XKillClient(as_display(dpy), window);
+    XSync(as_display(dpy), False);
+}
+
+void XClient::click(unsigned button) {
+    Display* d = as_display(dpy);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, window, &a)) return;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+    XTestFakeMotionEvent(d, -1, x, y, 0);
+    XTestFakeButtonEvent(d, button, True, 0);
+    XTestFakeButtonEvent(d, button, False, 0);
+    XSync(d, False);
+}
+
+bool XClient::window_size(int& width, int& height) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(as_display(dpy), window, &a)) return false;
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+void XClient::resize(int width, int height) {
+    XResizeWindow(as_display(dpy), window, unsigned(width), unsigned(height));
+    XSync(as_display(dpy), False);
+}
+
 #else
 
 XClient::~XClient() {}
+void XClient::close() {}
+void XClient::type_key_with(const std::string&, const std::string&) {}
+void XClient::click(unsigned) {}
+void XClient::destroy_window() {}
+void XClient::kill_its_client() {}
+bool XClient::window_size(int&, int&) { return false; }
+void XClient::resize(int, int) {}
 bool XClient::open(const std::string&) { return false; }
 bool XClient::find_window(const std::string&) { return false; }
 void XClient::type_key(const std::string&) {}

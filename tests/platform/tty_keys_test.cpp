@@ -128,6 +128,11 @@ TEST(TtyKeys, EscapeFollowedByWhatIsNoSequence) {
         {bytes("\x1b["), {{27, 1}, {'[', 26}}, "Esc then [ and nothing more"},
         {{chr(27), code(KEY_UP)}, {{27, 1}, {0, 72}}, "Esc then a recognised key"},
         {bytes("\x1b[?62;4;6c" "a"), {{'a', 30}}, "a terminal's answer is dropped whole"},
+        {bytes("\x1b[?2;0;1000;1000S" "a"), {{'a', 30}}, "a late graphics limit is dropped whole"},
+        {bytes("\x1b_Gi=31;OK\x1b\\" "a"), {{'a', 30}}, "a late kitty answer is dropped whole"},
+        {bytes("\x1bP1$r0m\x1b\\" "a"), {{'a', 30}}, "a device control string likewise"},
+        {bytes("\x1b_" + std::string(80, 'x') + "\x1b\\" "a"), {{'a', 30}}, "however long"},
+        {bytes("\x1bP"), {{27, 1}, {'P', 25}}, "Esc then P and nothing more"},
         {bytes("\x1b[1;3D" "b"), {{'b', 48}}, "Alt with an arrow is no key of the PC program"},
         {bytes("\x1b[" + std::string(40, '1') + "~c"), {{'c', 46}}, "an overlong sequence is dropped whole"},
     };

@@ -16,30 +16,92 @@
 namespace {
 
 TEST(TtyPicture, ModeFromSettingAndTerminal) {
+    TerminalAnswers silent;
+    TerminalAnswers sixel;
+    sixel.attributes = sixel.sixel = true;
+    TerminalAnswers kitty;
+    kitty.attributes = kitty.kitty = true;
+    TerminalAnswers one_register = sixel;
+    one_register.colour_registers = 1;
     struct Case {
         const char* setting;
         TermEnv env;
-        bool da1_sixel;
+        TerminalAnswers answers;
         PictureMode want;
     };
     const TermEnv xterm{"xterm-256color", "", false, false};
     const Case cases[] = {
-        {"", xterm, false, PictureMode::symbols},
-        {"auto", xterm, true, PictureMode::sixel},                       // the terminal said so
-        {"", {"xterm-kitty", "", false, false}, false, PictureMode::kitty},
-        {"", {"xterm-256color", "", true, false}, false, PictureMode::kitty},   // KITTY_WINDOW_ID
-        {"", {"foot", "", false, false}, false, PictureMode::sixel},
-        {"", {"xterm-256color", "WezTerm", false, false}, false, PictureMode::sixel},
-        {"", {"xterm-kitty", "", true, true}, true, PictureMode::symbols},    // inside a multiplexer
-        {"", {"screen-256color", "", false, false}, true, PictureMode::symbols},
-        {"", {"tmux-256color", "", false, false}, true, PictureMode::symbols},
-        {"symbols", {"xterm-kitty", "", true, false}, true, PictureMode::symbols},
-        {"sixel", {"tmux-256color", "", false, true}, false, PictureMode::sixel},   // the user knows best
-        {"kitty", xterm, false, PictureMode::kitty},
+        {"", xterm, silent, PictureMode::symbols},
+        {"auto", xterm, sixel, PictureMode::sixel},                       // the terminal said so
+        {"", xterm, kitty, PictureMode::kitty},                            // kitty over a remote shell
+        {"", xterm, one_register, PictureMode::symbols},                   // no two colours to draw with
+        {"", {"xterm-kitty", "", false, false}, silent, PictureMode::kitty},
+        {"", {"xterm-256color", "", true, false}, silent, PictureMode::kitty},   // KITTY_WINDOW_ID
+        {"", {"foot", "", false, false}, silent, PictureMode::sixel},
+        {"", {"xterm-256color", "WezTerm", false, false}, kitty, PictureMode::sixel},
+        {"", {"xterm-kitty", "", true, true}, sixel, PictureMode::symbols},    // inside a multiplexer
+        {"", {"screen-256color", "", false, false}, kitty, PictureMode::symbols},
+        {"", {"tmux-256color", "", false, false}, sixel, PictureMode::symbols},
+        {"symbols", {"xterm-kitty", "", true, false}, kitty, PictureMode::symbols},
+        {"sixel", {"tmux-256color", "", false, true}, silent, PictureMode::sixel},   // the user knows best
+        {"kitty", xterm, silent, PictureMode::kitty},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(choose_picture_mode(c.setting, c.env, c.da1_sixel), c.want)
+        EXPECT_EQ(choose_picture_mode(c.setting, c.env, c.answers), c.want)
             << "setting '" << c.setting << "' TERM " << c.env.term << " TERM_PROGRAM " << c.env.term_program;
+    }
+}
+
+// The terminal is asked only where its answers matter: for the choice, or
+// for the limits of the sixel images it will get.
+TEST(TtyPicture, TerminalAskedOnlyWhereItsAnswersMatter) {
+    const TermEnv xterm{"xterm-256color", "", false, false};
+    EXPECT_TRUE(terminal_worth_asking("", xterm));
+    EXPECT_TRUE(terminal_worth_asking("sixel", xterm));
+    EXPECT_TRUE(terminal_worth_asking("", {"foot", "", false, false}));
+    EXPECT_FALSE(terminal_worth_asking("symbols", xterm));
+    EXPECT_FALSE(terminal_worth_asking("kitty", xterm));
+    EXPECT_FALSE(terminal_worth_asking("", {"xterm-kitty", "", false, false}));
+    EXPECT_FALSE(terminal_worth_asking("", {"tmux-256color", "", false, true}));
+    // The Linux console would print a kitty query; every terminal answers the attributes, asked last.
+    for (const char* term : {"linux", "vt100", "dumb"})
+        EXPECT_EQ(terminal_query({term, "", false, false}).find("\x1b_G"), std::string::npos) << term;
+    std::string q = terminal_query(xterm);
+    EXPECT_NE(q.find("\x1b_G"), std::string::npos);
+    EXPECT_EQ(q.rfind("\x1b[c"), q.size() - 3);
+}
+
+// The answers as terminals give them, in one read or together: a graphics
+// limit, colour registers, a kitty acknowledgement, refusals and junk.
+TEST(TtyPicture, TerminalAnswersRead) {
+    struct Case {
+        const char* what;
+        std::string answers;
+        bool complete, sixel, kitty;
+        PixelSize limit;
+        int registers;
+    };
+    const PixelSize assumed = assumed_sixel_limit;
+    const int regs = assumed_colour_registers;
+    const Case cases[] = {
+        {"xterm as it comes", "\x1b[?1;0;16S\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;22c", true, true, false,
+         {1000, 1000}, 16},
+        {"a large limit", "\x1b[?1;0;1024S\x1b[?2;0;3840;2160S\x1b[?62;4c", true, true, false, {3840, 2160}, 1024},
+        {"refused (status 3): assumed", "\x1b[?1;3;0S\x1b[?2;3;0S\x1b[?62;4c", true, true, false, assumed, regs},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false, true, assumed, regs},
+        {"kitty refusing the image", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;c", true, false, false, assumed, regs},
+        {"only the attributes", "\x1b[?62;4;6c", true, true, false, assumed, regs},
+        {"not yet complete", "\x1b[?1;0;256S\x1b[?2;0;800;6", false, false, false, assumed, 256},
+        {"nothing", "", false, false, false, assumed, regs},
+    };
+    for (const Case& c : cases) {
+        TerminalAnswers a = parse_terminal_answers(c.answers);
+        EXPECT_EQ(terminal_answers_complete(c.answers), c.complete) << c.what;
+        EXPECT_EQ(a.attributes, c.complete) << c.what;
+        EXPECT_EQ(a.sixel, c.sixel) << c.what;
+        EXPECT_EQ(a.kitty, c.kitty) << c.what;
+        EXPECT_EQ(a.sixel_limit, c.limit) << c.what;
+        EXPECT_EQ(a.colour_registers, c.registers) << c.what;
     }
 }
 
@@ -299,6 +361,7 @@ int thickness_down(const std::vector<std::vector<bool>>& lit, int y, int from_x,
 // last row, centred, that every pixel is painted black or white, and that a
 // one-pixel line of the chart has the same thickness all along.
 TEST(TtyPicture, PlacedImageFitsAndKeepsLinesEvenAndSharp) {
+    const PixelSize large{4096, 4096}, assumed = assumed_sixel_limit;
     struct Case {
         const char* what;
         VideoMode mode;
@@ -308,9 +371,16 @@ TEST(TtyPicture, PlacedImageFitsAndKeepsLinesEvenAndSharp) {
     };
     const Case cases[] = {
         {"colour, 80 x 25 cells of 10 x 20", VideoMode::cga_graphics, {80, 25, 10, 20}, {640, 400}, 8, 1},
-        {"colour, 200 x 60", VideoMode::cga_graphics, {200, 60, 10, 20}, {1280, 800}, 36, 9},
-        {"monochrome, 80 x 25", VideoMode::mono_card_graphics, {80, 25, 10, 20}, {640, 480}, 8, 0},
-        {"monochrome, 200 x 60", VideoMode::mono_card_graphics, {200, 60, 10, 20}, {1440, 1080}, 28, 2},
+        {"colour, 200 x 60, a large limit", VideoMode::cga_graphics, {200, 60, 10, 20, large}, {1280, 800}, 36, 9},
+        {"colour, 200 x 60, the assumed limit", VideoMode::cga_graphics, {200, 60, 10, 20, assumed}, {1000, 625}, 50, 13},
+        {"colour, 200 x 60, a limit below the screen's size", VideoMode::cga_graphics, {200, 60, 10, 20, {600, 400}},
+         {600, 375}, 70, 20},
+        {"monochrome, 80 x 25", VideoMode::mono_card_graphics, {80, 25, 10, 20, large}, {640, 480}, 8, 0},
+        {"monochrome, 200 x 60", VideoMode::mono_card_graphics, {200, 60, 10, 20, large}, {1440, 1080}, 28, 2},
+        {"monochrome, 200 x 60, the assumed limit", VideoMode::mono_card_graphics, {200, 60, 10, 20, assumed},
+         {1000, 750}, 50, 10},
+        {"colour, 120 x 40, room within the limit: whole", VideoMode::cga_graphics, {120, 40, 10, 20, assumed},
+         {640, 400}, 28, 9},
         {"colour, 80 x 25 cells of 7 x 14", VideoMode::cga_graphics, {80, 25, 7, 14}, {537, 336}, 1, 0},
     };
     for (const Case& c : cases) {
@@ -325,6 +395,8 @@ TEST(TtyPicture, PlacedImageFitsAndKeepsLinesEvenAndSharp) {
         EXPECT_LE(image.row + image.rows, c.terminal.rows - 1) << c.what;
         EXPECT_LE(image.picture.height, (c.terminal.rows - 1) * c.terminal.cell_height) << c.what;
         EXPECT_EQ(image.picture.height % 6, 0) << c.what;
+        EXPECT_LE(image.picture.width, c.terminal.sixel_limit.width) << c.what;
+        EXPECT_LE(image.picture.height, c.terminal.sixel_limit.height) << c.what;
         EXPECT_LE(std::abs(2 * image.col + image.cols - c.terminal.cols), 1) << c.what;
         EXPECT_LE(std::abs(2 * image.row + image.rows - (c.terminal.rows - 1)), 1) << c.what;
 

@@ -13,6 +13,7 @@
 #include "platform/backend/snapshot.h"
 #include "platform/window/window.h"
 #include "platform/window/window_keys.h"
+#include "platform/window/window_place.h"
 #include "platform/window/window_screen.h"
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
@@ -20,6 +21,7 @@
 #include "platform/pc/video.h"
 #include "platform/pc/vpc.h"
 #include "support/program_state.h"
+#include "support/support.h"
 
 namespace {
 
@@ -30,20 +32,24 @@ struct PlaceCase {
     Placement want;
 };
 
-TEST(WindowPlacement, LargestWholeScaleInThePixelShapeCentred) {
+// The screen as large as the window has room for in its true shape: a
+// whole multiple where the room is one, a fractional size otherwise; the
+// monochrome card at 4:3 (720 x 540 square pixels) at every size.
+TEST(WindowPlacement, LargestSizeInTheScreensTrueShapeCentred) {
+    const int mn = mono_card_aspect_num, md = mono_card_aspect_den;
     const PlaceCase cases[] = {
         // The text screen and the colour screen: pixels twice as tall.
         {640, 200, 2, 1, 1280, 800, {0, 0, 1280, 800, 2, 4}},
-        {640, 200, 2, 1, 1500, 900, {110, 50, 1280, 800, 2, 4}},
-        {640, 200, 2, 1, 1279, 800, {319, 200, 640, 400, 1, 2}},
-        {640, 200, 2, 1, 2000, 1300, {40, 50, 1920, 1200, 3, 6}},
-        // The monochrome card: one and a half, rounded half up at odd scales.
-        {720, 348, 3, 2, 1280, 800, {280, 52, 720, 696, 1, 2}},
-        {720, 348, 3, 2, 1440, 1044, {0, 0, 1440, 1044, 2, 3}},
-        {720, 348, 3, 2, 1600, 1200, {80, 78, 1440, 1044, 2, 3}},
-        // Too small for one window pixel a screen pixel: shrunk, in its shape, not sharp.
+        {640, 200, 2, 1, 1500, 900, {30, 0, 1440, 900, 0, 0}},      // fills the room: 2.25 times
+        {640, 200, 2, 1, 1279, 800, {0, 0, 1279, 799, 0, 0}},
+        {640, 200, 2, 1, 2000, 1300, {0, 25, 2000, 1250, 0, 0}},
+        {640, 200, 2, 1, 1930, 1200, {5, 0, 1920, 1200, 3, 6}},
+        // The monochrome card at its true 4:3, never a third too tall.
+        {720, 348, mn, md, 1280, 800, {107, 0, 1066, 800, 0, 0}},
+        {720, 348, mn, md, 1440, 1044, {24, 0, 1392, 1044, 0, 0}},
+        {720, 348, mn, md, 720, 540, {0, 0, 720, 540, 0, 0}},
+        // Smaller than the screen: shrunk, in its shape.
         {640, 200, 2, 1, 640, 300, {80, 0, 480, 300, 0, 0}},
-        {720, 348, 3, 2, 640, 400, {44, 0, 551, 400, 0, 0}},
     };
     for (const PlaceCase& c : cases) {
         Placement p = place_screen(c.w, c.h, c.num, c.den, c.win_w, c.win_h);
@@ -55,20 +61,84 @@ TEST(WindowPlacement, LargestWholeScaleInThePixelShapeCentred) {
         EXPECT_EQ(p.height, c.want.height);
         EXPECT_EQ(p.scale_x, c.want.scale_x);
         EXPECT_EQ(p.scale_y, c.want.scale_y);
+        if (c.w == 720) {
+            EXPECT_NEAR(double(p.width) / p.height, 4.0 / 3.0, 0.01) << "the monochrome screen at 4:3";
+        }
     }
 }
 
-TEST(WindowPlacement, FirstWindowShowsTheTextScreenSharpWithRoomForPanels) {
-    int w = 0, h = 0;
-    initial_window_size(1920, 1080, w, h);
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 800);
-    initial_window_size(1366, 768, w, h);
-    EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 400);
-    initial_window_size(3840, 2160, w, h);
-    EXPECT_EQ(w, 2560);
-    EXPECT_EQ(h, 1600);
+// Nearest pixels at a fractional size: every screen pixel gets a whole
+// run of window pixels, the runs tile the window, and each is one of two
+// lengths, so a line keeps one thickness all along.
+TEST(WindowPlacement, FractionalSizesShowEveryPixelInRunsOfEvenLength) {
+    for (auto [pixels, shown] : {std::pair{640, 1164}, std::pair{200, 728}, std::pair{348, 1044}, std::pair{720, 1066}}) {
+        int shortest = shown, longest = 0;
+        for (int i = 0; i < pixels; ++i) {
+            int run = first_shown_of(i + 1, pixels, shown) - first_shown_of(i, pixels, shown);
+            shortest = std::min(shortest, run);
+            longest = std::max(longest, run);
+            EXPECT_EQ(int64_t(first_shown_of(i, pixels, shown)) * pixels / shown, i) << pixels << " in " << shown;
+        }
+        EXPECT_EQ(first_shown_of(pixels, pixels, shown), shown);
+        EXPECT_GE(shortest, 1);
+        EXPECT_LE(longest - shortest, 1) << pixels << " in " << shown;
+    }
+}
+
+TEST(WindowPlacement, FirstWindowUsesTheWorkArea) {
+    struct Case {
+        int area_w, area_h, want_w, want_h;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1920, 1053, 1280, 800, "a 1080p desktop with a panel: twice, whole"},
+        {1366, 741, 1121, 701, "a laptop: most of the work area, not 640 x 400"},
+        {1366, 768, 1164, 728, "a laptop without panels"},
+        {3840, 2120, 3200, 2000, "five times"},
+        {1600, 1200, 1280, 800, "twice"},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        initial_window_size(c.area_w, c.area_h, w, h);
+        EXPECT_EQ(w, c.want_w) << c.why;
+        EXPECT_EQ(h, c.want_h) << c.why;
+    }
+}
+
+TEST(WindowPlaceKept, FileNamedReadAndCheckedAgainstTheScreens) {
+    EXPECT_EQ(window_place_path("/s", "/home/u"), "/s/tessary/window");
+    EXPECT_EQ(window_place_path("relative", "/home/u"), "/home/u/.local/state/tessary/window");
+    EXPECT_EQ(window_place_path(nullptr, "/home/u"), "/home/u/.local/state/tessary/window");
+    EXPECT_EQ(window_place_path(nullptr, nullptr), "");
+
+    const WindowPlace place{100, 50, 1280, 800, true};
+    WindowPlace read;
+    ASSERT_TRUE(read_window_place(window_place_text(place), read));
+    EXPECT_EQ(read, place);
+    for (const char* bad : {"", "1 2 3", "1 2 0 5", "1 2 3 4 wide", "1 2 3 4 maximized x", "a b c d", "1 2 99999 4"})
+        EXPECT_FALSE(read_window_place(bad, read)) << bad;
+
+    const std::vector<ScreenArea> laptop{{0, 0, 1366, 741}};
+    EXPECT_TRUE(window_place_fits({100, 20, 1100, 700, false}, laptop, 320, 200));
+    EXPECT_FALSE(window_place_fits({100, 20, 1920, 1000, false}, laptop, 320, 200)) << "larger than the screen now";
+    EXPECT_FALSE(window_place_fits({1900, 20, 800, 500, false}, laptop, 320, 200)) << "on a screen unplugged since";
+    EXPECT_FALSE(window_place_fits({0, 0, 100, 100, false}, laptop, 320, 200)) << "smaller than a window may be";
+    EXPECT_TRUE(window_place_fits({1900, 20, 800, 500, false}, {{0, 0, 1366, 741}, {1366, 0, 1920, 1053}}, 320, 200));
+}
+
+// The icon is the desktop entry's picture: transparent corners, a dark
+// square, the chart's frame and lines light.
+TEST(WindowIcon, IsTheDesktopEntrysPicture) {
+    std::vector<uint32_t> icon = window_icon_pixels(window_icon_size);
+    ASSERT_EQ(icon.size(), size_t(window_icon_size * window_icon_size));
+    auto at = [&](int x, int y) { return icon[size_t(y) * window_icon_size + size_t(x)]; };
+    EXPECT_EQ(at(0, 0) >> 24, 0u) << "outside the square: transparent";
+    EXPECT_EQ(at(3, 3) >> 24, 0u) << "the rounded corner";
+    EXPECT_EQ(at(32, 4) & 0xFFFFFF, 0x1C1C1Cu) << "the dark square";
+    EXPECT_EQ(at(32, 9) & 0xFFFFFF, 0xE0E0E0u) << "the chart's frame";
+    EXPECT_EQ(at(32, 31) & 0xFFFFFF, 0xE0E0E0u) << "the decision's point";
+    EXPECT_EQ(at(20, 50) & 0xFFFFFF, 0x1C1C1Cu) << "inside a box";
+    for (uint32_t p : icon) EXPECT_TRUE(p >> 24 == 0 || p >> 24 == 0xFF);
 }
 
 TEST(WindowBlink, CharactersAndCursorBlinkFromTheStartOfEachWait) {
@@ -149,6 +219,22 @@ TEST(WindowKeys, KeysThatTypeNoCharacterGiveTheirPcPairs) {
     EXPECT_EQ(window_key_down(SDLK_1, KMOD_LSHIFT).kind, WindowKey::none);
     EXPECT_EQ(window_key_down(SDLK_c, KMOD_LCTRL).kind, WindowKey::interrupt);
     EXPECT_EQ(window_key_down(SDLK_PRINTSCREEN, 0).kind, WindowKey::print_screen);
+    // Paste, and Ctrl letters the program has no use for type nothing unseen.
+    EXPECT_EQ(window_key_down(SDLK_v, KMOD_LCTRL).kind, WindowKey::paste);
+    EXPECT_EQ(window_key_down(SDLK_INSERT, KMOD_LSHIFT).kind, WindowKey::paste);
+    for (SDL_Keycode unused : {SDLK_a, SDLK_b, SDLK_q, SDLK_x, SDLK_z})
+        EXPECT_EQ(window_key_down(unused, KMOD_LCTRL).kind, WindowKey::none) << SDL_GetKeyName(unused);
+}
+
+TEST(WindowKeys, PastedTextIsItsFirstLineOfCharacters) {
+    std::vector<Key> keys = window_paste_keys("a\tb\x01" "c\xC3\xA9\nsecond line");
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0].ch, 'a');
+    EXPECT_EQ(keys[1].ch, ' ');
+    EXPECT_EQ(keys[2].ch, 'b');
+    EXPECT_EQ(keys[3].ch, 'c');
+    EXPECT_EQ(keys[4].ch, 0x82);   // e acute in the code page
+    EXPECT_TRUE(window_paste_keys("\r\nafter").empty());
 }
 
 TEST(WindowKeys, TypedTextBecomesCodePageCharactersWithTheirScanCodes) {
@@ -212,6 +298,9 @@ class WindowBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The window keeps its place in the test's folder, not in the user's.
+        if (state_dir.empty()) state_dir = make_temp_dir();
+        ::setenv("XDG_STATE_HOME", state_dir.c_str(), 1);
         reset_program_state();
         reset(settings);
         std::string why;
@@ -226,6 +315,8 @@ protected:
         backend.reset();
         reset_program_state();
     }
+
+    std::string state_dir = {};
 
     static SDL_Window* window() {
         for (Uint32 id = 1; id < 64; ++id)
@@ -320,25 +411,163 @@ TEST_F(WindowBackendTest, AKeyWaitReturnsWithTheKeyThatCame) {
     EXPECT_EQ(vpc.keys.front().ch, ch_esc);
 }
 
-TEST_F(WindowBackendTest, ClosingTheWindowOrCtrlCEndsAsAnInterrupt) {
-    for (int way = 0; way < 2; ++way) {
-        if (way == 0) {
-            SDL_Event e{};
-            e.type = SDL_QUIT;
-            SDL_PushEvent(&e);
-        } else {
-            push_key(SDLK_c, KMOD_LCTRL);
-        }
-        int status = -1;
-        try {
-            backend->wait_input(-1);
-        } catch (const ProgramEnd& end) {
-            status = end.status;
-        }
-        EXPECT_EQ(status, 130) << way;
-        TearDown();
-        SetUp();
+// Ctrl-C ends the program as in a terminal.
+TEST_F(WindowBackendTest, CtrlCEndsAsAnInterrupt) {
+    push_key(SDLK_c, KMOD_LCTRL);
+    int status = -1;
+    try {
+        backend->wait_input(-1);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
     }
+    EXPECT_EQ(status, 130);
+}
+
+// The close button leaves as leaving from the main menu does: Esc at each
+// key wait until the main menu shows, then its Exit key (whose question
+// about changed options follows); a screen that never gives way ends the
+// program as Ctrl-C does.
+TEST_F(WindowBackendTest, ClosingTheWindowLeavesThroughTheMainMenu) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    con_puts("\x1b[2JHelp screen");
+    EXPECT_TRUE(backend->wait_input(-1));
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued()[0].ch, ch_esc);
+    vpc.keys.clear();
+    backend->wait_input(0);   // a poll from work under way types nothing
+    EXPECT_TRUE(vpc.keys.empty());
+    con_puts("\x1b[2J\x1b[2;30HTessary Main Menu\x1b[5;15HCurrent directory:  /tmp");
+    EXPECT_TRUE(backend->wait_input(-1));
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued()[0].ch, 'e');
+    vpc.keys.clear();
+    // Closed again while the question about the options stands (over the
+    // main menu): Esc, which keeps nothing, never a second Exit key.
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(backend->wait_input(-1));
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued()[0].ch, ch_esc);
+    vpc.keys.clear();
+}
+
+TEST_F(WindowBackendTest, AScreenThatEscDoesNotLeaveEndsAsCtrlCAfterAFewTries) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    con_puts("\x1b[2JA screen Esc does not leave");
+    int status = -1;
+    try {
+        for (int i = 0; i < 20; ++i) {
+            backend->wait_input(-1);
+            vpc.keys.clear();
+        }
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 130);
+}
+
+// A batch run has no main menu to leave from: between its files a close
+// ends it as Ctrl-C does.
+TEST_F(WindowBackendTest, ABatchRunClosedEndsBetweenItsFiles) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    int status = -1;
+    try {
+        backend->take_end_request();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 130);
+}
+
+// The wheel moves the chart as Up and Down do, and only in graphics mode.
+TEST_F(WindowBackendTest, TheWheelScrollsTheChart) {
+    auto turn = [](int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&e);
+    };
+    auto key_wait = [this] {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);   // the wait returns once the events are taken
+        backend->wait_input(1);
+    };
+    turn(1);
+    key_wait();
+    EXPECT_TRUE(vpc.keys.empty()) << "no key in text mode";
+    graphics_mode();
+    turn(1);
+    backend->wait_input(0);
+    EXPECT_TRUE(vpc.keys.empty()) << "no key from a turn during work";
+    turn(1);
+    turn(-2);
+    key_wait();
+    ASSERT_EQ(queued().size(), 3u);
+    EXPECT_EQ(queued()[0].scan, scan_up);
+    EXPECT_EQ(queued()[1].scan, scan_down);
+    EXPECT_EQ(queued()[2].scan, scan_down);
+    text_mode();
+}
+
+// Ctrl-V and Shift-Insert type the clipboard, the middle button the selection.
+TEST_F(WindowBackendTest, PasteTypesTheClipboardsText) {
+    ASSERT_EQ(SDL_SetClipboardText("plan.qx\nmore"), 0);
+    push_key(SDLK_v, KMOD_LCTRL);
+    backend->wait_input(0);
+    std::string typed;
+    for (const Key& k : queued()) typed += char(k.ch);
+    EXPECT_EQ(typed, "plan.qx");
+    vpc.keys.clear();
+    push_key(SDLK_INSERT, KMOD_LSHIFT);
+    backend->wait_input(0);
+    EXPECT_EQ(queued().size(), 7u);
+    vpc.keys.clear();
+    ASSERT_EQ(SDL_SetPrimarySelectionText("sel"), 0);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_MIDDLE;
+    SDL_PushEvent(&e);
+    backend->wait_input(0);
+    typed.clear();
+    for (const Key& k : queued()) typed += char(k.ch);
+    EXPECT_EQ(typed, "sel");
+    vpc.keys.clear();
+    push_key(SDLK_q, KMOD_LCTRL);
+    backend->wait_input(0);
+    EXPECT_TRUE(vpc.keys.empty()) << "Ctrl-Q types nothing";
+    graphics_mode();
+    push_key(SDLK_v, KMOD_LCTRL);
+    backend->wait_input(0);
+    EXPECT_TRUE(vpc.keys.empty()) << "no paste on the chart, where letters are commands";
+    text_mode();
+}
+
+// The window's place and size are kept in the state folder when it closes
+// and taken again by the next window.
+TEST_F(WindowBackendTest, TheWindowKeepsItsPlaceBetweenRuns) {
+    SDL_SetWindowSize(window(), 900, 600);
+    backend->wait_input(0);
+    backend->stop();
+    WindowPlace kept;
+    ASSERT_TRUE(load_window_place(state_dir + "/tessary/window", kept));
+    EXPECT_EQ(kept.width, 900);
+    EXPECT_EQ(kept.height, 600);
+    EXPECT_FALSE(kept.maximized);
+    backend.reset();
+    std::string why;
+    backend = make_window_backend(why);
+    ASSERT_TRUE(backend) << why;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window(), &w, &h);
+    EXPECT_EQ(w, 900);
+    EXPECT_EQ(h, 600);
 }
 
 TEST_F(WindowBackendTest, PrintScreenInGraphicsModeSetsTheProgramsFlag) {
@@ -390,7 +619,7 @@ TEST_F(WindowBackendTest, GraphicsScreensShowTheCardsMemoryPixelForPixel) {
         int w = 0, h = 0;
         std::vector<uint8_t> want = graphics_pixels(vpc, w, h);
         std::vector<uint8_t> lit;
-        ASSERT_TRUE(read_back(shot(), w, h, mono ? 3 : 2, mono ? 2 : 1, lit));
+        ASSERT_TRUE(read_back(shot(), w, h, mono ? mono_card_aspect_num : 2, mono ? mono_card_aspect_den : 1, lit));
         for (uint8_t& p : want) p = p ? 1 : 0;
         EXPECT_EQ(lit, want) << (mono ? "monochrome card" : "colour adapter");
         text_mode();
@@ -409,9 +638,9 @@ TEST_F(WindowBackendTest, ResizingRescalesTheScreenSharpAndCentred) {
     ASSERT_EQ(s.height, 900);
     std::vector<uint8_t> lit;
     ASSERT_TRUE(read_back(s, 640, 200, 2, 1, lit));
-    // 'H' at the top left, at twice the width and four times the height, 110 in and 50 down.
-    EXPECT_EQ(s.rgb[size_t(50) * 1500 + 110] & 0xFFFFFF, 0xE0E0E0u);   // H's top left pixel, lit
-    EXPECT_EQ(s.rgb[size_t(49) * 1500 + 110] & 0xFFFFFF, 0x1C1C1Cu);   // the bar above the screen
+    // 'H' at the top left of a screen that fills the height (1440 x 900), 30 in.
+    EXPECT_EQ(s.rgb[30] & 0xFFFFFF, 0xE0E0E0u);   // H's top left pixel
+    EXPECT_EQ(s.rgb[29] & 0xFFFFFF, 0x1C1C1Cu);
 }
 
 TEST_F(WindowBackendTest, TitleNamesTheProgramAndTheOpenDesign) {

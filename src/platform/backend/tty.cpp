@@ -37,7 +37,8 @@
 namespace {
 
 constexpr int read_slice_ms = 250;           // how often a long wait looks at the end request
-constexpr int da1_wait_ms = 150;             // how long the terminal may take to say what it is
+constexpr int answer_wait_ms = 200;          // how long the terminal may take to say what it is
+constexpr size_t max_answer_bytes = 1024;
 constexpr int status_interrupted = 130;      // 128 + SIGINT, as a shell reports Ctrl-C
 constexpr int assumed_cell_width = 10, assumed_cell_height = 20;   // when the terminal does not say
 constexpr int max_early_errors = 20;         // reads that fail at once this often: the input is gone
@@ -159,38 +160,34 @@ bool use_utf8_characters() {
     return std::setlocale(LC_CTYPE, "C.UTF-8") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-bool da1_answer_complete(const std::string& answer) {
-    size_t start = answer.find("\x1b[?");
-    return start != std::string::npos && answer.find('c', start) != std::string::npos;
-}
-
-// Asks the terminal for its primary device attributes; true when it says
-// it can show sixel images. Runs before ncurses reads anything.
-bool terminal_says_sixel(int in_fd, int out_fd) {
+// Asks the terminal what pictures it shows and how large, once, before
+// ncurses reads anything, so that the answers never reach the program as
+// keys. A terminal that does not answer costs at most a short wait.
+TerminalAnswers ask_terminal(const TermEnv& env, int in_fd, int out_fd) {
     termios old{};
-    if (::tcgetattr(in_fd, &old) != 0) return false;
+    if (::tcgetattr(in_fd, &old) != 0) return {};
     termios quiet = old;
     quiet.c_lflag &= tcflag_t(~(ICANON | ECHO));
     quiet.c_cc[VMIN] = 0;
     quiet.c_cc[VTIME] = 0;
     ::tcsetattr(in_fd, TCSANOW, &quiet);
     std::string answer;
-    if (write_all(out_fd, "\x1b[c")) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(da1_wait_ms);
-        while (!da1_answer_complete(answer)) {
+    if (write_all(out_fd, terminal_query(env))) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer_wait_ms);
+        while (!terminal_answers_complete(answer)) {
             int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
             if (left <= 0) break;
             pollfd p{in_fd, POLLIN, 0};
             if (::poll(&p, 1, left) <= 0) break;
-            char buf[64];
+            char buf[256];
             ssize_t n = ::read(in_fd, buf, sizeof buf);
             if (n <= 0) break;
             answer.append(buf, size_t(n));
-            if (answer.size() > 256) break;
+            if (answer.size() > max_answer_bytes) break;
         }
     }
     ::tcsetattr(in_fd, TCSANOW, &old);
-    return da1_answer_has_sixel(answer);
+    return parse_terminal_answers(answer);
 }
 
 CellBox cell_size_of_terminal(int fd) {
@@ -232,8 +229,9 @@ using ScreenPtr = std::unique_ptr<SCREEN, ScreenFree>;
 
 class TtyBackend : public Backend {
 public:
-    TtyBackend(ScreenPtr screen, PictureMode mode, TtyKeyCodes codes, CursorShape cursor, int out_fd)
-        : screen_(std::move(screen)), picture_mode_(mode), codes_(codes), cursor_(std::move(cursor)), out_fd_(out_fd),
+    TtyBackend(ScreenPtr screen, PictureMode mode, PixelSize sixel_limit, TtyKeyCodes codes, CursorShape cursor,
+               int out_fd)
+        : screen_(std::move(screen)), picture_mode_(mode), sixel_limit_(sixel_limit), codes_(codes), cursor_(std::move(cursor)), out_fd_(out_fd),
           start_(std::chrono::steady_clock::now()), clear_at_end_(clear_at_end()), enter_bytes_(enter_bytes()) {
         write_all(out_fd_, cursor_.pc);
     }
@@ -490,6 +488,7 @@ private:
         CellBox terminal = cell_size_of_terminal(out_fd_);
         terminal.cols = COLS;
         terminal.rows = LINES;
+        terminal.sixel_limit = sixel_limit_;
         return terminal;
     }
 
@@ -561,6 +560,7 @@ private:
 
     ScreenPtr screen_ = {};
     PictureMode picture_mode_ = PictureMode::symbols;
+    PixelSize sixel_limit_ = assumed_sixel_limit;
     TtyKeyCodes codes_ = {};
     CursorShape cursor_ = {};
     int out_fd_ = 1;
@@ -583,12 +583,17 @@ private:
     std::vector<std::u32string> mosaic_ = {};
 };
 
-PictureMode picture_mode_for_this_terminal() {
+// The kind of picture and, for sixel images, the largest the terminal shows.
+struct TerminalPictures {
+    PictureMode mode = PictureMode::symbols;
+    PixelSize sixel_limit = assumed_sixel_limit;
+};
+
+TerminalPictures pictures_for_this_terminal() {
     TermEnv env = term_env_from_environment();
-    PictureMode without_query = choose_picture_mode(settings.graphics, env, false);
-    // Ask the terminal only when its answer could change the choice.
-    if (choose_picture_mode(settings.graphics, env, true) == without_query) return without_query;
-    return choose_picture_mode(settings.graphics, env, terminal_says_sixel(0, 1));
+    TerminalAnswers answers;
+    if (terminal_worth_asking(settings.graphics, env)) answers = ask_terminal(env, 0, 1);
+    return TerminalPictures{choose_picture_mode(settings.graphics, env, answers), answers.sixel_limit};
 }
 
 }  // namespace
@@ -600,7 +605,8 @@ std::unique_ptr<Backend> make_tty_backend() {
     termios shell_modes{};
     if (::tcgetattr(1, &shell_modes) != 0) return nullptr;
     if (!use_utf8_characters()) return nullptr;
-    PictureMode mode = picture_mode_for_this_terminal();
+    TerminalPictures pictures = pictures_for_this_terminal();
+    PictureMode mode = pictures.mode;
 
     ScreenPtr screen(newterm(nullptr, stdout, stdin));
     if (!screen) return nullptr;
@@ -618,5 +624,5 @@ std::unique_ptr<Backend> make_tty_backend() {
     mouseinterval(0);   // wheel reports at once, not held back to tell clicks apart
     CursorShape cursor = cursor_shape();
     tty_signals_install(reset_bytes(mode == PictureMode::kitty, cursor), shell_modes, 1);
-    return std::make_unique<TtyBackend>(std::move(screen), mode, ctrl_key_codes(), std::move(cursor), 1);
+    return std::make_unique<TtyBackend>(std::move(screen), mode, pictures.sixel_limit, ctrl_key_codes(), std::move(cursor), 1);
 }

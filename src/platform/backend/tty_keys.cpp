@@ -3,6 +3,7 @@
 // characters, each turned into the pair the PC's BIOS would have delivered.
 #include "platform/backend/tty_keys.h"
 #include <curses.h>
+#include <cstring>
 #include "platform/host/cp437.h"
 #include "platform/pc/keyboard.h"
 
@@ -146,8 +147,8 @@ bool completes_sequence(const std::string& p, uint32_t c) {
 void give_up_pending(TtyKeyDecoder& d, std::vector<TtyEvent>& out) {
     if (d.pending == "\x1b") {
         push_key(out, esc_key);
-    } else if (d.pending == "\x1b[" || d.pending == "\x1bO") {
-        push_key(out, esc_key);        // Esc, then "[" or "O" typed fast after it
+    } else if (d.pending.size() == 2 && std::strchr("[O_P", d.pending[1])) {
+        push_key(out, esc_key);        // Esc, then "[", "O", "_" or "P" typed fast after it
         push_char(out, uint8_t(d.pending[1]));
     }
     d.pending.clear();
@@ -160,10 +161,28 @@ void finish_sequence(TtyKeyDecoder& d, std::vector<TtyEvent>& out) {
     d.pending.clear();
 }
 
+// A terminal's answer that is a string (ESC _ ... for a kitty image answer,
+// ESC P ... for a device control string, each ended by ESC and a backslash)
+// that came too late for the question at start.
+bool in_string_answer(const std::string& p) { return p.size() >= 2 && (p[1] == '_' || p[1] == 'P'); }
+
+// The string's bytes are dropped up to its end (or a BEL); only its
+// last byte is kept once it grows long, to see the end come.
+void continue_string_answer(TtyKeyDecoder& d, uint32_t c) {
+    constexpr uint32_t bel = 0x07;
+    if ((d.pending.back() == char(ch_esc) && c == '\\') || c == bel) {
+        d.pending.clear();
+        return;
+    }
+    if (d.pending.size() < max_sequence) d.pending += char(c);
+    else d.pending.back() = char(c);
+}
+
 // A character while a sequence is pending.
 void continue_sequence(TtyKeyDecoder& d, uint32_t c, int64_t now_ms, std::vector<TtyEvent>& out) {
+    if (in_string_answer(d.pending)) return continue_string_answer(d, c);
     if (d.pending.size() == 1) {
-        if (c == '[' || c == 'O') {
+        if (c == '[' || c == 'O' || c == '_' || c == 'P') {
             d.pending += char(c);
             return;
         }

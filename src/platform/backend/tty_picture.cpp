@@ -5,6 +5,7 @@
 #include "platform/backend/tty_picture.h"
 #include <zlib.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include "platform/backend/snapshot.h"
@@ -43,6 +44,18 @@ constexpr size_t kitty_chunk = 4096;
 constexpr size_t rgb_pixel = 3;              // bytes of an f=24 pixel
 constexpr uint8_t rgb_lit = 0xFF, rgb_dark = 0x00;
 
+// What is asked of the terminal at start. XTSMGRAPHICS item 1 is the
+// number of colour registers, item 2 the largest sixel image; action 1
+// reads the value as it is set now. The kitty query names a one-pixel
+// image by an id, so that a terminal that takes kitty images says OK for it
+// (and shows nothing).
+constexpr const char* xtsmgraphics_registers_query = "\x1b[?1;1S";
+constexpr const char* xtsmgraphics_geometry_query = "\x1b[?2;1S";
+constexpr long xtsmgraphics_registers = 1, xtsmgraphics_geometry = 2;
+constexpr const char* kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr const char* kitty_acknowledged = "\x1b_Gi=31;OK";
+constexpr const char* device_attributes_query = "\x1b[c";
+
 // Terminals known to show sixel or kitty images, by TERM or TERM_PROGRAM.
 struct KnownTerminal {
     const char* name;
@@ -55,6 +68,20 @@ constexpr KnownTerminal known_terminals[] = {
     {"foot", false, PictureMode::sixel},          {"mlterm", false, PictureMode::sixel},
     {"contour", false, PictureMode::sixel},       {"yaft", false, PictureMode::sixel},
 };
+
+// Finds the primary device attributes answer (CSI ? params c) among other
+// answers; its parameters go to params.
+bool device_attributes_in(const std::string& answers, std::string& params) {
+    for (size_t at = answers.find("\x1b[?"); at != std::string::npos; at = answers.find("\x1b[?", at + 1)) {
+        size_t end = at + 3;
+        while (end < answers.size() && (std::isdigit(uint8_t(answers[end])) || answers[end] == ';')) ++end;
+        if (end < answers.size() && answers[end] == 'c') {
+            params = answers.substr(at + 3, end - at - 3);
+            return true;
+        }
+    }
+    return false;
+}
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -271,7 +298,7 @@ std::string picture_kinds_built_in() {
     return "sixel and kitty images, braille mosaic";
 }
 
-PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, bool da1_says_sixel) {
+PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, const TerminalAnswers& answers) {
     if (setting == "symbols") return PictureMode::symbols;
     if (setting == "sixel") return PictureMode::sixel;
     if (setting == "kitty") return PictureMode::kitty;
@@ -283,16 +310,66 @@ PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, 
         bool match = t.by_program ? env.term_program == t.name : starts_with(env.term, t.name);
         if (match) return t.mode;
     }
-    if (da1_says_sixel) return PictureMode::sixel;
+    // A terminal reached over a remote shell is known by what it answers.
+    if (answers.kitty) return PictureMode::kitty;
+    if (answers.sixel && answers.colour_registers >= sixel_colours_used) return PictureMode::sixel;
     return PictureMode::symbols;
 }
 
+bool terminal_worth_asking(const std::string& setting, const TermEnv& env) {
+    TerminalAnswers none;
+    none.colour_registers = 0;
+    TerminalAnswers all;
+    all.attributes = all.sixel = all.kitty = true;
+    PictureMode without = choose_picture_mode(setting, env, none);
+    return without == PictureMode::sixel || choose_picture_mode(setting, env, all) != without;
+}
+
+std::string terminal_query(const TermEnv& env) {
+    std::string q = xtsmgraphics_registers_query;
+    q += xtsmgraphics_geometry_query;
+    // Terminals that know no application program commands would print it.
+    bool prints_apc = starts_with(env.term, "linux") || starts_with(env.term, "vt1") || starts_with(env.term, "dumb");
+    if (!prints_apc) q += kitty_query;
+    q += device_attributes_query;
+    return q;
+}
+
+bool terminal_answers_complete(const std::string& answers) {
+    std::string params;
+    return device_attributes_in(answers, params);
+}
+
+TerminalAnswers parse_terminal_answers(const std::string& answers) {
+    TerminalAnswers a;
+    a.attributes = terminal_answers_complete(answers);
+    a.sixel = da1_answer_has_sixel(answers);
+    a.kitty = answers.find(kitty_acknowledged) != std::string::npos;
+    // CSI ? item ; status ; value... S, status 0 for success.
+    for (size_t at = answers.find("\x1b[?"); at != std::string::npos; at = answers.find("\x1b[?", at + 1)) {
+        std::vector<long> numbers;
+        size_t i = at + 3;
+        long n = -1;
+        for (; i < answers.size() && (std::isdigit(uint8_t(answers[i])) || answers[i] == ';'); ++i) {
+            if (answers[i] == ';') {
+                numbers.push_back(n);
+                n = -1;
+            } else {
+                n = std::min(99999L, (n < 0 ? 0 : n * 10) + (answers[i] - '0'));
+            }
+        }
+        numbers.push_back(n);
+        if (i >= answers.size() || answers[i] != 'S' || numbers.size() < 3 || numbers[1] != 0) continue;
+        if (numbers[0] == xtsmgraphics_registers && numbers[2] > 0) a.colour_registers = int(numbers[2]);
+        if (numbers[0] == xtsmgraphics_geometry && numbers.size() >= 4 && numbers[2] > 0 && numbers[3] > 0)
+            a.sixel_limit = PixelSize{int(numbers[2]), int(numbers[3])};
+    }
+    return a;
+}
+
 bool da1_answer_has_sixel(const std::string& answer) {
-    size_t start = answer.find("\x1b[?");
-    if (start == std::string::npos) return false;
-    size_t end = answer.find('c', start);
-    if (end == std::string::npos) return false;
-    std::string params = answer.substr(start + 3, end - start - 3);
+    std::string params;
+    if (!device_attributes_in(answer, params)) return false;
     size_t i = 0;
     while (i <= params.size()) {
         size_t semi = params.find(';', i);
@@ -322,6 +399,11 @@ PixelSize shown_size(PixelSize monitor, PixelSize room) {
     if (monitor.width <= 0 || monitor.height <= 0 || room.width <= 0 || room.height <= 0) return {};
     int whole = std::min(room.width / monitor.width, room.height / monitor.height);
     if (whole >= 1) return PixelSize{monitor.width * whole, monitor.height * whole};
+    return largest_inside(monitor, room);
+}
+
+PixelSize largest_inside(PixelSize monitor, PixelSize room) {
+    if (monitor.width <= 0 || monitor.height <= 0 || room.width <= 0 || room.height <= 0) return {};
     // The side that runs out of room first sets the size; the other follows in proportion.
     bool width_limited = int64_t(room.width) * monitor.height <= int64_t(room.height) * monitor.width;
     if (width_limited)
@@ -366,6 +448,15 @@ PlacedImage place_image(const Picture& native, VideoMode mode, PictureMode kind,
     // A sixel image comes in whole bands, which must fit as well.
     if (kind == PictureMode::sixel) room.height = room.height / sixel_band * sixel_band;
     image.shown = shown_size(monitor_size(mode), room);
+    if (kind == PictureMode::sixel && (image.shown.width > terminal.sixel_limit.width ||
+                                       image.shown.height > terminal.sixel_limit.height)) {
+        // A sixel image larger than the terminal's limit shows nothing:
+        // the picture the room has space for is made smaller, to as large
+        // as the limit takes.
+        PixelSize limit{std::min(room.width, std::max(terminal.sixel_limit.width, 1)),
+                        std::min(room.height, std::max(terminal.sixel_limit.height, sixel_band)) / sixel_band * sixel_band};
+        image.shown = largest_inside(monitor_size(mode), limit);
+    }
     if (image.shown.width <= 0 || image.shown.height <= 0) return {};
     image.picture = scaled_picture(native, image.shown);
     image.cols = cells_for(image.shown.width, terminal.cell_width);

@@ -24,10 +24,48 @@ constexpr const char* picture_setting_values = "auto, sixel, kitty or symbols";
 // True for those values and for an empty setting (the same as "auto").
 bool picture_setting_known(const std::string& setting);
 
+// A size in pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+// What a terminal that does not say takes as a sixel image at most, and
+// how many colour registers it is taken to have: a larger image shows
+// nothing at all in the terminals that have a limit.
+constexpr PixelSize assumed_sixel_limit{1000, 1000};
+constexpr int assumed_colour_registers = 16;
+constexpr int sixel_colours_used = 2;
+
+// What the terminal says about its pictures when asked once at start: its
+// device attributes, its graphics limits, whether it takes kitty images.
+struct TerminalAnswers {
+    bool attributes = false;     // the device attributes came back
+    bool sixel = false;          // ... and list sixel graphics
+    bool kitty = false;          // a kitty image query was acknowledged
+    PixelSize sixel_limit = assumed_sixel_limit;
+    int colour_registers = assumed_colour_registers;
+};
+
+// The bytes that ask: the number of colour registers and the largest sixel
+// image (both as set now), a kitty image query (left out on the Linux
+// console and the oldest terminals, which would print it), and last the device attributes, which
+// every terminal answers, so that their answer says all answers are in.
+std::string terminal_query(const TermEnv& env);
+// Whether the answers read so far end with the device attributes.
+bool terminal_answers_complete(const std::string& answers);
+// What the answers say; what is not answered keeps its assumed value.
+TerminalAnswers parse_terminal_answers(const std::string& answers);
+
 // The mode for a setting: "sixel", "kitty" and "symbols" are taken as given;
-// "auto" or empty decides from the environment and from whether the
-// terminal answered the device-attributes query with sixel support.
-PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, bool da1_says_sixel);
+// "auto" or empty decides from the environment and, where that does not
+// know the terminal, from its answers.
+PictureMode choose_picture_mode(const std::string& setting, const TermEnv& env, const TerminalAnswers& answers);
+
+// Whether the terminal's answers could change the choice or are needed to
+// keep sixel images within its limits: only then is it asked.
+bool terminal_worth_asking(const std::string& setting, const TermEnv& env);
 
 // Whether a primary device attributes answer (ESC [ ? 62 ; 4 ; ... c) lists sixel graphics (4).
 bool da1_answer_has_sixel(const std::string& answer);
@@ -42,13 +80,6 @@ struct Picture {
     std::vector<uint8_t> pixels = {};
 };
 
-// A size in pixels.
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(const PixelSize&) const = default;
-};
-
 // The screen of a graphics mode as its monitor showed it, in square pixels:
 // the colour screen's 640 x 200 pixels were twice as tall as wide (640 x 400),
 // the monochrome card's 720 x 348 filled a 4:3 tube (720 x 540).
@@ -59,6 +90,9 @@ PixelSize monitor_size(VideoMode mode);
 // pixel of the screen becomes the same block of terminal pixels; otherwise
 // the largest smaller size.
 PixelSize shown_size(PixelSize monitor, PixelSize room);
+// The largest size in the monitor's proportions inside a box, whole
+// multiple or not.
+PixelSize largest_inside(PixelSize monitor, PixelSize box);
 
 // A picture at another size, sharp: every pixel of the result covers its
 // share of the picture's pixels and is lit when any of them is. The shares
@@ -79,6 +113,7 @@ struct CellBox {
     int rows = 0;
     int cell_width = 10;
     int cell_height = 20;
+    PixelSize sixel_limit = assumed_sixel_limit;   // the largest sixel image it shows
 };
 
 // An image for the terminal and where it goes: the screen at its shown
@@ -95,7 +130,10 @@ struct PlacedImage {
 
 // The image of a screen (its native pixels in this graphics mode) for a
 // terminal; the image keeps off the terminal's last row, since an image
-// that reaches it makes the terminal scroll. Empty when there is no room.
+// that reaches it makes the terminal scroll. A sixel image keeps within
+// the terminal's limit: where the room has space for a larger one, the
+// picture is as large as the limit takes, made smaller sharply. Empty when
+// there is no room.
 PlacedImage place_image(const Picture& native, VideoMode mode, PictureMode kind, const CellBox& terminal);
 
 // The sixel image of a picture at its own size, its height made up to whole

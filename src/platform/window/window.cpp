@@ -5,7 +5,12 @@
 #include "platform/pc/settings.h"
 #include "platform/window/window.h"
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <unistd.h>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +21,7 @@
 #include "platform/backend/snapshot.h"
 #include "platform/backend/tty_picture.h"
 #include "platform/window/window_keys.h"
+#include "platform/window/window_place.h"
 #include "platform/window/window_screen.h"
 #include "platform/host/cp437.h"
 #include "platform/dos/dosfile.h"
@@ -30,6 +36,11 @@
 namespace {
 
 constexpr int status_interrupted = 130;     // as a shell reports Ctrl-C
+constexpr int max_wheel_turns = 8;
+// The main menu as the window finds it when asked to close, and its Exit key.
+constexpr int main_menu_title_rows = 3, main_menu_folder_rows = 6;   // the title in the top rows, then the folder
+constexpr uint8_t exit_key = 'e';
+constexpr int max_escapes_to_leave = 8;          // of one wheel event, so that a flung wheel does not run on
 constexpr int fallback_desktop_width = 1280, fallback_desktop_height = 800;
 constexpr int min_window_width = 320, min_window_height = 200;
 constexpr const char* program_title = "Tessary";
@@ -39,6 +50,87 @@ SDL_Window* open_window = nullptr;          // the one window, for window_pixels
 struct SurfaceFree {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
+
+// ---- a display that goes away ----------------------------------------------------
+
+// The program ends when its display goes: the X server ends (or the
+// connection is cut by another client) or another client destroys the
+// window. Xlib would otherwise end the process on the spot, without the
+// program's clean-up, or the program would wait for events that never come.
+constexpr int status_display_gone = 1;
+constexpr int display_check_ms = 250;        // how often a long wait looks whether the display is still there
+constexpr const char* display_gone_line = "tessary: the window's display went away; the program ends\n";
+volatile bool display_gone = false;          // set by the X error handler
+
+// Xlib's handlers, taken from the copy SDL has loaded; the types are
+// Xlib's, written out so that no X header is needed here.
+struct XErrorEventView {
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+};
+using XErrorHandlerFn = int (*)(void*, XErrorEventView*);
+using XIOErrorHandlerFn = int (*)(void*);
+using SetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+using SetIOErrorHandlerFn = XIOErrorHandlerFn (*)(XIOErrorHandlerFn);
+constexpr unsigned char x_bad_window = 3, x_bad_drawable = 9;
+
+// A request about a window that is no more (destroyed by another client):
+// noted, and the program ends at its next wait.
+int on_x_error(void*, XErrorEventView* e) {
+    if (e->error_code == x_bad_window || e->error_code == x_bad_drawable) display_gone = true;
+    return 0;
+}
+
+// The connection is gone and Xlib will not go on: the files that must not
+// outlive the program are removed here, and the process ends with one line.
+int on_x_connection_lost(void*) {
+    platform_emergency_cleanup();
+    ssize_t ignored = ::write(2, display_gone_line, std::strlen(display_gone_line));
+    (void)ignored;
+    ::_exit(status_display_gone);
+}
+
+void watch_the_x_display(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    auto set_error = reinterpret_cast<SetErrorHandlerFn>(::dlsym(xlib, "XSetErrorHandler"));
+    auto set_io_error = reinterpret_cast<SetIOErrorHandlerFn>(::dlsym(xlib, "XSetIOErrorHandler"));
+    if (set_error) set_error(on_x_error);
+    if (set_io_error) set_io_error(on_x_connection_lost);
+    ::dlclose(xlib);   // SDL still holds it
+}
+
+// The window's own icon, drawn in memory.
+void set_icon(SDL_Window* window) {
+    std::vector<uint32_t> pixels = window_icon_pixels(window_icon_size);
+    std::unique_ptr<SDL_Surface, SurfaceFree> icon(SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), window_icon_size, window_icon_size, 32, window_icon_size * 4, SDL_PIXELFORMAT_ARGB8888));
+    if (icon) SDL_SetWindowIcon(window, icon.get());   // SDL keeps a copy
+}
+
+// The work areas of all screens.
+std::vector<ScreenArea> screen_areas() {
+    std::vector<ScreenArea> areas;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) areas.push_back(ScreenArea{r.x, r.y, r.w, r.h});
+    }
+    return areas;
+}
+
+// The video drivers that are a display a person looks at; SDL would
+// otherwise fall back to one that shows nothing and wait for ever.
+bool real_display_driver(const char* driver) {
+    if (std::getenv("SDL_VIDEODRIVER")) return true;   // the user's own choice
+    return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
 
 uint32_t map_colour(const SDL_PixelFormat* f, uint32_t rgb) {
     return SDL_MapRGB(f, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
@@ -76,10 +168,12 @@ std::string absolute(const std::string& path) {
 
 class WindowBackend : public Backend {
 public:
-    WindowBackend(SDL_Window* window, bool scripted, std::vector<ScriptItem> script, const std::string& log_path)
+    WindowBackend(SDL_Window* window, bool scripted, std::vector<ScriptItem> script, const std::string& log_path,
+                  std::string place_path)
         : window_(window), scripted_(scripted), script_(std::move(script)), log_path_(absolute(log_path)),
-          start_(std::chrono::steady_clock::now()) {
+          place_path_(std::move(place_path)), start_(std::chrono::steady_clock::now()) {
         open_window = window_;
+        note_place();
         if (!log_path_.empty()) {
             log_.reset(std::fopen(log_path_.c_str(), "w"));
             if (!log_) std::fprintf(stderr, "tessary: cannot write the screen log %s\n", log_path_.c_str());
@@ -115,6 +209,8 @@ public:
 
     bool wait_input(int timeout_ms) override {
         if (stopped_) return false;
+        end_if_display_gone();
+        program_waits_ = timeout_ms != 0;
         if (timeout_ms == 0) {
             // A poll from work under way: a change it made shows once its frame is due.
             present(false);
@@ -127,16 +223,24 @@ public:
         if (scripted_) return type_from_script();
         int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
         for (;;) {
+            // A close that came while the program worked is acted on at once.
+            if (end_if_closed()) return true;
             bool got = wait_for_events(deadline);
-            end_if_closed();
+            end_if_display_gone();
+            got = end_if_closed() || got;
             if (got) return true;
             if (deadline >= 0 && now_ms() >= deadline) return true;
         }
     }
 
+    // Between the files of a batch run, which has no main menu to leave
+    // from: a close ends the run as Ctrl-C does.
     void take_end_request() override {
         if (stopped_) return;
+        program_waits_ = false;
         drain_events();
+        end_if_display_gone();
+        if (close_requested_) interrupted_ = true;
         end_if_closed();
     }
 
@@ -147,6 +251,7 @@ public:
     void stop() override {
         if (stopped_) return;
         stopped_ = true;
+        keep_place();
         canvas_.reset();
         open_window = nullptr;
         SDL_StopTextInput();
@@ -166,14 +271,14 @@ private:
     // blink changes; true when a key was pushed.
     bool wait_for_events(int64_t deadline) {
         int64_t now = now_ms();
-        int64_t wait = -1;
-        if (deadline >= 0) wait = std::max<int64_t>(deadline - now, 0);
+        int64_t wait = display_check_ms;
+        if (deadline >= 0) wait = std::min<int64_t>(wait, std::max<int64_t>(deadline - now, 0));
         if (blinking()) {
             int64_t to_blink = ms_to_next_blink(now - blink_start_ms_);
-            wait = wait < 0 ? to_blink : std::min(wait, to_blink);
+            wait = std::min(wait, to_blink);
         }
         SDL_Event e;
-        int got_event = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(wait));
+        int got_event = SDL_WaitEventTimeout(&e, int(wait));
         bool got = got_event && handle(e);
         got = drain_events() || got;
         follow_blink();
@@ -202,6 +307,10 @@ private:
         case SDL_QUIT: close_requested_ = true; return false;
         case SDL_WINDOWEVENT: window_event(e.window); return false;
         case SDL_KEYDOWN: return key_down(e.key.keysym);
+        case SDL_MOUSEWHEEL: return wheel(e.wheel);
+        case SDL_MOUSEBUTTONDOWN:
+            // The middle button pastes what is selected, as X programs do.
+            return e.button.button == SDL_BUTTON_MIDDLE && paste(SDL_GetPrimarySelectionText());
         case SDL_TEXTINPUT: {
             if (SDL_GetModState() & KMOD_CTRL) return false;   // the key press gave its control character
             std::vector<Key> keys = window_text_keys(e.text.text);
@@ -215,8 +324,10 @@ private:
     void window_event(const SDL_WindowEvent& w) {
         switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: close_requested_ = true; break;
+        case SDL_WINDOWEVENT_MOVED: note_place(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
+            note_place();
             surface_ = nullptr;   // the window's memory is made anew at its new size
             drawn_valid_ = false;
             draw();
@@ -238,9 +349,34 @@ private:
             logged_since_key_ = false;
             kbd_push_print_screen();
             return true;
-        case WindowKey::interrupt: close_requested_ = true; return false;
+        case WindowKey::interrupt: interrupted_ = true; return false;
+        case WindowKey::paste: return paste(SDL_GetClipboardText());
         default: return false;
         }
+    }
+
+    // The wheel moves the chart as Up and Down do, and only there, as in
+    // the terminal.
+    // Turns during work (a poll) are dropped, as in the terminal, so that
+    // they do not pile up.
+    bool wheel(const SDL_MouseWheelEvent& w) {
+        if (!program_waits_ || vpc.mode == VideoMode::text || w.y == 0) return false;
+        int turns = std::min(std::abs(w.y), max_wheel_turns);
+        bool up = (w.y > 0) != (w.direction == SDL_MOUSEWHEEL_FLIPPED);
+        for (int i = 0; i < turns; ++i) push(Key{0, up ? scan_up : scan_down});
+        return true;
+    }
+
+    // Pasted text is typed as if typed, on the text screens, where the
+    // entries are; on the chart its letters would be the viewer's
+    // commands. SDL's copy of the text is freed here.
+    bool paste(char* text) {
+        if (!text) return false;
+        std::vector<Key> keys = window_paste_keys(text);
+        SDL_free(text);
+        if (vpc.mode != VideoMode::text) return false;
+        for (const Key& k : keys) push(k);
+        return !keys.empty();
     }
 
     void push(Key k) {
@@ -248,10 +384,54 @@ private:
         kbd_push(k);
     }
 
-    // Closing the window ends the program as Ctrl-C does, here, where the
-    // program waits and unwinding is safe.
-    void end_if_closed() {
-        if (close_requested_) end_program(status_interrupted);
+    void end_if_display_gone() {
+        if (!display_gone) return;
+        std::fputs(display_gone_line, stderr);
+        end_program(status_display_gone);
+    }
+
+    // Ctrl-C ends the program as in a terminal, here, where the program
+    // waits and unwinding is safe. Closing the window leaves as leaving
+    // from the main menu does, with its question about changed options:
+    // at each key wait Esc is typed until the main menu shows, and then
+    // its Exit key. A screen that Esc does not leave ends the program as
+    // Ctrl-C does once the Escs are used up.
+    // True when a key was typed on the way.
+    bool end_if_closed() {
+        if (interrupted_) end_program(status_interrupted);
+        if (!close_requested_ || !program_waits_) return false;
+        close_requested_ = false;
+        // Closed again while the question stands: the answer that keeps
+        // nothing, and the program goes.
+        if (exit_typed_) {
+            push(Key{ch_esc, scan_esc});
+            return true;
+        }
+        if (main_menu_shown()) {
+            leaving_ = false;
+            exit_typed_ = true;
+            push(Key{exit_key, scan_code_of(exit_key)});
+            return true;
+        }
+        if (!leaving_) escapes_left_ = max_escapes_to_leave;
+        leaving_ = true;
+        if (escapes_left_-- <= 0) end_program(status_interrupted);
+        push(Key{ch_esc, scan_esc});
+        close_requested_ = true;   // looked at again at the next key wait
+        return true;
+    }
+
+    // The main menu by its title and its current directory line.
+    static bool main_menu_shown() {
+        if (vpc.mode != VideoMode::text) return false;
+        auto rows_have = [](int from, int to, const char* text) {
+            std::string rows;
+            for (int r = from; r < to; ++r)
+                for (int c = 0; c < text_cols; ++c) rows += char(vpc.cells[r][c].ch);
+            return rows.find(text) != std::string::npos;
+        };
+        return rows_have(0, main_menu_title_rows, "Tessary Main Menu") &&
+               rows_have(main_menu_title_rows, main_menu_folder_rows, "Current directory:");
     }
 
     // ---- the key script -----------------------------------------------------
@@ -270,7 +450,7 @@ private:
             if (item.kind == ScriptItem::print_screen) push_key_press(SDLK_PRINTSCREEN, KMOD_NONE);
             else type_key(item.key);
             bool got = drain_events();
-            end_if_closed();
+            got = end_if_closed() || got;
             if (got) return true;
         }
         return false;
@@ -343,7 +523,7 @@ private:
         ScreenImage image = screen_image(vpc, blink_);
         Placement place = place_screen(image.width, image.height, image.aspect_num, image.aspect_den, target->w, target->h);
         bool whole = !drawn_valid_ || !same_place(place, placement_) || image.width != shown_.width ||
-                     image.height != shown_.height || place.scale_x == 0;
+                     image.height != shown_.height;
         SDL_Rect rect{0, 0, target->w, target->h};
         if (whole) {
             SDL_FillRect(target, nullptr, map_colour(target->format, window_bar_colour));
@@ -352,8 +532,9 @@ private:
             int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
             if (!changed_box(image, shown_, r0, r1, c0, c1)) return;
             paint(target, image, place, r0, r1, c0, c1);
-            rect = SDL_Rect{place.x + c0 * place.scale_x, place.y + r0 * place.scale_y, (c1 - c0 + 1) * place.scale_x,
-                            (r1 - r0 + 1) * place.scale_y};
+            int x0 = first_shown_of(c0, image.width, place.width), x1 = first_shown_of(c1 + 1, image.width, place.width);
+            int y0 = first_shown_of(r0, image.height, place.height), y1 = first_shown_of(r1 + 1, image.height, place.height);
+            rect = SDL_Rect{place.x + x0, place.y + y0, x1 - x0, y1 - y0};
         }
         if (canvas_) SDL_BlitSurface(canvas_.get(), &rect, surface_, &rect);
         if (whole) SDL_UpdateWindowSurface(window_);
@@ -364,12 +545,11 @@ private:
     }
 
     // Paints rows r0..r1 and columns c0..c1 of the picture where the
-    // placement puts them; a picture not shown sharp is painted whole.
+    // placement puts them, each window pixel the picture's pixel nearest.
     static void paint(SDL_Surface* s, const ScreenImage& img, const Placement& p, int r0, int r1, int c0, int c1) {
         uint32_t lit = map_colour(s->format, window_lit_colour), dark = map_colour(s->format, window_dark_colour);
-        bool sharp = p.scale_x > 0;
-        int y_from = sharp ? p.y + r0 * p.scale_y : p.y, y_to = sharp ? p.y + (r1 + 1) * p.scale_y : p.y + p.height;
-        int x_from = sharp ? p.x + c0 * p.scale_x : p.x, x_to = sharp ? p.x + (c1 + 1) * p.scale_x : p.x + p.width;
+        int y_from = p.y + first_shown_of(r0, img.height, p.height), y_to = p.y + first_shown_of(r1 + 1, img.height, p.height);
+        int x_from = p.x + first_shown_of(c0, img.width, p.width), x_to = p.x + first_shown_of(c1 + 1, img.width, p.width);
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
         for (int y = y_from; y < y_to; ++y) {
             int src_y = int(int64_t(y - p.y) * img.height / p.height);
@@ -385,6 +565,23 @@ private:
         titled_ = vpc.design_name;
         std::string title = titled_.empty() ? program_title : std::string(program_title) + " - " + titled_;
         SDL_SetWindowTitle(window_, title.c_str());
+    }
+
+    // ---- the place kept between runs -------------------------------------------
+
+    // The window's place and size while it is neither maximized nor
+    // minimized: what it comes back to.
+    void note_place() {
+        if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) return;
+        SDL_GetWindowPosition(window_, &normal_place_.x, &normal_place_.y);
+        SDL_GetWindowSize(window_, &normal_place_.width, &normal_place_.height);
+    }
+
+    void keep_place() {
+        if (place_path_.empty() || !window_ || display_gone) return;
+        WindowPlace place = normal_place_;
+        place.maximized = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+        (void)save_window_place(place_path_, place);
     }
 
     // ---- the screen log -------------------------------------------------------
@@ -413,12 +610,19 @@ private:
     std::vector<ScriptItem> script_ = {};
     size_t next_ = 0;
     std::string log_path_ = {};
+    std::string place_path_ = {};                     // where the window's place is kept; empty: not kept
+    WindowPlace normal_place_ = {};
     FilePtr log_ = {};
     int screens_ = 0;
     bool logged_since_key_ = false;                   // the screen of this wait is in the log
     std::chrono::steady_clock::time_point start_;
     bool stopped_ = false;
-    bool close_requested_ = false;
+    bool close_requested_ = false;    // the window's close button, not yet acted on
+    bool interrupted_ = false;        // Ctrl-C
+    bool leaving_ = false;            // Escs are being typed on the way to the main menu
+    int escapes_left_ = 0;
+    bool exit_typed_ = false;         // the main menu's Exit key was typed for a close
+    bool program_waits_ = false;      // the program waits for a key (not polling in its work)
     FramePacing pacing_ = {};
     uint64_t shown_generation_ = 0;
     bool drawn_valid_ = false;
@@ -452,21 +656,54 @@ std::unique_ptr<Backend> open_window_backend(std::string& why) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A chart on the screen is no film: the desktop's screen saver may come.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+    if (!x11 && !wayland && !std::getenv("SDL_VIDEODRIVER")) {
+        why = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+    // A Wayland display named relative to a runtime folder that is not set
+    // cannot be reached; the library would say so in a line of its own.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    bool relative_wayland = wayland && std::getenv("WAYLAND_DISPLAY")[0] != '/';
+    if (!x11 && relative_wayland && !(runtime && *runtime) && !std::getenv("SDL_VIDEODRIVER")) {
+        why = "the Wayland display cannot be reached: XDG_RUNTIME_DIR is not set";
+        return nullptr;
+    }
+    // Only the display there is is tried, so that no other says why it could not be had.
+    if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = SDL_GetError();
+        why = std::getenv("SDL_VIDEODRIVER") ? std::string(SDL_GetError())
+              : std::string("the display ") + (x11 ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY")) +
+                    " cannot be reached (" + SDL_GetError() + ")";
         SDL_Quit();
         return nullptr;
     }
-    SDL_DisplayMode desktop{};
-    int dw = fallback_desktop_width, dh = fallback_desktop_height;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
-        dw = desktop.w;
-        dh = desktop.h;
+    if (!real_display_driver(SDL_GetCurrentVideoDriver())) {
+        why = std::string("SDL has no display but its ") + SDL_GetCurrentVideoDriver() + " driver";
+        SDL_Quit();
+        return nullptr;
     }
+    // The work area: the screen less the desktop's panels.
+    SDL_Rect area{0, 0, fallback_desktop_width, fallback_desktop_height};
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) area = usable;
     int w = 0, h = 0;
-    initial_window_size(dw, dh, w, h);
-    SDL_Window* window = SDL_CreateWindow(program_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          SDL_WINDOW_RESIZABLE);
+    initial_window_size(area.w, area.h, w, h);
+    int x = area.x + std::max(0, (area.w - w) / 2), y = area.y + std::max(0, (area.h - window_title_allowance - h) / 2);
+    uint32_t flags = SDL_WINDOW_RESIZABLE;
+    // A run from a key script is no person's window: it neither takes nor keeps a place.
+    std::string place_path = settings.keys_set ? "" : window_place_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    WindowPlace kept;
+    if (load_window_place(place_path, kept) &&
+        window_place_fits(kept, screen_areas(), min_window_width, min_window_height)) {
+        x = kept.x;
+        y = kept.y;
+        w = kept.width;
+        h = kept.height;
+        if (kept.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    }
+    SDL_Window* window = SDL_CreateWindow(program_title, x, y, w, h, flags);
     if (!window) {
         why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -474,10 +711,13 @@ std::unique_ptr<Backend> open_window_backend(std::string& why) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, min_window_width, min_window_height);
+    set_icon(window);
+    watch_the_x_display(window);
     SDL_StartTextInput();
     std::vector<ScriptItem> script;
     if (settings.keys_set) script = parse_key_script(settings.keys);
-    return std::make_unique<WindowBackend>(window, settings.keys_set, std::move(script), settings.screen_log);
+    return std::make_unique<WindowBackend>(window, settings.keys_set, std::move(script), settings.screen_log,
+                                           std::move(place_path));
 }
 
 // The module's one entry point.

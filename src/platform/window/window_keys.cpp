@@ -76,6 +76,8 @@ WindowKey window_key_down(int32_t keycode, uint16_t mods) {
     bool ctrl = mods & KMOD_CTRL;
     if (mods & KMOD_ALT) return {};
     if (code == SDLK_PRINTSCREEN) return WindowKey{WindowKey::print_screen, {}};
+    if ((ctrl && code == SDLK_v) || ((mods & KMOD_SHIFT) && code == SDLK_INSERT))
+        return WindowKey{WindowKey::paste, {}};
     for (const KeyRow& row : key_rows) {
         if (row.code != code || (row.held == Held::ctrl && !ctrl)) continue;
         return WindowKey{WindowKey::key, Key{row.ch, row.scan}};
@@ -85,6 +87,7 @@ WindowKey window_key_down(int32_t keycode, uint16_t mods) {
     if (ctrl && code >= SDLK_a && code <= SDLK_z) {
         uint8_t ch = uint8_t(code - SDLK_a + 1);
         if (ch == ch_ctrl_c) return WindowKey{WindowKey::interrupt, {}};
+        if (ch != ch_backspace && ch != ch_tab && ch != ch_enter && ch != ch_ctrl_u) return {};
         return WindowKey{WindowKey::key, Key{ch, scan_code_of(ch)}};
     }
     return {};
@@ -97,6 +100,15 @@ std::vector<Key> window_text_keys(const std::string& utf8) {
         if (ch < 0) continue;
         keys.push_back(Key{uint8_t(ch), scan_code_of(uint8_t(ch))});
     }
+    return keys;
+}
+
+std::vector<Key> window_paste_keys(const std::string& utf8) {
+    std::string line = utf8.substr(0, utf8.find_first_of("\r\n"));
+    for (char& c : line)
+        if (c == '\t') c = ' ';
+    std::vector<Key> keys = window_text_keys(line);
+    std::erase_if(keys, [](const Key& k) { return k.ch < 0x20 || k.ch == 0x7F; });
     return keys;
 }
 

@@ -3,6 +3,8 @@
 // the picture in the window.
 #include "platform/window/window_screen.h"
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include "platform/backend/snapshot.h"
 
 namespace {
@@ -69,40 +71,112 @@ ScreenImage screen_image(const VirtualPc& pc, BlinkState blink) {
     return img;
 }
 
+namespace {
+
+// The largest size of a picture of w x h pixels, each num / den times as
+// tall as wide, inside a room: its width and its height in the picture's
+// proportions, the side that runs out of room first setting the size.
+void largest_inside(int w, int h, int num, int den, int room_w, int room_h, int& out_w, int& out_h) {
+    int64_t shown_h = int64_t(h) * num;   // the height in units of 1 / den of a pixel's width
+    int64_t shown_w = int64_t(w) * den;
+    if (int64_t(room_w) * shown_h <= int64_t(room_h) * shown_w) {
+        out_w = room_w;
+        out_h = std::max(1, int(int64_t(room_w) * shown_h / shown_w));
+    } else {
+        out_h = room_h;
+        out_w = std::max(1, int(int64_t(room_h) * shown_w / shown_h));
+    }
+}
+
+}  // namespace
+
 Placement place_screen(int w, int h, int num, int den, int win_w, int win_h) {
     Placement p;
-    if (w <= 0 || h <= 0 || win_w <= 0 || win_h <= 0) return p;
-    for (int sx = win_w / w; sx >= 1; --sx) {
-        int sy = std::max(1, (2 * sx * num + den) / (2 * den));   // sx * num / den, rounded half up
-        if (w * sx > win_w || h * sy > win_h) continue;
-        p.scale_x = sx;
-        p.scale_y = sy;
-        p.width = w * sx;
-        p.height = h * sy;
-        p.x = (win_w - p.width) / 2;
-        p.y = (win_h - p.height) / 2;
-        return p;
-    }
-    // Too small for a sharp picture: shrunk into the window in its shape.
-    int64_t shown_h = int64_t(h) * num;   // height in units of 1 / den of a pixel width
-    int64_t shown_w = int64_t(w) * den;
-    if (int64_t(win_w) * shown_h <= int64_t(win_h) * shown_w) {
-        p.width = win_w;
-        p.height = std::max(1, int(int64_t(win_w) * shown_h / shown_w));
-    } else {
-        p.height = win_h;
-        p.width = std::max(1, int(int64_t(win_h) * shown_w / shown_h));
+    if (w <= 0 || h <= 0 || num <= 0 || den <= 0 || win_w <= 0 || win_h <= 0) return p;
+    largest_inside(w, h, num, den, win_w, win_h, p.width, p.height);
+    // Where the room is a whole multiple of the screen, every pixel is the same block.
+    if (p.width % w == 0 && p.height % h == 0) {
+        p.scale_x = p.width / w;
+        p.scale_y = p.height / h;
     }
     p.x = (win_w - p.width) / 2;
     p.y = (win_h - p.height) / 2;
     return p;
 }
 
-void initial_window_size(int desktop_w, int desktop_h, int& width, int& height) {
+int first_shown_of(int pixel, int pixels, int shown) {
+    return int((int64_t(pixel) * shown + pixels - 1) / pixels);
+}
+
+void initial_window_size(int area_width, int area_height, int& width, int& height) {
     constexpr int text_w = text_cols * cell_pixels, text_h = text_rows * cell_pixels * cga_aspect_num / cga_aspect_den;
-    // Nine tenths of the desktop leave room for its panels and the frame.
-    int room_w = desktop_w * 9 / 10, room_h = desktop_h * 9 / 10;
-    int scale = std::max(1, std::min(room_w / text_w, room_h / text_h));
-    width = text_w * scale;
-    height = text_h * scale;
+    // The window's frame and title bar take some of the work area.
+    int room_w = std::max(text_w / 2, area_width - window_frame_allowance);
+    int room_h = std::max(text_h / 2, area_height - window_title_allowance);
+    int largest_w = 0, largest_h = 0;
+    largest_inside(text_w, text_h, 1, 1, room_w, room_h, largest_w, largest_h);
+    int whole = std::min(room_w / text_w, room_h / text_h);
+    // A whole scale that comes near the largest size keeps every pixel the
+    // same block; otherwise (one scale on a small laptop screen) the window
+    // takes the room there is.
+    if (whole >= 1 && int64_t(whole) * text_w * whole_scale_den >= int64_t(largest_w) * whole_scale_num) {
+        width = text_w * whole;
+        height = text_h * whole;
+        return;
+    }
+    width = largest_w;
+    height = largest_h;
+}
+
+namespace {
+
+// The icon's picture on a grid of 128, as the desktop entry draws it.
+constexpr int icon_grid = 128;
+constexpr int icon_corner = 14, icon_margin = 4, icon_stroke = 4;
+struct IconLine {
+    int x1, y1, x2, y2;
+};
+constexpr IconLine icon_lines[] = {
+    {18, 18, 110, 18}, {110, 18, 110, 110}, {110, 110, 18, 110}, {18, 110, 18, 18},   // the chart's frame
+    {18, 38, 110, 38},  {18, 38, 64, 62},    {110, 38, 64, 62},   {18, 62, 110, 62},     // a statement, a decision
+    {64, 62, 64, 110},  {76, 110, 76, 76},   {76, 76, 110, 76},   {76, 92, 110, 92},     // its arms: a loop
+    {30, 28, 74, 28},   {28, 86, 54, 86},                                                // text
+};
+constexpr uint32_t icon_opaque = 0xFF000000;
+constexpr uint32_t icon_dark = 0x1C1C1C, icon_light = 0xE0E0E0;   // the desktop entry's colours, the window's too
+
+struct IconCanvas {
+    int size;
+    std::vector<uint32_t>& px;
+    void fill(int x0, int y0, int x1, int y1, uint32_t colour) {   // in icon pixels, ends excluded
+        for (int y = std::max(0, y0); y < std::min(size, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(size, x1); ++x) px[size_t(y) * size_t(size) + size_t(x)] = colour;
+    }
+    int at(int grid) const { return grid * size / icon_grid; }
+};
+
+}  // namespace
+
+std::vector<uint32_t> window_icon_pixels(int size) {
+    std::vector<uint32_t> px(size_t(std::max(size, 0)) * size_t(std::max(size, 0)), 0);
+    if (size <= 0) return px;
+    IconCanvas c{size, px};
+    const uint32_t dark = icon_opaque | icon_dark, light = icon_opaque | icon_light;
+    // The dark square with rounded corners: each row as wide as the rounding allows.
+    int from = c.at(icon_margin), to = c.at(icon_grid - icon_margin), r = std::max(1, c.at(icon_corner));
+    for (int y = from; y < to; ++y) {
+        int dy = std::max({0, from + r - 1 - y, y - (to - r)});
+        int inset = r - int(std::sqrt(double(r) * r - double(dy) * dy));
+        c.fill(from + inset, y, to - inset, y + 1, dark);
+    }
+    int half = std::max(1, c.at(icon_stroke) / 2);
+    for (const IconLine& l : icon_lines) {
+        int steps = std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1)) * 2;
+        for (int i = 0; i <= steps; ++i) {
+            int x = c.at(l.x1) + int(std::lround(double(c.at(l.x2) - c.at(l.x1)) * i / steps));
+            int y = c.at(l.y1) + int(std::lround(double(c.at(l.y2) - c.at(l.y1)) * i / steps));
+            c.fill(x - half, y - half, x + half, y + half, light);
+        }
+    }
+    return px;
 }

@@ -25,10 +25,10 @@ struct ScreenImage {
 
 // The pixel shapes: the colour adapter's 640 x 200 (and the text screen
 // drawn in its 8 x 8 cells) has pixels twice as tall as wide; the
-// monochrome card's 720 x 348 on the same monitor about one and a half
-// times, which is what whole-number scales can keep of it.
+// monochrome card's 720 x 348 filled a 4:3 tube, 720 x 540 square pixels,
+// so its pixels are 540 / 348 = 45 / 29 times as tall as wide.
 constexpr int cga_aspect_num = 2, cga_aspect_den = 1;
-constexpr int mono_card_aspect_num = 3, mono_card_aspect_den = 2;
+constexpr int mono_card_aspect_num = 45, mono_card_aspect_den = 29;
 
 // The blink clock of the text screen: characters with the blink attribute
 // are hidden for one phase of blink_phase_ms, the cursor (an underline in
@@ -50,22 +50,39 @@ int64_t ms_to_next_blink(int64_t ms_since_start);
 // memory read out.
 ScreenImage screen_image(const VirtualPc& pc, BlinkState blink);
 
-// Where the picture goes in a window: the largest whole-number scale that
-// fits (the height scale being the width scale times the pixel shape,
-// rounded), centred with bars around it. A window too small for even one
-// window pixel per screen pixel gets the picture shrunk to fit, in its
-// proportions, and not sharp.
+// Where the picture goes in a window: as large as the window has room for
+// in the screen's true shape, centred with bars around it. Each window
+// pixel shows the screen pixel under its top left corner (nearest, never
+// a blend), so a line keeps one thickness all along; where the size is a
+// whole multiple of the screen, every pixel is the same block.
 struct Placement {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    int scale_x = 0;       // 0 when not sharp
+    int scale_x = 0;       // the whole scales; 0 when the size is no whole multiple
     int scale_y = 0;
 };
 Placement place_screen(int image_width, int image_height, int aspect_num, int aspect_den, int window_width,
                        int window_height);
 
-// A window size that shows the text screen at the largest whole-number
-// scale inside a desktop of the given size (leaving room for its panels).
-void initial_window_size(int desktop_width, int desktop_height, int& width, int& height);
+// The first of the `shown` window pixels that shows pixel `pixel` of
+// `pixels` (the window pixel i shows pixel i * pixels / shown).
+int first_shown_of(int pixel, int pixels, int shown);
+
+// What the window's frame and title bar are taken to need of the work area.
+constexpr int window_frame_allowance = 16, window_title_allowance = 40;
+// A whole scale is taken for the first window when it reaches 3/4 of the largest size.
+constexpr int whole_scale_num = 3, whole_scale_den = 4;
+
+// The size of the first window in a work area (the screen less the
+// desktop's panels): the text screen at the largest whole scale that fits
+// and comes near filling it, else as large as it fits.
+void initial_window_size(int area_width, int area_height, int& width, int& height);
+
+// The window's icon, size x size pixels of 0xAARRGGBB, row by row: the
+// desktop entry's picture (a small structure chart, light on a dark
+// rounded square, transparent around it) drawn here, so that the window
+// needs no image library and no file to show it.
+constexpr int window_icon_size = 64;
+std::vector<uint32_t> window_icon_pixels(int size);
