@@ -351,8 +351,9 @@ private:
             return true;
         case WindowKey::interrupt: interrupted_ = true; return false;
         case WindowKey::paste: return paste(SDL_GetClipboardText());
-        default: return false;
+        case WindowKey::none: return false;
         }
+        return false;
     }
 
     // The wheel moves the chart as Up and Down do, and only there, as in
