@@ -6,7 +6,7 @@ set -euo pipefail
 # the X test extension and reading the screen back.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libncurses-dev libpng-dev libcairo2-dev
-          fonts-dejavu-core poppler-utils libxml2-utils tmux
+          fonts-dejavu-core poppler-utils librsvg2-bin libxml2-utils tmux
           libsdl2-dev xvfb xauth libx11-dev libxtst-dev)
 missing=()
 for p in "${packages[@]}"; do

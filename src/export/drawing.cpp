@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "frontend/box.h"
 #include "frontend/inputtext.h"
+#include "frontend/parser.h"
+#include "frontend/text_encoding.h"
 #include "platform/host/cp437.h"
 #include "platform/pc/printer.h"
 #include "state/appstate.h"
@@ -158,6 +161,21 @@ void trace_token(Tracer& t, const Token& token) {
     }
 }
 
+// The design's title, as its own letters: the loaded text is parsed again
+// (the build has freed its tree), which for a design that was built gives
+// the same boxes.
+std::string design_title(const std::u32string& letters) {
+    std::unique_ptr<Box> root;
+    std::string title;
+    if (parse_design(root, input) && root && root->kind == box_title)
+        for (int32_t at = root->text_start; at < root->text_end && at >= 0 && size_t(at) < letters.size(); ++at) {
+            char32_t c = letters[size_t(at)];
+            append_utf8(title, c == U'\t' || c == U'\n' || c == U'\r' ? U' ' : c);
+        }
+    free_boxes(root);
+    return title;
+}
+
 }  // namespace
 
 InkArea swept_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t height,
@@ -192,6 +210,7 @@ void trace_chart(ChartDrawing& drawing) {
     red.cur_red_index = 0;
     Tracer t{drawing};
     t.letters = design_characters(input.buffer.data(), size_t(input.input_length), input.encoding);
+    drawing.title = design_title(t.letters);
     t.pen.width = options.line_width;
     t.pen.height = geometry.y_line;
     DosFile* tokens = app.token_stream.get();

@@ -39,9 +39,11 @@ struct ChartDrawing {
     int32_t height = 0;
     std::vector<InkArea> areas = {};
     std::vector<TextRun> texts = {};
+    std::string title = {};                // the design's title in UTF-8, blanks for line breaks; empty: none
 };
 
-constexpr std::array<uint8_t, 8> solid_ink = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+using Pattern8 = std::array<uint8_t, 8>;
+constexpr Pattern8 solid_ink = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The text cell: as the chart font has it at full size.
 constexpr int32_t text_cell_width = 10;

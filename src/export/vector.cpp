@@ -4,10 +4,12 @@
 // in a viewer that smooths edges; patterned areas are filled with the
 // pen's 8 x 8 pattern repeated from the chart's origin, as the bit buffer
 // anchors it. Texts are real text: each character in its cell, in a
-// monospace face scaled to the cell, so that it can be searched and copied.
+// monospace face scaled evenly to fit it whole, so that it can be searched
+// and copied. The SVG is written as text of its own (export/svg.h), with
+// the same placing of letters.
 #include "export/vector.h"
+#include "export/svg.h"
 #include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <algorithm>
@@ -47,13 +49,13 @@ using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, FontOptionsCloser>;
 
 using Pattern = std::array<uint8_t, 8>;
 
-// How chart text is drawn: the face, and its scale to the cell.
+// How chart text is drawn: the face, and where its letters sit in the cells.
 struct TextStyle {
     FontFacePtr face = {};
     FontOptionsPtr options = {};
-    double scale_x = 1;      // font matrix, in dots
+    TextFit fit = {};
+    double scale_x = 1;      // font matrix, in dots: one size in points both ways
     double scale_y = 1;
-    double baseline = 0;     // the baseline below the cell's top, in dots
 };
 
 FontOptionsPtr exact_font_options(bool smooth) {
@@ -80,10 +82,18 @@ double ink_reach(cairo_scaled_font_t* font, const char* letters, bool above) {
     return reach;
 }
 
-// The face scaled so that a character advances one cell across and the
-// letters reach from the cell's top to its bottom.
-TextStyle text_style(bool smooth) {
+// The letters that reach highest and lowest in the languages a chart is
+// written in: the marks over capitals, the tails and the underscore.
+constexpr const char* tallest_letters = "Hbdfhkl\xc3\x84\xc3\x96\xc3\x9c\xc3\x89\xc3\x85\xc3\x91\xc3\x82\xc3\x8a"
+                                        "\xc3\x88\xc3\x80\xc3\x8e\xc3\x94\xc3\x9b\xc3\x87|";
+constexpr const char* deepest_letters = "gjpqy_|\xc3\xa7\xc3\x87";
+
+// The face scaled evenly, one size in points across and down, the largest at
+// which a letter's advance fits the cell's width and the tallest letters,
+// marks and tails included, its height; each letter is centred in its cell.
+TextStyle text_style(bool smooth, const DotSize& dot) {
     TextStyle style;
+    style.fit.family = text_face_family;
     style.face.reset(cairo_toy_font_face_create(text_face_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
     style.options = exact_font_options(smooth);
     cairo_matrix_t unit, identity;
@@ -92,20 +102,91 @@ TextStyle text_style(bool smooth) {
     ScaledFontPtr font(cairo_scaled_font_create(style.face.get(), &unit, &identity, style.options.get()));
     cairo_text_extents_t m;
     cairo_scaled_font_text_extents(font.get(), "M", &m);
-    // The accents of small letters stay in the cell too; those of capitals,
-    // which no 8-dot cell has room for, are cut at its top.
-    double above = ink_reach(font.get(), "Hbdfhkl\xc3\xa9", true);
-    double below = ink_reach(font.get(), "gjpqy", false);
-    if (m.x_advance <= 0 || above + below <= 0) {
+    double advance = m.x_advance;
+    double above = ink_reach(font.get(), tallest_letters, true);
+    double below = ink_reach(font.get(), deepest_letters, false);
+    if (advance <= 0 || above + below <= 0) {
         // No face at all: cairo's own stand-in, at a plain size.
-        m.x_advance = 0.6;
-        above = 0.75;
+        advance = 0.6;
+        above = 0.95;
         below = 0.25;
     }
-    style.scale_x = text_cell_width / m.x_advance;
-    style.scale_y = text_cell_height / (above + below);
-    style.baseline = above * style.scale_y;
+    const double points_across = points_per_inch / dot.across_per_inch, points_down = points_per_inch / dot.down_per_inch;
+    const double cell_width = text_cell_width * points_across, cell_height = text_cell_height * points_down;
+    const double size = std::min(cell_width / advance, cell_height / (above + below));
+    style.fit.size = size;
+    style.fit.inset = (cell_width - size * advance) / 2 / points_across;
+    style.fit.spacing = cell_width - size * advance;
+    style.fit.advance = cell_width / size;
+    style.fit.baseline = ((cell_height - size * (above + below)) / 2 + size * above) / points_down;
+    style.scale_x = size / points_across;
+    style.scale_y = size / points_down;
     return style;
+}
+
+// The face's letters as a font of their own in which every letter advances
+// one whole cell, drawn centred in it. A document reader joins letters into
+// words by their advances: with the face's own, narrower advance it would
+// see a gap between every two letters of a run and find "E x p o r t"
+// where the chart shows "Export". The letters stay the face's outlines.
+struct CellFont {
+    ScaledFontPtr real = {};   // the face at size 1
+    double advance = 1;        // the cell's width, in ems
+    double inset = 0;          // the letter's origin from the cell's left, in ems
+};
+const cairo_user_data_key_t cell_font_key = {};
+
+CellFont* cell_font_of(cairo_scaled_font_t* scaled) {
+    return static_cast<CellFont*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaled), &cell_font_key));
+}
+
+cairo_status_t cell_font_init(cairo_scaled_font_t* scaled, cairo_t*, cairo_font_extents_t* extents) {
+    cairo_scaled_font_extents(cell_font_of(scaled)->real.get(), extents);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t cell_font_letter(cairo_scaled_font_t* scaled, unsigned long unicode, unsigned long* glyph) {
+    std::string utf8;
+    append_utf8(utf8, char32_t(unicode));
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    cairo_status_t status = cairo_scaled_font_text_to_glyphs(cell_font_of(scaled)->real.get(), 0, 0, utf8.data(),
+                                                             int(utf8.size()), &glyphs, &count, nullptr, nullptr,
+                                                             nullptr);
+    *glyph = status == CAIRO_STATUS_SUCCESS && count > 0 ? glyphs[0].index : 0;
+    cairo_glyph_free(glyphs);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t cell_font_draw(cairo_scaled_font_t* scaled, unsigned long glyph, cairo_t* cr,
+                              cairo_text_extents_t* extents) {
+    CellFont* cell = cell_font_of(scaled);
+    cairo_set_scaled_font(cr, cell->real.get());
+    cairo_glyph_t g = {glyph, cell->inset, 0};
+    cairo_glyph_path(cr, &g, 1);
+    cairo_fill(cr);
+    extents->x_advance = cell->advance;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The cell font of a style; the font keeps what it needs for as long as a
+// surface holds it (a PDF draws its letters when it is finished).
+FontFacePtr cell_font_face(const TextStyle& style) {
+    auto cell = std::make_unique<CellFont>();
+    cairo_matrix_t unit, identity;
+    cairo_matrix_init_identity(&unit);
+    cairo_matrix_init_identity(&identity);
+    cell->real.reset(cairo_scaled_font_create(style.face.get(), &unit, &identity, style.options.get()));
+    cell->advance = style.fit.advance;
+    cell->inset = style.fit.inset / style.scale_x;
+    FontFacePtr face(cairo_user_font_face_create());
+    cairo_user_font_face_set_init_func(face.get(), cell_font_init);
+    cairo_user_font_face_set_unicode_to_glyph_func(face.get(), cell_font_letter);
+    cairo_user_font_face_set_render_glyph_func(face.get(), cell_font_draw);
+    if (cairo_font_face_set_user_data(face.get(), &cell_font_key, cell.get(),
+                                      [](void* p) { delete static_cast<CellFont*>(p); }) == CAIRO_STATUS_SUCCESS)
+        cell.release();
+    return face;
 }
 
 void add_area(cairo_t* cr, const InkArea& a) {
@@ -150,9 +231,12 @@ void add_pixel_text(cairo_t* cr, const ChartDrawing& d) {
 // The pen's pattern as a source: an 8 x 8 tile of ink squares, repeated.
 PatternPtr pattern_source(const Pattern& pattern) {
     cairo_rectangle_t tile = {0, 0, 8, 8};
-    SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &tile));
+    // Black ink on nothing, not an alpha mask: some writers take a mask
+    // without colour for white.
+    SurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &tile));
     ContextPtr cr(cairo_create(recording.get()));
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t c = 0; c < 8; ++c)
             if (pattern[size_t(row)] & (0x80 >> c)) cairo_rectangle(cr.get(), c, row, 1, 1);
@@ -208,7 +292,7 @@ void draw_areas(cairo_t* cr, const ChartDrawing& d, bool pixel_font) {
     }
 }
 
-void draw_run(cairo_t* cr, cairo_scaled_font_t* font, const TextStyle& style, const TextRun& run) {
+void draw_run(cairo_t* cr, cairo_scaled_font_t* font, double inset, const TextStyle& style, const TextRun& run) {
     std::string utf8;
     std::vector<int32_t> cells;   // the cell of each character drawn
     for (size_t i = 0; i < run.text.size(); ++i) {
@@ -218,7 +302,7 @@ void draw_run(cairo_t* cr, cairo_scaled_font_t* font, const TextStyle& style, co
         cells.push_back(left);
     }
     if (cells.empty()) return;
-    double baseline = run.v - text_cell_ascent + style.baseline;
+    double baseline = run.v - text_cell_ascent + style.fit.baseline;
     cairo_glyph_t* glyphs = nullptr;
     int glyph_count = 0;
     cairo_text_cluster_t* clusters = nullptr;
@@ -232,44 +316,56 @@ void draw_run(cairo_t* cr, cairo_scaled_font_t* font, const TextStyle& style, co
     for (int c = 0; c < cluster_count && size_t(c) < cells.size(); ++c) {
         double origin = g < glyph_count ? glyphs[g].x : 0;
         for (int k = 0; k < clusters[c].num_glyphs && g < glyph_count; ++k, ++g)
-            glyphs[g].x = cells[size_t(c)] + (glyphs[g].x - origin);
+            glyphs[g].x = cells[size_t(c)] + inset + (glyphs[g].x - origin);
     }
-    // Nothing of a letter leaves its run's cells: no ink where the chart font has none to give.
-    cairo_save(cr);
-    cairo_rectangle(cr, cells.front(), run.v - text_cell_ascent, cells.back() + text_cell_width - cells.front(),
-                    text_cell_height);
-    cairo_clip(cr);
+    // Nothing is clipped: every letter is drawn whole, marks and tails included.
     cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs, glyph_count, clusters, cluster_count, flags);
-    cairo_restore(cr);
     cairo_glyph_free(glyphs);
     cairo_text_cluster_free(clusters);
 }
 
-void draw_texts(cairo_t* cr, const ChartDrawing& d, const TextStyle& style) {
-    cairo_set_font_face(cr, style.face.get());
+// Texts for a reader to search are drawn in the cell font, those of a
+// picture in the face itself, each letter at the same place.
+void draw_texts(cairo_t* cr, const ChartDrawing& d, const TextStyle& style, bool searchable) {
+    FontFacePtr cell_face = searchable ? cell_font_face(style) : nullptr;
+    cairo_set_font_face(cr, searchable ? cell_face.get() : style.face.get());
     cairo_matrix_t m;
     cairo_matrix_init_scale(&m, style.scale_x, style.scale_y);
     cairo_set_font_matrix(cr, &m);
     cairo_set_font_options(cr, style.options.get());
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-    for (const TextRun& run : d.texts) draw_run(cr, font, style, run);
+    const double inset = searchable ? 0 : style.fit.inset;
+    for (const TextRun& run : d.texts) draw_run(cr, font, inset, style, run);
 }
 
 // The whole chart onto a context whose user space is chart dots.
-void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth) {
+void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth, bool searchable = false) {
     cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     draw_areas(cr, d, pixel_font);
     if (pixel_font) return;
-    TextStyle style = text_style(smooth);
-    draw_texts(cr, d, style);
+    TextStyle style = text_style(smooth, chart_dot_size());
+    draw_texts(cr, d, style, searchable);
 }
 
 std::string cairo_failure(cairo_status_t status) { return cairo_status_to_string(status); }
 
-// A document surface (SVG or PDF) drawn and written whole.
-int16_t export_document(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
-                        std::string& failure) {
+// The SVG, written whole.
+int16_t export_svg(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
+                   std::string& failure) {
+    DotSize dot = chart_dot_size();
+    std::string svg = svg_document(d, dot, text_style(true, dot).fit, request.pixel_font, request.title);
+    WholeFile file;
+    if (!whole_file_open(file, path) || !whole_file_write(file, svg.data(), svg.size()) || !whole_file_commit(file)) {
+        failure = whole_file_failure(file);
+        return 0;
+    }
+    return 1;
+}
+
+// The PDF surface drawn and written whole.
+int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
+                   std::string& failure) {
     DotSize dot = chart_dot_size();
     double inches_across = d.width / dot.across_per_inch, inches_down = d.height / dot.down_per_inch;
     WholeFile file;
@@ -277,23 +373,14 @@ int16_t export_document(const ChartDrawing& d, const std::string& path, const Ex
         failure = whole_file_failure(file);
         return 0;
     }
-    SurfacePtr surface;
-    double unit = 1;   // surface units per inch
-    if (request.format == ExportFormat::pdf) {
-        unit = points_per_inch;
-        surface.reset(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, inches_across * unit,
-                                                          inches_down * unit));
-        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, request.title.c_str());
-        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
-                                       (std::string("Tessary ") + tessary_version).c_str());
-    } else {
-        // The document's unit is the inch, so its size is named in inches.
-        surface.reset(cairo_svg_surface_create_for_stream(write_to_whole_file, &file, inches_across, inches_down));
-        cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_IN);
-    }
+    SurfacePtr surface(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, inches_across * points_per_inch,
+                                                           inches_down * points_per_inch));
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, request.title.c_str());
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
+                                   (std::string("Tessary ") + tessary_version).c_str());
     ContextPtr cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), unit / dot.across_per_inch, unit / dot.down_per_inch);
-    draw_chart(cr.get(), d, request.pixel_font, true);
+    cairo_scale(cr.get(), points_per_inch / dot.across_per_inch, points_per_inch / dot.down_per_inch);
+    draw_chart(cr.get(), d, request.pixel_font, true, true);
     cairo_status_t drawn = cairo_status(cr.get());
     cr.reset();
     cairo_surface_finish(surface.get());
@@ -379,8 +466,12 @@ int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, con
         failure = "the chart is empty";
         return 0;
     }
-    int16_t done = request.format == ExportFormat::png ? export_picture(drawing, path, request, failure)
-                                                         : export_document(drawing, path, request, failure);
+    int16_t done = 0;
+    switch (request.format) {
+    case ExportFormat::svg: done = export_svg(drawing, path, request, failure); break;
+    case ExportFormat::pdf: done = export_pdf(drawing, path, request, failure); break;
+    case ExportFormat::png: done = export_picture(drawing, path, request, failure); break;
+    }
     release_faces();
     return done;
 }

@@ -109,7 +109,8 @@ int qx_export(const std::vector<std::string>& args) {
     if (!build_chart()) return 1;
     ChartDrawing drawing;
     trace_chart(drawing);
-    request.title = design;
+    // The document is named by the chart's title, else by the design's file name.
+    request.title = drawing.title.empty() ? design.substr(design.find_last_of('/') + 1) : drawing.title;
     std::string failure;
     if (!exporter->export_drawing(drawing, out, request, failure)) {
         std::fprintf(stderr, "qxtool export: cannot write %s: %s\n", out.c_str(), failure.c_str());
