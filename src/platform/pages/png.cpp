@@ -237,11 +237,13 @@ bool write_png_grey_bands(const std::string& path, const PngBands& picture, std:
         png_set_write_fn(png, &out, write_to_whole_file, flush_nothing);
         written = write_png_rows(png, info, picture, band.data());
     }
+    // Asked before the structures go: destroying them clears the pointers.
+    const bool made = png && info;
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (written && whole_file_commit(out.file)) return true;
     if (out.file.error) failure = whole_file_failure(out.file);
     else if (!out.complaint.empty()) failure = out.complaint;
-    else if (!png || !info) failure = "out of memory";
+    else if (!made) failure = "out of memory";
     else failure = "the picture could not be made";
     whole_file_abandon(out.file);
     return false;
