@@ -91,18 +91,24 @@ constexpr const char* deepest_letters = "gjpqy_|\xc3\xa7\xc3\x87";
 // The face scaled evenly, one size in points across and down, the largest at
 // which a letter's advance fits the cell's width and the tallest letters,
 // marks and tails included, its height; each letter is centred in its cell.
-TextStyle text_style(bool smooth, const DotSize& dot) {
+TextStyle text_style(bool smooth, const DotSize& dot, const std::string& family) {
     TextStyle style;
-    style.fit.family = text_face_family;
-    style.face.reset(cairo_toy_font_face_create(text_face_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
+    style.fit.family = family.empty() ? text_face_family : family;
+    style.face.reset(
+        cairo_toy_font_face_create(style.fit.family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
     style.options = exact_font_options(smooth);
     cairo_matrix_t unit, identity;
     cairo_matrix_init_identity(&unit);
     cairo_matrix_init_identity(&identity);
     ScaledFontPtr font(cairo_scaled_font_create(style.face.get(), &unit, &identity, style.options.get()));
-    cairo_text_extents_t m;
-    cairo_scaled_font_text_extents(font.get(), "M", &m);
-    double advance = m.x_advance;
+    // The widest of the wide letters: a face of letters of many widths
+    // fits them all, each centred in its cell.
+    double advance = 0;
+    for (const char* wide : {"M", "W", "m", "w", "@"}) {
+        cairo_text_extents_t m;
+        cairo_scaled_font_text_extents(font.get(), wide, &m);
+        advance = std::max(advance, m.x_advance);
+    }
     double above = ink_reach(font.get(), tallest_letters, true);
     double below = ink_reach(font.get(), deepest_letters, false);
     if (advance <= 0 || above + below <= 0) {
@@ -340,11 +346,12 @@ void draw_texts(cairo_t* cr, const ChartDrawing& d, const TextStyle& style, bool
 }
 
 // The whole chart onto a context whose user space is chart dots.
-void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth, bool searchable = false) {
+void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth, const std::string& family,
+                bool searchable = false) {
     cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     draw_areas(cr, d, pixel_font);
     if (pixel_font) return;
-    TextStyle style = text_style(smooth, chart_dot_size());
+    TextStyle style = text_style(smooth, chart_dot_size(), family);
     draw_texts(cr, d, style, searchable);
 }
 
@@ -354,7 +361,7 @@ std::string cairo_failure(cairo_status_t status) { return cairo_status_to_string
 int16_t export_svg(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
                    std::string& failure) {
     DotSize dot = chart_dot_size();
-    std::string svg = svg_document(d, dot, text_style(true, dot).fit, request.pixel_font, request.title);
+    std::string svg = svg_document(d, dot, text_style(true, dot, request.font_family).fit, request.pixel_font, request.title);
     WholeFile file;
     if (!whole_file_open(file, path) || !whole_file_write(file, svg.data(), svg.size()) || !whole_file_commit(file)) {
         failure = whole_file_failure(file);
@@ -380,7 +387,7 @@ int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportR
                                    (std::string("Tessary ") + tessary_version).c_str());
     ContextPtr cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), points_per_inch / dot.across_per_inch, points_per_inch / dot.down_per_inch);
-    draw_chart(cr.get(), d, request.pixel_font, true, true);
+    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, true);
     cairo_status_t drawn = cairo_status(cr.get());
     cr.reset();
     cairo_surface_finish(surface.get());
@@ -409,7 +416,7 @@ bool draw_band(const ChartDrawing& d, const ExportRequest& request, double per_d
     ContextPtr cr(cairo_create(surface.get()));
     cairo_translate(cr.get(), 0, -first_row);
     cairo_scale(cr.get(), per_dot_x, per_dot_y);
-    draw_chart(cr.get(), d, request.pixel_font, true);
+    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     cr.reset();
     cairo_surface_flush(surface.get());
@@ -452,6 +459,25 @@ void release_faces() {
     FcFini();
 }
 
+// Whether fontconfig has a face of the family: its best match for the name
+// is of that family (it would otherwise give a stand-in of another).
+bool font_family_known(const std::string& family) {
+    FcPattern* asked = FcNameParse(reinterpret_cast<const FcChar8*>(""));
+    if (!asked) return false;
+    FcPatternAddString(asked, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, asked, FcMatchPattern);
+    FcDefaultSubstitute(asked);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, asked, &result);
+    bool known = false;
+    FcChar8* name = nullptr;
+    for (int k = 0; found && FcPatternGetString(found, FC_FAMILY, k, &name) == FcResultMatch; ++k)
+        known = known || FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0;
+    if (found) FcPatternDestroy(found);
+    FcPatternDestroy(asked);
+    return known;
+}
+
 }  // namespace
 
 DotSize chart_dot_size() {
@@ -465,6 +491,15 @@ int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, con
     if (drawing.width <= 0 || drawing.height <= 0) {
         failure = "the chart is empty";
         return 0;
+    }
+    if (request.document_style) {
+        failure = "--style document: this build draws only --style print";
+        return -1;
+    }
+    if (!request.font_family.empty() && !request.pixel_font && !font_family_known(request.font_family)) {
+        failure = "--font " + request.font_family + ": no such font family here; any family fc-list names";
+        release_faces();
+        return -1;
     }
     int16_t done = 0;
     switch (request.format) {
@@ -482,7 +517,7 @@ bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, drawing.width, drawing.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
     ContextPtr cr(cairo_create(surface.get()));
-    draw_chart(cr.get(), drawing, pixel_font, false);
+    draw_chart(cr.get(), drawing, pixel_font, false, "");
     cr.reset();
     cairo_surface_flush(surface.get());
     const uint8_t* alpha = cairo_image_surface_get_data(surface.get());

@@ -1,5 +1,5 @@
-// qxtool export FILE OUT [--dpi N] [--pixel-font]: the chart as vector
-// graphics at its true size, for documents. The format is OUT's extension:
+// qxtool export FILE OUT [--dpi N] [--pixel-font] [knobs]: the chart as
+// vector graphics at its true size, for documents. The format is OUT's extension:
 // .svg, .pdf or .png. The chart is built as batch mode builds it, and OUT is
 // written whole or not at all.
 #include <cerrno>
@@ -13,11 +13,13 @@
 #include "export/vector.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
+#include "tools/knobs.h"
 #include "tools/qxtool.h"
 
 namespace {
 
-constexpr const char* usage_line = "usage: qxtool export FILE OUT [--dpi N] [--pixel-font], OUT ending in .svg, .pdf or .png";
+const std::string usage_line = std::string("usage: qxtool export FILE OUT [--dpi N] [--pixel-font] ") +
+                               chart_knobs_usage + " " + export_knobs_usage + ", OUT ending in .svg, .pdf or .png";
 
 struct ExportFormatName {
     const char* extension;
@@ -57,8 +59,14 @@ bool parse_dpi(const std::string& text, int32_t& dpi) {
     return true;
 }
 
+// A knob's value that cannot be used: its one line alone.
+int refused(const std::string& why) {
+    std::fprintf(stderr, "qxtool export: %s\n", terminal_safe(why).c_str());
+    return 2;
+}
+
 int wrong_use(const char* why) {
-    std::fprintf(stderr, "qxtool export: %s\n%s\n", why, usage_line);
+    std::fprintf(stderr, "qxtool export: %s\n%s\n", why, usage_line.c_str());
     return 2;
 }
 
@@ -68,17 +76,20 @@ int qx_export(const std::vector<std::string>& args) {
     std::vector<std::string> names;
     ExportRequest request;
     bool dpi_given = false;
+    ChartKnobs knobs;
+    std::string knob_trouble;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        int knob = read_knob(args, i, true, knobs, knob_trouble);
+        if (knob < 0) return refused(knob_trouble);
+        if (knob > 0) continue;
         if (a == "--pixel-font") {
             request.pixel_font = true;
         } else if (a == "--dpi") {
             if (i + 1 >= args.size()) return wrong_use("--dpi needs a number");
-            if (!parse_dpi(args[++i], request.png_dpi)) {
-                std::string why = "--dpi takes a whole number from " + std::to_string(lowest_png_dpi) + " to " +
-                                  std::to_string(highest_png_dpi);
-                return wrong_use(why.c_str());
-            }
+            if (!parse_dpi(args[++i], request.png_dpi))
+                return refused("--dpi " + args[i] + ": takes a whole number from " + std::to_string(lowest_png_dpi) +
+                               " to " + std::to_string(highest_png_dpi));
             dpi_given = true;
         } else if (a.size() > 1 && a[0] == '-' && a.compare(0, 2, "--") == 0) {
             std::string why = "unknown option " + a;
@@ -105,14 +116,20 @@ int qx_export(const std::vector<std::string>& args) {
         return 1;
     }
     qxtool_setup();
+    if (!apply_knobs(knobs, knob_trouble)) return refused(knob_trouble);
+    request.font_family = knobs.font;
+    request.document_style = knobs.style == ChartStyle::document;
     app.input_name = design;
     if (!build_chart()) return 1;
+    if (!chart_size_kept(knobs, knob_trouble)) return refused(knob_trouble);
     ChartDrawing drawing;
     trace_chart(drawing);
     // The document is named by the chart's title, else by the design's file name.
     request.title = drawing.title.empty() ? design.substr(design.find_last_of('/') + 1) : drawing.title;
     std::string failure;
-    if (!exporter->export_drawing(drawing, out, request, failure)) {
+    int16_t done = exporter->export_drawing(drawing, out, request, failure);
+    if (done < 0) return refused(failure);
+    if (!done) {
         std::fprintf(stderr, "qxtool export: cannot write %s: %s\n", out.c_str(), failure.c_str());
         return 1;
     }

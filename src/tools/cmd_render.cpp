@@ -15,6 +15,7 @@
 #include "tokens/bbuff.h"
 #include "tokens/ratios.h"
 #include "tokens/reduce.h"
+#include "tools/knobs.h"
 #include "tools/qxtool.h"
 
 namespace {
@@ -75,6 +76,11 @@ void render_whole_chart(Picture& pic) {
             render_piece(pic, left, top, std::min(piece_w, pic.width - left), std::min(piece_h, pic.height - top));
 }
 
+int refused(const std::string& why) {
+    std::fprintf(stderr, "qxtool render: %s\n", terminal_safe(why).c_str());
+    return 2;
+}
+
 int32_t extent_at(int32_t full_size, double ratio) {
     return std::max<int32_t>(1, int32_t(std::ceil(double(full_size) / ratio)));
 }
@@ -99,13 +105,28 @@ int qx_ratios(const std::vector<std::string>& args) {
     return 0;
 }
 
-int qx_render(const std::vector<std::string>& args) {
+int qx_render(const std::vector<std::string>& all_args) {
+    // The knobs first, wherever they stand; what is left is FILE OUT [RATIO].
+    std::vector<std::string> args = {all_args[0]};
+    ChartKnobs knobs;
+    std::string why;
+    for (size_t i = 1; i < all_args.size(); ++i) {
+        int knob = read_knob(all_args, i, false, knobs, why);
+        if (knob < 0) return refused(why);
+        if (knob == 0) args.push_back(all_args[i]);
+    }
     double ratio = 1.0;
     if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && !parse_ratio(args[3], ratio))) {
-        std::fprintf(stderr, "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1\n");
+        if (args.size() != 4) std::fprintf(stderr, "qxtool render: %s arguments\n", args.size() < 3 ? "missing" : "too many");
+        std::fprintf(stderr, "usage: qxtool render FILE OUT.png [RATIO] %s, RATIO a number of at least 1\n",
+                     chart_knobs_usage);
         return 2;
     }
-    if (!build_for(args[1])) return 1;
+    qxtool_setup();
+    if (!apply_knobs(knobs, why)) return refused(why);
+    app.input_name = args[1];
+    if (!build_chart()) return 1;
+    if (!chart_size_kept(knobs, why)) return refused(why);
     build_ratio_table();
     // Index 0 is full size; any other ratio takes the place of a reduced view.
     red.cur_red_index = 0;

@@ -35,9 +35,9 @@ constexpr Subcommand subcommands[] = {
     {"listtext", "listtext FILE", 1, 1, qx_listing},
     {"dumptext", "dumptext FILE", 1, 1, qx_listing},
     {"ratios", "ratios FILE", 1, 1, qx_ratios},
-    {"render", "render FILE OUT.png [RATIO]", 2, 3, qx_render},
+    {"render", "render FILE OUT.png [RATIO]", 2, 12, qx_render},
     {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, qx_prn2png},
-    {"export", "export FILE OUT [--dpi N] [--pixel-font]", 2, 5, qx_export},
+    {"export", "export FILE OUT [--dpi N] [--pixel-font]", 2, 20, qx_export},
 };
 
 void list_subcommands(std::FILE* to) {

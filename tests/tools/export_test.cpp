@@ -343,7 +343,6 @@ TEST(QxtoolExport, WrongUseIsStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"export", "design.qx"},
         {"export", "design.qx", "chart.svg", "--dpi", "300"},
-        {"export", "design.qx", "chart.png", "--dpi", "none"},
         {"export", "design.qx", "chart.png", "--dpi"},
         {"export", "design.qx", "chart.png", "--colour"},
     };
