@@ -120,6 +120,17 @@ std::string ink_group(const ChartDrawing& drawing, const DotSize& dot, bool pixe
     return out;
 }
 
+// The thin lines, in points, so that their width is the same across and down.
+std::string document_group(const ChartDrawing& drawing, const DotSize& dot) {
+    const double across = points_per_inch / dot.across_per_inch, down = points_per_inch / dot.down_per_inch;
+    std::string d;
+    for (const Polyline& line : document_lines(drawing))
+        for (size_t i = 0; i < line.size(); ++i)
+            d += (i ? 'L' : 'M') + points(line[i].x * across) + ' ' + points(line[i].y * down);
+    return "<path fill=\"none\" stroke=\"#000\" stroke-width=\"" + points(document_line_points) +
+           "\" stroke-linecap=\"square\" d=\"" + d + "\"/>\n";
+}
+
 std::string text_element(const TextRun& run, const DotSize& dot, const TextFit& fit) {
     std::u32string letters;
     std::string xs;
@@ -166,7 +177,7 @@ std::string xml_text(const std::u32string& letters) {
 }
 
 std::string svg_document(const ChartDrawing& drawing, const DotSize& dot, const TextFit& fit, bool pixel_font,
-                         const std::string& title) {
+                         bool document, const std::string& title) {
     double inches_across = drawing.width / dot.across_per_inch, inches_down = drawing.height / dot.down_per_inch;
     std::u32string title_letters;
     for (size_t at = 0; at < title.size();) {
@@ -180,7 +191,7 @@ std::string svg_document(const ChartDrawing& drawing, const DotSize& dot, const 
            "in\" height=\"" + number(inches_down, 6) + "in\" viewBox=\"0 0 " +
            points(inches_across * points_per_inch) + ' ' + points(inches_down * points_per_inch) + "\">\n";
     out += "<title>" + xml_text(title_letters) + "</title>\n";
-    out += ink_group(drawing, dot, pixel_font);
+    out += document ? document_group(drawing, dot) : ink_group(drawing, dot, pixel_font);
     if (!pixel_font) out += text_group(drawing, dot, fit);
     out += "</svg>\n";
     return out;

@@ -20,8 +20,9 @@ struct TextFit {
 };
 
 // The whole document; title goes into its <title>.
+// document: the document style's thin lines (drawing.h) instead of the pen's ink.
 std::string svg_document(const ChartDrawing& drawing, const DotSize& dot, const TextFit& fit, bool pixel_font,
-                         const std::string& title);
+                         bool document, const std::string& title);
 
 // Text made fit for XML: the five markup characters as entities, and the
 // characters XML cannot carry (controls, non-characters) as U+FFFD.

@@ -346,10 +346,32 @@ void draw_texts(cairo_t* cr, const ChartDrawing& d, const TextStyle& style, bool
 }
 
 // The whole chart onto a context whose user space is chart dots.
+// The document style's thin lines, the same width across and down: the
+// path is laid in chart dots and stroked in a space of points (a path, once
+// laid, stays where it is whatever the scale).
+void draw_document_lines(cairo_t* cr, const ChartDrawing& d) {
+    const DotSize dot = chart_dot_size();
+    cairo_new_path(cr);
+    for (const Polyline& line : document_lines(d)) {
+        if (line.empty()) continue;
+        cairo_move_to(cr, line[0].x, line[0].y);
+        for (size_t i = 1; i < line.size(); ++i) cairo_line_to(cr, line[i].x, line[i].y);
+    }
+    cairo_save(cr);
+    cairo_scale(cr, dot.across_per_inch / points_per_inch, dot.down_per_inch / points_per_inch);
+    cairo_set_line_width(cr, document_line_points);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth, const std::string& family,
-                bool searchable = false) {
+                bool searchable = false, bool document = false) {
     cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    draw_areas(cr, d, pixel_font);
+    if (document) draw_document_lines(cr, d);
+    else draw_areas(cr, d, pixel_font);
     if (pixel_font) return;
     TextStyle style = text_style(smooth, chart_dot_size(), family);
     draw_texts(cr, d, style, searchable);
@@ -361,7 +383,8 @@ std::string cairo_failure(cairo_status_t status) { return cairo_status_to_string
 int16_t export_svg(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
                    std::string& failure) {
     DotSize dot = chart_dot_size();
-    std::string svg = svg_document(d, dot, text_style(true, dot, request.font_family).fit, request.pixel_font, request.title);
+    std::string svg = svg_document(d, dot, text_style(true, dot, request.font_family).fit, request.pixel_font,
+                                   request.document_style, request.title);
     WholeFile file;
     if (!whole_file_open(file, path) || !whole_file_write(file, svg.data(), svg.size()) || !whole_file_commit(file)) {
         failure = whole_file_failure(file);
@@ -387,7 +410,7 @@ int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportR
                                    (std::string("Tessary ") + tessary_version).c_str());
     ContextPtr cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), points_per_inch / dot.across_per_inch, points_per_inch / dot.down_per_inch);
-    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, true);
+    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, true, request.document_style);
     cairo_status_t drawn = cairo_status(cr.get());
     cr.reset();
     cairo_surface_finish(surface.get());
@@ -416,7 +439,7 @@ bool draw_band(const ChartDrawing& d, const ExportRequest& request, double per_d
     ContextPtr cr(cairo_create(surface.get()));
     cairo_translate(cr.get(), 0, -first_row);
     cairo_scale(cr.get(), per_dot_x, per_dot_y);
-    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family);
+    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, false, request.document_style);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     cr.reset();
     cairo_surface_flush(surface.get());
@@ -491,10 +514,6 @@ int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, con
     if (drawing.width <= 0 || drawing.height <= 0) {
         failure = "the chart is empty";
         return 0;
-    }
-    if (request.document_style) {
-        failure = "--style document: this build draws only --style print";
-        return -1;
     }
     if (!request.font_family.empty() && !request.pixel_font && !font_family_known(request.font_family)) {
         failure = "--font " + request.font_family + ": no such font family here; any family fc-list names";

@@ -113,11 +113,12 @@ TEST(QxtoolSvg, RendersAsThePdfDoesFramesAndLettersAlike) {
         int16_t line_width;
         int16_t sideways;
     };
+    for (const char* style : {"print", "document"})
     for (Shape s : {Shape{1, 0}, Shape{3, 0}, Shape{2, 1}}) {
-        SCOPED_TRACE("line width " + std::to_string(s.line_width) + (s.sideways ? " sideways" : ""));
+        SCOPED_TRACE(std::string(style) + ", line width " + std::to_string(s.line_width) + (s.sideways ? " sideways" : ""));
         std::string dir = chart_dir(s.line_width, s.sideways);
-        ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.svg"}).status, 0);
-        ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.pdf"}).status, 0);
+        ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.svg", "--style", style}).status, 0);
+        ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.pdf", "--style", style}).status, 0);
         Bitmap svg, pdf;
         // A whole number of pixels to a dot both ways, so that neither
         // renderer has to smooth a pattern of single dots into grey.
@@ -228,6 +229,37 @@ TEST(QxtoolSvg, TextsAreTextInTheDesignsOrderUnderTheChartsTitle) {
         if (found != std::string::npos) at = found;
     }
     EXPECT_NE(texts.find("done & dusted <ok>"), std::string::npos) << texts;
+}
+
+// The document style: thin lines the same width across and down, no
+// patterns, a call's box with a bar inside each side; the texts as before.
+TEST(QxtoolSvg, TheDocumentStyleDrawsThinLinesAndNoPatterns) {
+    if (!have(pdftoppm)) GTEST_SKIP() << "needs pdftoppm";
+    std::string dir = chart_dir(2, 0);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.svg", "--style", "document"}).status, 0);
+    std::string svg = read_file(dir + "/chart.svg");
+    EXPECT_EQ(svg.find("<pattern"), std::string::npos);
+    EXPECT_NE(svg.find("stroke-width=\"0.6\""), std::string::npos);
+    EXPECT_NE(svg.find(">a_call</text>"), std::string::npos);
+
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "print.pdf"}).status, 0);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "document.pdf", "--style", "document"}).status, 0);
+    Bitmap print, document;
+    ASSERT_TRUE(rasterise_pdf(dir, "print.pdf", 360, print));
+    ASSERT_TRUE(rasterise_pdf(dir, "document.pdf", 360, document));
+    // The chart's left side, halfway down: two dots (6 pixels) printed,
+    // 0.6 point (3 pixels) in a document.
+    auto thickness = [](const Bitmap& b, int y) {
+        int x = 0;
+        while (x < b.width && !b.pixel(x, y)) ++x;
+        int from = x;
+        while (x < b.width && b.pixel(x, y)) ++x;
+        return x - from;
+    };
+    EXPECT_EQ(thickness(print, print.height / 2), 6);
+    EXPECT_NEAR(thickness(document, document.height / 2), 3, 1);
+    // Far less ink: the hatched frames are gone.
+    EXPECT_LT(document.dark_count() * 2, print.dark_count());
 }
 
 }  // namespace
