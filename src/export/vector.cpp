@@ -13,6 +13,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -393,6 +394,15 @@ int16_t export_svg(const ChartDrawing& d, const std::string& path, const ExportR
     return 1;
 }
 
+// A time as the PDF metadata takes it: ISO 8601, in UTC.
+std::string pdf_date(int64_t seconds) {
+    time_t t = time_t(seconds);
+    struct tm utc = {};
+    char text[32] = "1970-01-01T00:00:00Z";
+    if (gmtime_r(&t, &utc)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 // The PDF surface drawn and written whole.
 int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
                    std::string& failure) {
@@ -408,6 +418,10 @@ int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportR
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, request.title.c_str());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
                                    (std::string("Tessary ") + tessary_version).c_str());
+    // A date of the caller's, never the clock's: two exports of one design are the same bytes.
+    const std::string created = pdf_date(request.created);
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, created.c_str());
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, created.c_str());
     ContextPtr cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), points_per_inch / dot.across_per_inch, points_per_inch / dot.down_per_inch);
     draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, true, request.document_style);

@@ -19,6 +19,7 @@ struct ExportRequest {
     std::string title = {};          // the document's title (the chart's, else the design's name)
     std::string font_family = {};    // a fontconfig family for the texts; empty: the chart's own face
     bool document_style = false;     // thin lines and a textbook's symbols, not the printer's look
+    int64_t created = 0;             // a PDF's creation date, seconds since 1970 (UTC)
 };
 
 constexpr int32_t default_png_dpi = 300;

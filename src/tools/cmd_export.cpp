@@ -2,6 +2,7 @@
 // vector graphics at its true size, for documents. The format is OUT's extension:
 // .svg, .pdf or .png. The chart is built as batch mode builds it, and OUT is
 // written whole or not at all.
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,28 @@ bool parse_dpi(const std::string& text, int32_t& dpi) {
     long n = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || end == text.c_str() || *end != '\0' || n < lowest_png_dpi || n > highest_png_dpi) return false;
     dpi = int32_t(n);
+    return true;
+}
+
+// The document's date: SOURCE_DATE_EPOCH when it is set, as a build that
+// must be reproducible sets it; else the design's own time, so that the same
+// design gives the same bytes. false, with the reason, for a setting that
+// is not a whole number of seconds.
+bool creation_time(const std::string& design, int64_t& seconds, std::string& why) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch && *epoch) {
+        errno = 0;
+        char* end = nullptr;
+        long long n = std::strtoll(epoch, &end, 10);
+        if (errno != 0 || *end != '\0' || n < 0 || epoch[0] < '0' || epoch[0] > '9') {
+            why = std::string("SOURCE_DATE_EPOCH ") + epoch + ": takes a whole number of seconds since 1970";
+            return false;
+        }
+        seconds = n;
+        return true;
+    }
+    struct stat st = {};
+    seconds = ::stat(design.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
     return true;
 }
 
@@ -115,6 +138,7 @@ int qx_export(const std::vector<std::string>& args) {
         std::fprintf(stderr, "qxtool export: %s\n", terminal_safe(why).c_str());
         return 1;
     }
+    if (!creation_time(design, request.created, knob_trouble)) return refused(knob_trouble);
     qxtool_setup();
     if (!apply_knobs(knobs, knob_trouble)) return refused(knob_trouble);
     request.font_family = knobs.font;

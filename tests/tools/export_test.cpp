@@ -4,6 +4,7 @@
 // file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -354,6 +355,42 @@ TEST(QxtoolExport, WrongUseIsStatusTwo) {
         EXPECT_FALSE(file_exists(dir + "/chart.svg"));
         EXPECT_FALSE(file_exists(dir + "/chart.png"));
     }
+}
+
+std::string pdf_info(const std::string& dir, const std::string& pdf, const std::string& field) {
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"-isodates", pdf});
+    size_t at = info.out.find(field + ":");
+    if (at == std::string::npos) return "";
+    size_t from = info.out.find_first_not_of(' ', at + field.size() + 1);
+    return info.out.substr(from, info.out.find('\n', from) - from);
+}
+
+// The document's title is the chart's, else the design's file name without its folder.
+TEST(QxtoolExport, PdfTitleIsTheChartsTitleElseTheFileName) {
+    std::string dir = chart_dir(2, 0);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.pdf"}).status, 0);
+    EXPECT_EQ(pdf_info(dir, "chart.pdf", "Title"), "Export check");
+    ASSERT_TRUE(write_file(dir + "/untitled.qx", "\"just one box\"\n"));
+    ASSERT_EQ(run_qxtool(dir, {"export", dir + "/untitled.qx", "chart.pdf"}).status, 0);
+    EXPECT_EQ(pdf_info(dir, "chart.pdf", "Title"), "untitled.qx");
+}
+
+// The same design gives the same bytes, at any time; SOURCE_DATE_EPOCH sets the date.
+TEST(QxtoolExport, PdfBytesAreReproducible) {
+    std::string dir = chart_dir(2, 0);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "one.pdf"}).status, 0);
+    sleep(1);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "two.pdf"}).status, 0);
+    EXPECT_EQ(read_file(dir + "/one.pdf"), read_file(dir + "/two.pdf"));
+    const std::vector<std::pair<std::string, std::string>> epoch = {{"SOURCE_DATE_EPOCH", "1700000000"}};
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "dated.pdf"}, epoch).status, 0);
+    EXPECT_EQ(pdf_info(dir, "dated.pdf", "CreationDate"), "2023-11-14T22:13:20Z");
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "dated2.pdf"}, epoch).status, 0);
+    EXPECT_EQ(read_file(dir + "/dated.pdf"), read_file(dir + "/dated2.pdf"));
+    RunResult bad = run_qxtool(dir, {"export", "design.qx", "bad.pdf"}, {{"SOURCE_DATE_EPOCH", "yesterday"}});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH yesterday"), std::string::npos) << bad.err;
+    EXPECT_FALSE(file_exists(dir + "/bad.pdf"));
 }
 
 }  // namespace
