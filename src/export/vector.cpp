@@ -8,6 +8,7 @@
 // and copied. The SVG is written as text of its own (export/svg.h), with
 // the same placing of letters.
 #include "export/vector.h"
+#include "export/pages.h"
 #include "export/svg.h"
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -403,6 +404,46 @@ std::string pdf_date(int64_t seconds) {
     return text;
 }
 
+// The room a page's heading takes above the chart, in points, and its type's size.
+constexpr double heading_room = 14;
+constexpr double heading_size = 7;
+
+// "Chart title, page 2 of 5", in small type above the page's part of the chart.
+void draw_heading(cairo_t* cr, const std::string& title, size_t page, size_t pages, double left, double top) {
+    std::string heading = title + ", page " + std::to_string(page) + " of " + std::to_string(pages);
+    cairo_save(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, heading_size);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, left, top + heading_size);
+    cairo_show_text(cr, heading.c_str());
+    cairo_restore(cr);
+}
+
+// The chart's pages: each part drawn within the page's margins, the rest
+// of the chart cut away.
+void draw_pages(cairo_surface_t* surface, cairo_t* cr, const ChartDrawing& d, const ExportRequest& request) {
+    const DotSize dot = chart_dot_size();
+    const double across = points_per_inch / dot.across_per_inch, down = points_per_inch / dot.down_per_inch;
+    const double room_across = request.page_width - 2 * request.page_margin;
+    const double room_down = request.page_height - 2 * request.page_margin - heading_room;
+    std::vector<PagePart> parts = plan_pages(d, int32_t(room_across / across), int32_t(room_down / down));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const PagePart& p = parts[i];
+        cairo_pdf_surface_set_size(surface, request.page_width, request.page_height);
+        if (i > 0) draw_heading(cr, request.title, i + 1, parts.size(), request.page_margin, request.page_margin);
+        cairo_save(cr);
+        cairo_translate(cr, request.page_margin, request.page_margin + heading_room);
+        cairo_rectangle(cr, 0, 0, (p.right - p.left) * across, (p.bottom - p.top) * down);
+        cairo_clip(cr);
+        cairo_scale(cr, across, down);
+        cairo_translate(cr, -p.left, -p.top);
+        draw_chart(cr, part_of(d, p), request.pixel_font, true, request.font_family, true, request.document_style);
+        cairo_restore(cr);
+        cairo_show_page(cr);
+    }
+}
+
 // The PDF surface drawn and written whole.
 int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
                    std::string& failure) {
@@ -413,8 +454,10 @@ int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportR
         failure = whole_file_failure(file);
         return 0;
     }
-    SurfacePtr surface(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, inches_across * points_per_inch,
-                                                           inches_down * points_per_inch));
+    const bool paged = request.page_width > 0 && request.page_height > 0;
+    SurfacePtr surface(cairo_pdf_surface_create_for_stream(
+        write_to_whole_file, &file, paged ? request.page_width : inches_across * points_per_inch,
+        paged ? request.page_height : inches_down * points_per_inch));
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, request.title.c_str());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
                                    (std::string("Tessary ") + tessary_version).c_str());
@@ -423,8 +466,12 @@ int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportR
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, created.c_str());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, created.c_str());
     ContextPtr cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), points_per_inch / dot.across_per_inch, points_per_inch / dot.down_per_inch);
-    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, true, request.document_style);
+    if (paged) {
+        draw_pages(surface.get(), cr.get(), d, request);
+    } else {
+        cairo_scale(cr.get(), points_per_inch / dot.across_per_inch, points_per_inch / dot.down_per_inch);
+        draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, true, request.document_style);
+    }
     cairo_status_t drawn = cairo_status(cr.get());
     cr.reset();
     cairo_surface_finish(surface.get());

@@ -20,6 +20,9 @@ struct ExportRequest {
     std::string font_family = {};    // a fontconfig family for the texts; empty: the chart's own face
     bool document_style = false;     // thin lines and a textbook's symbols, not the printer's look
     int64_t created = 0;             // a PDF's creation date, seconds since 1970 (UTC)
+    double page_width = 0;           // a PDF of pages this size, in points; 0: one page the chart's size
+    double page_height = 0;
+    double page_margin = 0;          // round each page's part of the chart, in points
 };
 
 constexpr int32_t default_png_dpi = 300;

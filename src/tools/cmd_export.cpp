@@ -129,6 +129,15 @@ int qx_export(const std::vector<std::string>& args) {
                      out.c_str());
         return 1;
     }
+    if ((knobs.pages || knobs.margin_given) && request.format != ExportFormat::pdf)
+        return refused(std::string(knobs.pages ? "--pages" : "--margin") + " is for .pdf only; .svg and .png are one picture");
+    if (knobs.margin_given && !knobs.pages) return refused("--margin is for a PDF of pages: give --pages too");
+    if (knobs.pages) {
+        constexpr double points_per_inch = 72;
+        request.page_width = knobs.pages->width * points_per_inch;
+        request.page_height = knobs.pages->height * points_per_inch;
+        request.page_margin = knobs.margin_inches * points_per_inch;
+    }
     if (dpi_given && request.format != ExportFormat::png)
         return wrong_use("--dpi is for .png only; .svg and .pdf are drawn at their true size");
 

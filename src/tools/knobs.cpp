@@ -79,6 +79,28 @@ bool parse_line_width(const std::string& text, int dots_across_inch, int16_t& do
     return true;
 }
 
+bool parse_page_size(const std::string& text, PageSize& page) {
+    if (text == "a4") {
+        page = {210 / 25.4, 297 / 25.4};
+        return true;
+    }
+    if (text == "letter") {
+        page = {8.5, 11};
+        return true;
+    }
+    size_t x = text.find('x');
+    if (x == std::string::npos || text.find('x', x + 1) != std::string::npos) return false;
+    std::string width = text.substr(0, x), height = text.substr(x + 1);
+    // One unit after both: the width's number takes the height's unit.
+    double plain = 0;
+    if (plain_number(width, plain)) {
+        size_t unit_at = height.find_first_not_of("0123456789.");
+        if (unit_at == std::string::npos) return false;
+        width += height.substr(unit_at);
+    }
+    return parse_length(width, page.width) && parse_length(height, page.height);
+}
+
 bool parse_style(const std::string& text, ChartStyle& style) {
     if (text == "print") style = ChartStyle::print;
     else if (text == "document") style = ChartStyle::document;
@@ -123,6 +145,32 @@ int read_knob(const std::vector<std::string>& args, size_t& i, bool export_only,
         knobs.font = args[++i];
         if (knobs.font.empty()) {
             why = "--font needs a font family's name";
+            return -1;
+        }
+        return 1;
+    }
+    if (a == "--pages" || a == "--margin") {
+        if (!needs_value(args, i, why)) return -1;
+        const std::string& value = args[++i];
+        if (a == "--pages") {
+            PageSize page;
+            if (!parse_page_size(value, page)) {
+                why = "--pages " + value + ": takes " + page_sizes_allowed;
+                return -1;
+            }
+            knobs.pages = page;
+        } else {
+            if (!parse_length(value, knobs.margin_inches)) {
+                why = "--margin " + value + ": takes " + length_units_allowed;
+                return -1;
+            }
+            knobs.margin_given = true;
+        }
+        // A page must keep room for a line of text and its heading within its margins.
+        constexpr double least_room = 0.5;
+        if (knobs.pages && (knobs.pages->width - 2 * knobs.margin_inches < least_room ||
+                            knobs.pages->height - 2 * knobs.margin_inches < least_room)) {
+            why = a + " " + value + ": the margins leave less than half an inch of the page";
             return -1;
         }
         return 1;

@@ -21,6 +21,16 @@ constexpr const char* length_units_allowed = "a number and a unit: in, cm, mm or
 constexpr int16_t thinnest_line = 1;
 constexpr int16_t widest_line = 16;
 
+// A page: a4, letter, or WIDTHxHEIGHT with units ("21cmx29.7cm"), or with
+// one unit after both ("210x297mm"). In inches.
+struct PageSize {
+    double width = 0;
+    double height = 0;
+};
+[[nodiscard]] bool parse_page_size(const std::string& text, PageSize& page);
+constexpr const char* page_sizes_allowed = "a4, letter, or WIDTHxHEIGHT with units, as 21cmx29.7cm or 210x297mm";
+constexpr double default_margin_inches = 2 / 2.54;
+
 enum class ChartStyle : uint8_t { print, document };
 [[nodiscard]] bool parse_style(const std::string& text, ChartStyle& style);
 constexpr const char* styles_allowed = "print or document";
@@ -35,6 +45,9 @@ struct ChartKnobs {
     bool sideways = false;
     std::string font = {};           // a fontconfig family; empty: the chart's own face
     ChartStyle style = ChartStyle::print;
+    std::optional<PageSize> pages = {};   // a PDF cut into pages of this size
+    double margin_inches = default_margin_inches;
+    bool margin_given = false;
 };
 
 // Reads the knob at args[i] (and its value at args[i + 1], moving i past
@@ -55,4 +68,5 @@ struct ChartKnobs {
 
 // The knobs' part of a command's usage line.
 constexpr const char* chart_knobs_usage = "[--width LENGTH] [--height LENGTH] [--line-width N|LENGTH] [--sideways]";
-constexpr const char* export_knobs_usage = "[--font FAMILY] [--style print|document]";
+constexpr const char* export_knobs_usage =
+    "[--font FAMILY] [--style print|document] [--pages a4|letter|WxH] [--margin LENGTH]";

@@ -393,4 +393,32 @@ TEST(QxtoolExport, PdfBytesAreReproducible) {
     EXPECT_FALSE(file_exists(dir + "/bad.pdf"));
 }
 
+// A long chart on A4 pages: as many as it needs, each A4, every text found,
+// each page after the first headed with the chart's title and its number.
+TEST(QxtoolExport, ALongChartGoesOntoPages) {
+    std::string dir = make_temp_dir();
+    const std::string ledger = std::string(TESSARY_SOURCE_DIR) + "/examples/ledger.qx";
+    RunResult r = run_qxtool(dir, {"export", ledger, "pages.pdf", "--pages", "a4", "--style", "document"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"pages.pdf"});
+    int pages = 0;
+    size_t at = info.out.find("Pages:");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Pages: %d", &pages), 1);
+    EXPECT_GT(pages, 1);
+    EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
+    const std::string title = pdf_info(dir, "pages.pdf", "Title");
+    RunResult second = run_program(dir, "/usr/bin/pdftotext", {"-f", "2", "-l", "2", "-raw", "pages.pdf", "-"});
+    EXPECT_NE(second.out.find(title + ", page 2 of " + std::to_string(pages)), std::string::npos) << second.out;
+    RunResult first = run_program(dir, "/usr/bin/pdftotext", {"-f", "1", "-l", "1", "-raw", "pages.pdf", "-"});
+    EXPECT_EQ(first.out.find(", page 1 of"), std::string::npos) << first.out;
+    // Every text of the chart, in the order drawn, across the pages.
+    RunResult all = run_program(dir, "/usr/bin/pdftotext", {"-raw", "pages.pdf", "-"});
+    Traced t = trace_tokens(run_qxtool(dir, {"tokens", ledger}).out);
+    for (const TracedText& run : t.texts) {
+        if (run.text.find("\\x") != std::string::npos) continue;
+        EXPECT_NE(all.out.find(run.text), std::string::npos) << "\"" << run.text << "\"";
+    }
+}
+
 }  // namespace

@@ -55,6 +55,28 @@ TEST(ChartKnobs, LineWidthsAreDotsOrLengthsThatComeToOneToSixteenDots) {
     }
 }
 
+TEST(ChartKnobs, PageSizesAreNamedOrMeasured) {
+    struct Case {
+        const char* text;
+        bool good;
+        double width, height;   // inches
+    };
+    const Case cases[] = {
+        {"a4", true, 210 / 25.4, 297 / 25.4}, {"letter", true, 8.5, 11},   {"21cmx29.7cm", true, 21 / 2.54, 29.7 / 2.54},
+        {"210x297mm", true, 210 / 25.4, 297 / 25.4}, {"6inx9in", true, 6, 9}, {"A4", false, 0, 0},
+        {"210x297", false, 0, 0},             {"x297mm", false, 0, 0},     {"21cmx", false, 0, 0},
+        {"1x2x3mm", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PageSize page;
+        EXPECT_EQ(parse_page_size(c.text, page), c.good) << c.text;
+        if (c.good) {
+            EXPECT_NEAR(page.width, c.width, 1e-9) << c.text;
+            EXPECT_NEAR(page.height, c.height, 1e-9) << c.text;
+        }
+    }
+}
+
 TEST(ChartKnobs, StylesAreNamed) {
     ChartStyle style = ChartStyle::document;
     EXPECT_TRUE(parse_style("print", style));
@@ -134,6 +156,10 @@ TEST(ChartKnobs, AValueThatCannotBeTakenIsOneLineStatusTwoAndNoOutput) {
         {{"export", "design.qx", "chart.png", "--dpi", "0"}, "--dpi 0:"},
         {{"export", "design.qx", "chart.png", "--dpi", "1201"}, "--dpi 1201:"},
         {{"render", "design.qx", "chart.png", "--width", "2furlongs"}, "--width 2furlongs:"},
+        {{"export", "design.qx", "chart.pdf", "--pages", "b5"}, "--pages b5: takes a4, letter"},
+        {{"export", "design.qx", "chart.pdf", "--pages", "10cmx"}, "--pages 10cmx:"},
+        {{"export", "design.qx", "chart.pdf", "--pages", "a4", "--margin", "12cm"}, "--margin 12cm: the margins leave"},
+        {{"export", "design.qx", "chart.svg", "--pages", "a4"}, "--pages is for .pdf only"},
         {{"render", "design.qx", "chart.png", "--height", "1pt"}, "--height 1pt is too short"},
     };
     for (const Case& c : cases) {
