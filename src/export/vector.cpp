@@ -204,6 +204,22 @@ void add_area(cairo_t* cr, const InkArea& a) {
     cairo_close_path(cr);
 }
 
+// A rectangle of a picture, its edges on the nearest pixel boundaries: the
+// rasteriser fills whole pixels at memory speed where it would otherwise
+// work out every edge pixel's share, and a line of the chart stays crisp.
+void add_pixel_rectangle(cairo_t* cr, const InkArea& a) {
+    double left = a.corners[0].x, top = a.corners[0].y, right = a.corners[2].x, bottom = a.corners[2].y;
+    cairo_user_to_device(cr, &left, &top);
+    cairo_user_to_device(cr, &right, &bottom);
+    left = std::round(left);
+    top = std::round(top);
+    right = std::max(std::round(right), left + 1);
+    bottom = std::max(std::round(bottom), top + 1);
+    cairo_device_to_user(cr, &left, &top);
+    cairo_device_to_user(cr, &right, &bottom);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+}
+
 // The ink squares of one glyph of the chart font, a run of a row at a time.
 void add_glyph_squares(cairo_t* cr, uint8_t ch, int32_t left, int32_t top) {
     // Codes the font has no glyph for are drawn blank, as the renderer draws them.
@@ -236,6 +252,56 @@ void add_pixel_text(cairo_t* cr, const ChartDrawing& d) {
         }
 }
 
+// The pen's pattern for a picture: an 8 x 8 image, repeated, which the
+// rasteriser repeats by itself where a recording would be played again
+// for every tile.
+PatternPtr pattern_image(const Pattern& pattern) {
+    SurfacePtr tile(cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8));
+    cairo_surface_flush(tile.get());
+    uint8_t* data = cairo_image_surface_get_data(tile.get());
+    const int stride = cairo_image_surface_get_stride(tile.get());
+    for (int32_t row = 0; row < 8; ++row)
+        for (int32_t c = 0; c < 8; ++c)
+            data[size_t(row) * size_t(stride) + size_t(c)] = (pattern[size_t(row)] & (0x80 >> c)) ? 255 : 0;
+    cairo_surface_mark_dirty(tile.get());
+    PatternPtr source(cairo_pattern_create_for_surface(tile.get()));
+    cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(source.get(), CAIRO_FILTER_NEAREST);
+    return source;
+}
+
+// The smallest whole number of pixels that holds a whole number of the
+// pattern's 8-dot tiles, at so many pixels a dot; 0 when none is near.
+int device_period(double pixels_per_dot) {
+    for (int tiles = 1; tiles <= 64; ++tiles) {
+        const double pixels = 8 * tiles * pixels_per_dot;
+        if (std::abs(pixels - std::round(pixels)) < 1e-9 && pixels >= 1 && pixels <= 4096) return int(std::round(pixels));
+    }
+    return 0;
+}
+
+// The pen's pattern for a picture, in the picture's own pixels: each pixel
+// inked as the dot its centre falls in, so that the tile repeats without
+// a transformation (which the rasteriser would sample pixel by pixel).
+PatternPtr pattern_in_pixels(const Pattern& pattern, double per_dot_x, double per_dot_y, int width, int height) {
+    SurfacePtr tile(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    cairo_surface_flush(tile.get());
+    uint8_t* data = cairo_image_surface_get_data(tile.get());
+    const int stride = cairo_image_surface_get_stride(tile.get());
+    for (int y = 0; y < height; ++y) {
+        const auto row = size_t(int64_t(std::floor((y + 0.5) / per_dot_y)) % 8);
+        for (int x = 0; x < width; ++x) {
+            const auto column = int(int64_t(std::floor((x + 0.5) / per_dot_x)) % 8);
+            data[size_t(y) * size_t(stride) + size_t(x)] = (pattern[row] & (0x80 >> column)) ? 255 : 0;
+        }
+    }
+    cairo_surface_mark_dirty(tile.get());
+    PatternPtr source(cairo_pattern_create_for_surface(tile.get()));
+    cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(source.get(), CAIRO_FILTER_NEAREST);
+    return source;
+}
+
 // The pen's pattern as a source: an 8 x 8 tile of ink squares, repeated.
 PatternPtr pattern_source(const Pattern& pattern) {
     cairo_rectangle_t tile = {0, 0, 8, 8};
@@ -261,14 +327,51 @@ bool is_rectangle(const InkArea& a) {
            a.corners[2].y == a.corners[3].y && a.corners[3].x == a.corners[0].x;
 }
 
-void fill_with(cairo_t* cr, const Pattern& pattern) {
+// How the chart is drawn onto one surface, and what its drawing keeps from
+// one part to the next (the bands of a picture): the face, the patterns.
+struct ChartWay {
+    bool pixel_font = false;
+    bool smooth = true;
+    bool searchable = false;      // texts in the cell font, for a document reader
+    bool document = false;        // the document style
+    bool raster = false;          // patterns as images, for a picture
+    std::string family = {};
+    double anchor_x = 0;          // the patterns' tiles start here (a multiple of 8 dots), near the part drawn
+    double anchor_y = 0;
+    double per_dot_x = 0;         // a picture's pixels a dot, when its patterns are tiled in pixels
+    double per_dot_y = 0;
+    double pixel_left = 0;        // the piece drawn, in the picture's pixels
+    double pixel_top = 0;
+    std::map<Pattern, PatternPtr> patterns = {};
+    std::unique_ptr<TextStyle> style = {};
+};
+
+void fill_with(cairo_t* cr, const Pattern& pattern, ChartWay& way) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     if (pattern == solid_ink) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_fill(cr);
         return;
     }
-    PatternPtr source = pattern_source(pattern);
+    PatternPtr& source = way.patterns[pattern];
+    const int period_x = way.raster ? device_period(way.per_dot_x) : 0;
+    const int period_y = way.raster ? device_period(way.per_dot_y) : 0;
+    const bool in_pixels = period_x > 0 && period_y > 0;
+    if (!source)
+        source = in_pixels ? pattern_in_pixels(pattern, way.per_dot_x, way.per_dot_y, period_x, period_y)
+                 : way.raster ? pattern_image(pattern)
+                              : pattern_source(pattern);
+    // The same tiles as from the chart's origin, counted from near the part
+    // drawn, so that a band far down the chart repeats no more of them.
+    cairo_matrix_t m;
+    if (in_pixels) {
+        cairo_matrix_init_scale(&m, way.per_dot_x, way.per_dot_y);
+        m.x0 = -std::floor(way.pixel_left / period_x) * period_x;
+        m.y0 = -std::floor(way.pixel_top / period_y) * period_y;
+    } else {
+        cairo_matrix_init_translate(&m, -way.anchor_x, -way.anchor_y);
+    }
+    cairo_pattern_set_matrix(source.get(), &m);
     cairo_set_source(cr, source.get());
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -278,7 +381,8 @@ void fill_with(cairo_t* cr, const Pattern& pattern) {
 // of rectangles only is filled exactly along the dots, where cairo's
 // unsmoothed filling of a mixed path can close a one-dot gap between two
 // rectangles.
-void draw_areas(cairo_t* cr, const ChartDrawing& d, bool pixel_font) {
+void draw_areas(cairo_t* cr, const ChartDrawing& d, ChartWay& way) {
+    const bool pixel_font = way.pixel_font;
     struct Group {
         std::vector<const InkArea*> rectangles = {};
         std::vector<const InkArea*> sloped = {};
@@ -291,12 +395,15 @@ void draw_areas(cairo_t* cr, const ChartDrawing& d, bool pixel_font) {
     }
     for (const auto& [pattern, group] : by_pattern) {
         cairo_new_path(cr);
-        for (const InkArea* a : group.rectangles) add_area(cr, *a);
+        for (const InkArea* a : group.rectangles) {
+            if (way.raster) add_pixel_rectangle(cr, *a);
+            else add_area(cr, *a);
+        }
         if (pattern == solid_ink && pixel_font) add_pixel_text(cr, d);
-        fill_with(cr, pattern);
+        fill_with(cr, pattern, way);
         if (group.sloped.empty()) continue;
         for (const InkArea* a : group.sloped) add_area(cr, *a);
-        fill_with(cr, pattern);
+        fill_with(cr, pattern, way);
     }
 }
 
@@ -369,14 +476,23 @@ void draw_document_lines(cairo_t* cr, const ChartDrawing& d) {
     cairo_restore(cr);
 }
 
-void draw_chart(cairo_t* cr, const ChartDrawing& d, bool pixel_font, bool smooth, const std::string& family,
-                bool searchable = false, bool document = false) {
-    cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    if (document) draw_document_lines(cr, d);
-    else draw_areas(cr, d, pixel_font);
-    if (pixel_font) return;
-    TextStyle style = text_style(smooth, chart_dot_size(), family);
-    draw_texts(cr, d, style, searchable);
+void draw_chart(cairo_t* cr, const ChartDrawing& d, ChartWay& way) {
+    cairo_set_antialias(cr, way.smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (way.document) draw_document_lines(cr, d);
+    else draw_areas(cr, d, way);
+    if (way.pixel_font) return;
+    if (!way.style) way.style = std::make_unique<TextStyle>(text_style(way.smooth, chart_dot_size(), way.family));
+    draw_texts(cr, d, *way.style, way.searchable);
+}
+
+ChartWay way_of(const ExportRequest& request, bool searchable, bool raster) {
+    ChartWay way;
+    way.pixel_font = request.pixel_font;
+    way.searchable = searchable;
+    way.document = request.document_style;
+    way.raster = raster;
+    way.family = request.font_family;
+    return way;
 }
 
 std::string cairo_failure(cairo_status_t status) { return cairo_status_to_string(status); }
@@ -428,6 +544,7 @@ void draw_pages(cairo_surface_t* surface, cairo_t* cr, const ChartDrawing& d, co
     const double room_across = request.page_width - 2 * request.page_margin;
     const double room_down = request.page_height - 2 * request.page_margin - heading_room;
     std::vector<PagePart> parts = plan_pages(d, int32_t(room_across / across), int32_t(room_down / down));
+    ChartWay way = way_of(request, true, false);
     for (size_t i = 0; i < parts.size(); ++i) {
         const PagePart& p = parts[i];
         cairo_pdf_surface_set_size(surface, request.page_width, request.page_height);
@@ -438,7 +555,7 @@ void draw_pages(cairo_surface_t* surface, cairo_t* cr, const ChartDrawing& d, co
         cairo_clip(cr);
         cairo_scale(cr, across, down);
         cairo_translate(cr, -p.left, -p.top);
-        draw_chart(cr, part_of(d, p), request.pixel_font, true, request.font_family, true, request.document_style);
+        draw_chart(cr, part_of(d, p), way);
         cairo_restore(cr);
         cairo_show_page(cr);
     }
@@ -470,7 +587,8 @@ int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportR
         draw_pages(surface.get(), cr.get(), d, request);
     } else {
         cairo_scale(cr.get(), points_per_inch / dot.across_per_inch, points_per_inch / dot.down_per_inch);
-        draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, true, request.document_style);
+        ChartWay way = way_of(request, true, false);
+        draw_chart(cr.get(), d, way);
     }
     cairo_status_t drawn = cairo_status(cr.get());
     cr.reset();
@@ -492,46 +610,79 @@ int16_t export_pdf(const ChartDrawing& d, const std::string& path, const ExportR
     return 1;
 }
 
-// One band of a picture: the chart drawn into an alpha image, ink as dark grey.
-bool draw_band(const ChartDrawing& d, const ExportRequest& request, double per_dot_x, double per_dot_y,
-               int width, int first_row, int rows, uint8_t* grey) {
+// How a picture is drawn: its scale, and what its bands share.
+struct PictureWay {
+    const ChartDrawing& drawing;
+    double per_dot_x = 1;
+    double per_dot_y = 1;
+    int width = 0;
+    ChartWay way = {};
+};
+
+// The widest piece of a band drawn at once: within cairo's largest image,
+// and small enough to keep the band's memory low.
+constexpr int band_piece_width = 8192;
+
+// One piece of a band: the records that meet it, drawn into an alpha image,
+// ink as dark grey in the band's rows.
+bool draw_band_piece(PictureWay& p, int left, int width, int first_row, int rows, uint8_t* grey) {
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, rows));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    // The piece in dots, with room for a letter's ink past its cell and a pen's past its line.
+    constexpr int32_t reach = 2;
+    PagePart part;
+    part.left = int32_t(std::floor(left / p.per_dot_x)) - reach;
+    part.top = int32_t(std::floor(first_row / p.per_dot_y)) - reach;
+    part.right = int32_t(std::ceil((left + width) / p.per_dot_x)) + reach;
+    part.bottom = int32_t(std::ceil((first_row + rows) / p.per_dot_y)) + reach;
+    p.way.anchor_x = std::max(0, part.left) / 8 * 8;
+    p.way.anchor_y = std::max(0, part.top) / 8 * 8;
+    p.way.per_dot_x = p.per_dot_x;
+    p.way.per_dot_y = p.per_dot_y;
+    p.way.pixel_left = left;
+    p.way.pixel_top = first_row;
     ContextPtr cr(cairo_create(surface.get()));
-    cairo_translate(cr.get(), 0, -first_row);
-    cairo_scale(cr.get(), per_dot_x, per_dot_y);
-    draw_chart(cr.get(), d, request.pixel_font, true, request.font_family, false, request.document_style);
+    cairo_translate(cr.get(), -left, -first_row);
+    cairo_scale(cr.get(), p.per_dot_x, p.per_dot_y);
+    draw_chart(cr.get(), part_of(p.drawing, part), p.way);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     cr.reset();
     cairo_surface_flush(surface.get());
     const uint8_t* alpha = cairo_image_surface_get_data(surface.get());
-    int stride = cairo_image_surface_get_stride(surface.get());
-    for (int r = 0; r < rows; ++r)
-        for (int x = 0; x < width; ++x)
-            grey[size_t(r) * size_t(width) + size_t(x)] = uint8_t(255 - alpha[size_t(r) * size_t(stride) + size_t(x)]);
+    const size_t stride = size_t(cairo_image_surface_get_stride(surface.get()));
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* from = alpha + size_t(r) * stride;
+        uint8_t* to = grey + size_t(r) * size_t(p.width) + size_t(left);
+        for (int x = 0; x < width; ++x) to[x] = uint8_t(255 - from[x]);
+    }
     return true;
 }
 
-constexpr int cairo_largest_side = 32767;
+bool draw_band(PictureWay& p, int first_row, int rows, uint8_t* grey) {
+    for (int left = 0; left < p.width; left += band_piece_width)
+        if (!draw_band_piece(p, left, std::min(band_piece_width, p.width - left), first_row, rows, grey)) return false;
+    return true;
+}
 
 int16_t export_picture(const ChartDrawing& d, const std::string& path, const ExportRequest& request,
                        std::string& failure) {
     DotSize dot = chart_dot_size();
-    double per_dot_x = request.png_dpi / dot.across_per_inch, per_dot_y = request.png_dpi / dot.down_per_inch;
-    double across = double(d.width) * per_dot_x, down = double(d.height) * per_dot_y;
-    PngBands picture;
-    picture.width = std::max(1, int(std::lround(across)));
-    if (across > cairo_largest_side || down > double(INT32_MAX)) {
-        failure = "the picture would be " + std::to_string(std::lround(across)) +
-                  " pixels wide, more than " + std::to_string(cairo_largest_side) + "; ask for fewer with --dpi";
+    PictureWay p{d};
+    p.per_dot_x = request.png_dpi / dot.across_per_inch;
+    p.per_dot_y = request.png_dpi / dot.down_per_inch;
+    p.way = way_of(request, false, true);
+    double across = double(d.width) * p.per_dot_x, down = double(d.height) * p.per_dot_y;
+    if (across > double(INT32_MAX) / 2 || down > double(INT32_MAX) / 2) {
+        failure = "the picture would be too large; ask for fewer pixels with --dpi";
         return 0;
     }
+    PngBands picture;
+    picture.width = std::max(1, int(std::lround(across)));
     picture.height = std::max(1, int(std::lround(down)));
+    p.width = picture.width;
     picture.dots_per_inch = request.png_dpi;
-    picture.band_rows = int(std::clamp<size_t>(png_band_bytes / size_t(picture.width), 1, cairo_largest_side));
-    picture.fill = [&](int first_row, int rows, uint8_t* grey) {
-        return draw_band(d, request, per_dot_x, per_dot_y, picture.width, first_row, rows, grey);
-    };
+    picture.band_rows = int(std::clamp<size_t>(png_band_bytes / size_t(picture.width), 1, 32767));
+    picture.fill = [&](int first_row, int rows, uint8_t* grey) { return draw_band(p, first_row, rows, grey); };
     return write_png_grey_bands(path, picture, failure) ? 1 : 0;
 }
 
@@ -597,8 +748,13 @@ bool dot_picture(const ChartDrawing& drawing, bool pixel_font, std::vector<uint8
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, drawing.width, drawing.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
     ContextPtr cr(cairo_create(surface.get()));
-    draw_chart(cr.get(), drawing, pixel_font, false, "");
+    ChartWay way;
+    way.pixel_font = pixel_font;
+    way.smooth = false;
+    way.raster = true;
+    draw_chart(cr.get(), drawing, way);
     cr.reset();
+    way = ChartWay{};   // its face and patterns given back before the faces are
     cairo_surface_flush(surface.get());
     const uint8_t* alpha = cairo_image_surface_get_data(surface.get());
     int stride = cairo_image_surface_get_stride(surface.get());

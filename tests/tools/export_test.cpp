@@ -421,4 +421,31 @@ TEST(QxtoolExport, ALongChartGoesOntoPages) {
     }
 }
 
+// A picture far larger than the memory the run may have: drawn a band at a
+// time and written as it goes, so that a tall chart at a high density still
+// comes out whole, past the 66,000 rows that once ran out of memory. The
+// address space is limited to 200 MB; the picture is some 550 MB of pixels.
+TEST(QxtoolExport, ATallPictureIsWrittenWithinBoundedMemory) {
+    std::string dir = make_temp_dir();
+    std::string tall = "title \"Tall\"\n";
+    for (int i = 0; i < 400; ++i) tall += "\"statement " + std::to_string(i) + "\"\n";
+    ASSERT_TRUE(write_file(dir + "/tall.qx", tall));
+    RunResult r = run_program(dir, "/bin/sh",
+                              {"-c", std::string("ulimit -v 200000 && exec '") + QXTOOL_BIN +
+                                         "' export tall.qx tall.png --dpi 1200"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The size from the header alone: the picture itself is more than a test should hold.
+    const std::string bytes = read_file(dir + "/tall.png");
+    ASSERT_GT(bytes.size(), 100u);
+    std::string head = bytes.substr(0, 24);
+    ASSERT_EQ(head.compare(12, 4, "IHDR"), 0);
+    auto word = [&](size_t i) {
+        return uint32_t(uint8_t(head[i])) << 24 | uint32_t(uint8_t(head[i + 1])) << 16 |
+               uint32_t(uint8_t(head[i + 2])) << 8 | uint32_t(uint8_t(head[i + 3]));
+    };
+    EXPECT_GT(uint64_t(word(16)) * word(20), uint64_t(500'000'000));
+    // Written to its end.
+    EXPECT_EQ(bytes.compare(bytes.size() - 8, 4, "IEND"), 0);
+}
+
 }  // namespace

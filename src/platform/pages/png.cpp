@@ -206,6 +206,11 @@ bool write_png_rows(png_structp png, png_infop info, const PngBands& picture, ui
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     auto per_metre = png_uint_32(std::lround(picture.dots_per_inch / metres_per_inch));
     png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+    // A chart is large and mostly paper: the fastest compression keeps
+    // it small, and each row is stored as its difference from the one
+    // above, which for lines and boxes is mostly nothing.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     for (int first = 0; first < picture.height; first += picture.band_rows) {
         int rows = std::min(picture.band_rows, picture.height - first);
