@@ -34,7 +34,7 @@ namespace {
 constexpr const char* text_face_family = "DejaVu Sans Mono";
 constexpr double points_per_inch = 72.0;
 // Memory for one band of a PNG picture.
-constexpr size_t png_band_bytes = size_t(8) << 20;
+constexpr size_t png_band_bytes = size_t(4) << 20;
 
 struct FontFaceCloser {
     void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
@@ -617,6 +617,8 @@ struct PictureWay {
     double per_dot_y = 1;
     int width = 0;
     ChartWay way = {};
+    SurfacePtr piece = {};   // the alpha image every piece is drawn in, made once: a fresh one
+                             // for every band would have its memory mapped in again each time
 };
 
 // The widest piece of a band drawn at once: within cairo's largest image,
@@ -626,8 +628,11 @@ constexpr int band_piece_width = 8192;
 // One piece of a band: the records that meet it, drawn into an alpha image,
 // ink as dark grey in the band's rows.
 bool draw_band_piece(PictureWay& p, int left, int width, int first_row, int rows, uint8_t* grey) {
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, rows));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    if (!p.piece || cairo_image_surface_get_width(p.piece.get()) < width ||
+        cairo_image_surface_get_height(p.piece.get()) < rows)
+        p.piece.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, rows));
+    cairo_surface_t* surface = p.piece.get();
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
     // The piece in dots, with room for a letter's ink past its cell and a pen's past its line.
     constexpr int32_t reach = 2;
     PagePart part;
@@ -641,15 +646,19 @@ bool draw_band_piece(PictureWay& p, int left, int width, int first_row, int rows
     p.way.per_dot_y = p.per_dot_y;
     p.way.pixel_left = left;
     p.way.pixel_top = first_row;
-    ContextPtr cr(cairo_create(surface.get()));
+    ContextPtr cr(cairo_create(surface));
+    // Cleared by cairo itself, which then knows the image is clear.
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     cairo_translate(cr.get(), -left, -first_row);
     cairo_scale(cr.get(), p.per_dot_x, p.per_dot_y);
     draw_chart(cr.get(), part_of(p.drawing, part), p.way);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     cr.reset();
-    cairo_surface_flush(surface.get());
-    const uint8_t* alpha = cairo_image_surface_get_data(surface.get());
-    const size_t stride = size_t(cairo_image_surface_get_stride(surface.get()));
+    cairo_surface_flush(surface);
+    const uint8_t* alpha = cairo_image_surface_get_data(surface);
+    const size_t stride = size_t(cairo_image_surface_get_stride(surface));
     for (int r = 0; r < rows; ++r) {
         const uint8_t* from = alpha + size_t(r) * stride;
         uint8_t* to = grey + size_t(r) * size_t(p.width) + size_t(left);
