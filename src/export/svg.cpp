@@ -191,7 +191,17 @@ std::string svg_document(const ChartDrawing& drawing, const DotSize& dot, const 
            "in\" height=\"" + number(inches_down, 6) + "in\" viewBox=\"0 0 " +
            points(inches_across * points_per_inch) + ' ' + points(inches_down * points_per_inch) + "\">\n";
     out += "<title>" + xml_text(title_letters) + "</title>\n";
-    out += document ? document_group(drawing, dot) : ink_group(drawing, dot, pixel_font);
+    if (document) {
+        out += document_group(drawing, dot);
+        // The chart font's dots are the texts' ink in either style.
+        if (pixel_font) {
+            ChartDrawing texts_only = drawing;
+            texts_only.areas.clear();
+            out += ink_group(texts_only, dot, true);
+        }
+    } else {
+        out += ink_group(drawing, dot, pixel_font);
+    }
     if (!pixel_font) out += text_group(drawing, dot, fit);
     out += "</svg>\n";
     return out;

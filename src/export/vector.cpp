@@ -478,8 +478,16 @@ void draw_document_lines(cairo_t* cr, const ChartDrawing& d) {
 
 void draw_chart(cairo_t* cr, const ChartDrawing& d, ChartWay& way) {
     cairo_set_antialias(cr, way.smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    if (way.document) draw_document_lines(cr, d);
-    else draw_areas(cr, d, way);
+    if (way.document) {
+        draw_document_lines(cr, d);
+        if (way.pixel_font) {
+            cairo_new_path(cr);
+            add_pixel_text(cr, d);
+            fill_with(cr, solid_ink, way);
+        }
+    } else {
+        draw_areas(cr, d, way);
+    }
     if (way.pixel_font) return;
     if (!way.style) way.style = std::make_unique<TextStyle>(text_style(way.smooth, chart_dot_size(), way.family));
     draw_texts(cr, d, *way.style, way.searchable);

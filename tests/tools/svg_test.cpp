@@ -113,12 +113,18 @@ TEST(QxtoolSvg, RendersAsThePdfDoesFramesAndLettersAlike) {
         int16_t line_width;
         int16_t sideways;
     };
-    for (const char* style : {"print", "document"})
+    const std::vector<std::vector<std::string>> looks = {
+        {"--style", "print"}, {"--style", "document"}, {"--style", "document", "--pixel-font"}};
+    for (const std::vector<std::string>& look : looks)
     for (Shape s : {Shape{1, 0}, Shape{3, 0}, Shape{2, 1}}) {
-        SCOPED_TRACE(std::string(style) + ", line width " + std::to_string(s.line_width) + (s.sideways ? " sideways" : ""));
+        SCOPED_TRACE(look[1] + (look.size() > 2 ? " " + look[2] : "") + ", line width " +
+                     std::to_string(s.line_width) + (s.sideways ? " sideways" : ""));
         std::string dir = chart_dir(s.line_width, s.sideways);
-        ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.svg", "--style", style}).status, 0);
-        ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.pdf", "--style", style}).status, 0);
+        for (const char* out : {"chart.svg", "chart.pdf"}) {
+            std::vector<std::string> args = {"export", "design.qx", out};
+            args.insert(args.end(), look.begin(), look.end());
+            ASSERT_EQ(run_qxtool(dir, args).status, 0);
+        }
         Bitmap svg, pdf;
         // A whole number of pixels to a dot both ways, so that neither
         // renderer has to smooth a pattern of single dots into grey.
