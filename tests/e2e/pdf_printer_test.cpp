@@ -2,6 +2,7 @@
 // as the same print into PNG pages, each page the paper's size with the
 // same dots, normally, sideways and on short paper.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -111,6 +112,28 @@ TEST(PdfPrinter, APdfThatCannotBeWrittenIsReported) {
     write_file(dir + "/design.qx", "\"one statement\"\n");
     RunResult r = print_into(dir, "missing/chart.pdf");
     EXPECT_NE(r.out.find("cannot write"), std::string::npos) << r.out << r.err;
+}
+
+// With SOURCE_DATE_EPOCH set, the same printed stream gives the same bytes, dated then.
+TEST(PdfPrinter, SourceDateEpochMakesThePdfReproducible) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
+    std::vector<std::string> bytes;
+    for (int run = 0; run < 2; ++run) {
+        const char* name = "chart.pdf";
+        RunOptions o;
+        o.dir = dir;
+        o.args = {"design.qx"};
+        o.keys = "\n";
+        o.screen_log = false;
+        o.env = {{"TESSARY_PRINTER", dir + "/" + name}, {"SOURCE_DATE_EPOCH", "1700000000"}};
+        ASSERT_EQ(run_tessary(o).status, 0);
+        bytes.push_back(read_file(dir + "/" + name));
+        if (bytes.size() == 1) sleep(1);
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"-isodates", "chart.pdf"});
+    EXPECT_NE(info.out.find("2023-11-14T22:13:20"), std::string::npos) << info.out;
 }
 
 }  // namespace
