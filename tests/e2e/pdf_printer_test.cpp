@@ -136,4 +136,39 @@ TEST(PdfPrinter, SourceDateEpochMakesThePdfReproducible) {
     EXPECT_NE(info.out.find("2023-11-14T22:13:20"), std::string::npos) << info.out;
 }
 
+// TESSARY_PAPER puts every page on an A4 or letter sheet; another name is refused.
+TEST(PdfPrinter, TessaryPaperNamesTheSheet) {
+    struct Case {
+        const char* paper;
+        double width_in, length_in;
+    };
+    for (const Case& c : {Case{"a4", 210 / 25.4, 297 / 25.4}, Case{"letter", 8.5, 11}}) {
+        SCOPED_TRACE(c.paper);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
+        RunOptions o;
+        o.dir = dir;
+        o.args = {"design.qx"};
+        o.keys = "\n";
+        o.screen_log = false;
+        o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}, {"TESSARY_PAPER", c.paper}};
+        ASSERT_EQ(run_tessary(o).status, 0);
+        std::vector<PdfPage> pages = pdf_pages(dir, "chart.pdf");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NEAR(pages[0].width / 72, c.width_in, 1 / 72.0);
+        EXPECT_NEAR(pages[0].height / 72, c.length_in, 1 / 72.0);
+    }
+    std::string dir = make_temp_dir();
+    write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
+    RunOptions o;
+    o.dir = dir;
+    o.args = {"design.qx"};
+    o.keys = "\n";
+    o.screen_log = false;
+    o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}, {"TESSARY_PAPER", "b5"}};
+    RunResult r = run_tessary(o);
+    EXPECT_NE((r.out + r.err).find("TESSARY_PAPER b5: takes a4 or letter"), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(file_exists(dir + "/chart.pdf"));
+}
+
 }  // namespace

@@ -133,6 +133,23 @@ bool source_date(std::string& date) {
     return true;
 }
 
+// TESSARY_PAPER=a4 or letter: every page on that sheet, whatever the
+// options' paper. false, with the reason, for another value.
+bool sheet_asked(EscpPaper& paper, std::string& why) {
+    const char* asked = std::getenv("TESSARY_PAPER");
+    if (!asked || !*asked) return true;
+    const std::string name = asked;
+    if (name == "a4") {
+        paper = {210 / 25.4, 297 / 25.4};
+    } else if (name == "letter") {
+        paper = {8.5, 11};
+    } else {
+        why = "TESSARY_PAPER " + name + ": takes a4 or letter";
+        return false;
+    }
+    return true;
+}
+
 // The pages of one PDF file, each drawn as it comes. The file is begun at
 // the first page, so that a stream with nothing printed leaves no file, and
 // takes its name only once the stream has ended whole.
@@ -162,7 +179,9 @@ struct PdfPageSink final : PageSink {
         return true;
     }
 
-    bool take_page(const EscpPage& page, const EscpPaper& paper) override {
+    bool take_page(const EscpPage& page, const EscpPaper& options_paper) override {
+        EscpPaper paper = options_paper;
+        if (!sheet_asked(paper, failure)) return false;
         if (!pdf && !begin()) return false;
         if (!draw_page(pdf.get(), page, paper)) {
             failure = file.error ? "cannot write " + path + ": " + whole_file_failure(file)
