@@ -343,6 +343,7 @@ struct ChartWay {
     double pixel_left = 0;        // the piece drawn, in the picture's pixels
     double pixel_top = 0;
     std::map<Pattern, PatternPtr> patterns = {};
+    std::map<Pattern, std::vector<uint8_t>> tiles = {};   // the patterns in pixels, for paint_pattern_boxes
     std::unique_ptr<TextStyle> style = {};
 };
 
@@ -377,6 +378,61 @@ void fill_with(cairo_t* cr, const Pattern& pattern, ChartWay& way) {
     cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
+// A pattern's tile in the picture's pixels, period_x across and period_y
+// down, each pixel inked as the dot its centre falls in.
+std::vector<uint8_t> pixel_tile(const Pattern& pattern, double per_dot_x, double per_dot_y, int period_x,
+                                int period_y) {
+    std::vector<uint8_t> tile(size_t(period_x) * size_t(period_y));
+    for (int y = 0; y < period_y; ++y) {
+        const auto row = size_t(int64_t(std::floor((y + 0.5) / per_dot_y)) % 8);
+        for (int x = 0; x < period_x; ++x) {
+            const auto column = int(int64_t(std::floor((x + 0.5) / per_dot_x)) % 8);
+            tile[size_t(y) * size_t(period_x) + size_t(x)] = (pattern[row] & (0x80 >> column)) ? 255 : 0;
+        }
+    }
+    return tile;
+}
+
+// A picture's patterned rectangles written straight into its pixels: the
+// rasteriser would fetch the repeated tile pixel by pixel, and a chart's
+// call and goto frames cover much of it. The same pixels as filling them
+// with the tile: the edges on whole pixels, each pixel the ink of its dot.
+// false when the picture is not one this can write into.
+bool paint_pattern_boxes(cairo_t* cr, const std::vector<const InkArea*>& boxes, const Pattern& pattern,
+                         ChartWay& way) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int period_x = device_period(way.per_dot_x), period_y = device_period(way.per_dot_y);
+    if (period_x <= 0 || period_y <= 0 || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_A8)
+        return false;
+    std::vector<uint8_t>& tile = way.tiles[pattern];
+    if (tile.empty()) tile = pixel_tile(pattern, way.per_dot_x, way.per_dot_y, period_x, period_y);
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    const size_t stride = size_t(cairo_image_surface_get_stride(target));
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const auto first_x = int64_t(way.pixel_left), first_y = int64_t(way.pixel_top);
+    for (const InkArea* a : boxes) {
+        double left = a->corners[0].x, top = a->corners[0].y, right = a->corners[2].x, bottom = a->corners[2].y;
+        cairo_user_to_device(cr, &left, &top);
+        cairo_user_to_device(cr, &right, &bottom);
+        const int l = int(std::max(0.0, std::round(left))), t = int(std::max(0.0, std::round(top)));
+        const int r = int(std::min(double(width), std::max(std::round(right), std::round(left) + 1)));
+        const int b = int(std::min(double(height), std::max(std::round(bottom), std::round(top) + 1)));
+        for (int y = t; y < b; ++y) {
+            uint8_t* row = data + size_t(y) * stride;
+            const uint8_t* ink = tile.data() + size_t((first_y + y) % period_y) * size_t(period_x);
+            int64_t k = (first_x + l) % period_x;
+            for (int x = l; x < r; ++x) {
+                row[x] = std::max(row[x], ink[k]);
+                if (++k == period_x) k = 0;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
 // The rectangles of a pattern are filled apart from its sloped areas: a path
 // of rectangles only is filled exactly along the dots, where cairo's
 // unsmoothed filling of a mixed path can close a one-dot gap between two
@@ -395,6 +451,12 @@ void draw_areas(cairo_t* cr, const ChartDrawing& d, ChartWay& way) {
     }
     for (const auto& [pattern, group] : by_pattern) {
         cairo_new_path(cr);
+        if (way.raster && pattern != solid_ink && paint_pattern_boxes(cr, group.rectangles, pattern, way)) {
+            if (group.sloped.empty()) continue;
+            for (const InkArea* a : group.sloped) add_area(cr, *a);
+            fill_with(cr, pattern, way);
+            continue;
+        }
         for (const InkArea* a : group.rectangles) {
             if (way.raster) add_pixel_rectangle(cr, *a);
             else add_area(cr, *a);
