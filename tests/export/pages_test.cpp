@@ -6,6 +6,7 @@
 #include <sstream>
 #include "export/drawing.h"
 #include "export/pages.h"
+#include "designs.h"
 #include "export_fixture.h"
 
 namespace {
@@ -65,7 +66,8 @@ bool crosses(int32_t from, int32_t to, int32_t low, int32_t high) { return from 
 
 TEST(ChartPages, EveryTextLiesWholeOnAPageAndThePagesCoverTheChart) {
     std::string dir = make_temp_dir();
-    const std::string designs[] = {long_design(), file_text(std::string(TESSARY_SOURCE_DIR) + "/examples/ledger.qx")};
+    const std::string designs[] = {long_design(), file_text(std::string(TESSARY_SOURCE_DIR) + "/examples/ledger.qx"),
+                                   bench::largest_design()};
     for (const std::string& design : designs) {
         start_with(2, 0);
         ASSERT_TRUE(build_design(dir, design));
@@ -99,6 +101,11 @@ TEST(ChartPages, EveryTextLiesWholeOnAPageAndThePagesCoverTheChart) {
             reached = std::max(reached, p.bottom);
         }
         EXPECT_EQ(reached, d.height);
+        // Cutting on boundaries costs few pages: no more than a quarter
+        // beyond what the chart's area would fill edge to edge.
+        const size_t least = size_t((d.width + across - 1) / across) * size_t((d.height + down - 1) / down);
+        EXPECT_GE(parts.size(), least);
+        EXPECT_LE(parts.size(), least + least / 4 + 1);
     }
 }
 
