@@ -101,7 +101,8 @@ void trace_frame(Tracer& t, int32_t top, int32_t left, int32_t bottom, int32_t r
     const bool call = std::equal(p.pattern.begin(), p.pattern.end(), std::begin(call_pattern));
     const bool jump = std::equal(p.pattern.begin(), p.pattern.end(), std::begin(goto_pattern));
     if (call || jump)
-        t.drawing.frames.push_back({call ? FrameKind::call : FrameKind::jump, left, top, right, bottom, p.width, p.height});
+        t.drawing.frames.push_back(
+            {call ? FrameKind::call : FrameKind::jump, left, top, right, bottom, p.width, p.height});
     int32_t h = p.h, v = p.v;
     int32_t r = right - p.width, b = bottom - p.height;
     p.h = left;

@@ -119,7 +119,8 @@ TextStyle text_style(bool smooth, const DotSize& dot, const std::string& family)
         above = 0.95;
         below = 0.25;
     }
-    const double points_across = points_per_inch / dot.across_per_inch, points_down = points_per_inch / dot.down_per_inch;
+    const double points_across = points_per_inch / dot.across_per_inch;
+    const double points_down = points_per_inch / dot.down_per_inch;
     const double cell_width = text_cell_width * points_across, cell_height = text_cell_height * points_down;
     const double size = std::min(cell_width / advance, cell_height / (above + below));
     style.fit.size = size;
@@ -145,7 +146,8 @@ struct CellFont {
 const cairo_user_data_key_t cell_font_key = {};
 
 CellFont* cell_font_of(cairo_scaled_font_t* scaled) {
-    return static_cast<CellFont*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaled), &cell_font_key));
+    cairo_font_face_t* face = cairo_scaled_font_get_font_face(scaled);
+    return static_cast<CellFont*>(cairo_font_face_get_user_data(face, &cell_font_key));
 }
 
 cairo_status_t cell_font_init(cairo_scaled_font_t* scaled, cairo_t*, cairo_font_extents_t* extents) {
@@ -275,26 +277,38 @@ PatternPtr pattern_image(const Pattern& pattern) {
 int device_period(double pixels_per_dot) {
     for (int tiles = 1; tiles <= 64; ++tiles) {
         const double pixels = 8 * tiles * pixels_per_dot;
-        if (std::abs(pixels - std::round(pixels)) < 1e-9 && pixels >= 1 && pixels <= 4096) return int(std::round(pixels));
+        if (std::abs(pixels - std::round(pixels)) < 1e-9 && pixels >= 1 && pixels <= 4096)
+            return int(std::round(pixels));
     }
     return 0;
 }
 
-// The pen's pattern for a picture, in the picture's own pixels: each pixel
-// inked as the dot its centre falls in, so that the tile repeats without
-// a transformation (which the rasteriser would sample pixel by pixel).
+// A pattern's tile in the picture's pixels, period_x across and period_y
+// down, each pixel inked as the dot its centre falls in.
+std::vector<uint8_t> pixel_tile(const Pattern& pattern, double per_dot_x, double per_dot_y, int period_x,
+                                int period_y) {
+    std::vector<uint8_t> tile(size_t(period_x) * size_t(period_y));
+    for (int y = 0; y < period_y; ++y) {
+        const auto row = size_t(int64_t(std::floor((y + 0.5) / per_dot_y)) % 8);
+        for (int x = 0; x < period_x; ++x) {
+            const auto column = int(int64_t(std::floor((x + 0.5) / per_dot_x)) % 8);
+            tile[size_t(y) * size_t(period_x) + size_t(x)] = (pattern[row] & (0x80 >> column)) ? 255 : 0;
+        }
+    }
+    return tile;
+}
+
+// The pen's pattern for a picture, in the picture's own pixels, so that the
+// tile repeats without a transformation (which the rasteriser would sample
+// pixel by pixel).
 PatternPtr pattern_in_pixels(const Pattern& pattern, double per_dot_x, double per_dot_y, int width, int height) {
+    const std::vector<uint8_t> pixels = pixel_tile(pattern, per_dot_x, per_dot_y, width, height);
     SurfacePtr tile(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
     cairo_surface_flush(tile.get());
     uint8_t* data = cairo_image_surface_get_data(tile.get());
-    const int stride = cairo_image_surface_get_stride(tile.get());
-    for (int y = 0; y < height; ++y) {
-        const auto row = size_t(int64_t(std::floor((y + 0.5) / per_dot_y)) % 8);
-        for (int x = 0; x < width; ++x) {
-            const auto column = int(int64_t(std::floor((x + 0.5) / per_dot_x)) % 8);
-            data[size_t(y) * size_t(stride) + size_t(x)] = (pattern[row] & (0x80 >> column)) ? 255 : 0;
-        }
-    }
+    const size_t stride = size_t(cairo_image_surface_get_stride(tile.get()));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.data() + size_t(y) * size_t(width), size_t(width), data + size_t(y) * stride);
     cairo_surface_mark_dirty(tile.get());
     PatternPtr source(cairo_pattern_create_for_surface(tile.get()));
     cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_REPEAT);
@@ -376,21 +390,6 @@ void fill_with(cairo_t* cr, const Pattern& pattern, ChartWay& way) {
     cairo_set_source(cr, source.get());
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-}
-
-// A pattern's tile in the picture's pixels, period_x across and period_y
-// down, each pixel inked as the dot its centre falls in.
-std::vector<uint8_t> pixel_tile(const Pattern& pattern, double per_dot_x, double per_dot_y, int period_x,
-                                int period_y) {
-    std::vector<uint8_t> tile(size_t(period_x) * size_t(period_y));
-    for (int y = 0; y < period_y; ++y) {
-        const auto row = size_t(int64_t(std::floor((y + 0.5) / per_dot_y)) % 8);
-        for (int x = 0; x < period_x; ++x) {
-            const auto column = int(int64_t(std::floor((x + 0.5) / per_dot_x)) % 8);
-            tile[size_t(y) * size_t(period_x) + size_t(x)] = (pattern[row] & (0x80 >> column)) ? 255 : 0;
-        }
-    }
-    return tile;
 }
 
 // A picture's patterned rectangles written straight into its pixels: the

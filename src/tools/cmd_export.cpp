@@ -130,7 +130,8 @@ int qx_export(const std::vector<std::string>& args) {
         return 1;
     }
     if ((knobs.pages || knobs.margin_given) && request.format != ExportFormat::pdf)
-        return refused(std::string(knobs.pages ? "--pages" : "--margin") + " is for .pdf only; .svg and .png are one picture");
+        return refused(std::string(knobs.pages ? "--pages" : "--margin") +
+                       " is for .pdf only; .svg and .png are one picture");
     if (knobs.margin_given && !knobs.pages) return refused("--margin is for a PDF of pages: give --pages too");
     if (knobs.pages) {
         constexpr double points_per_inch = 72;

@@ -117,7 +117,8 @@ int qx_render(const std::vector<std::string>& all_args) {
     }
     double ratio = 1.0;
     if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && !parse_ratio(args[3], ratio))) {
-        if (args.size() != 4) std::fprintf(stderr, "qxtool render: %s arguments\n", args.size() < 3 ? "missing" : "too many");
+        if (args.size() != 4)
+            std::fprintf(stderr, "qxtool render: %s arguments\n", args.size() < 3 ? "missing" : "too many");
         std::fprintf(stderr, "usage: qxtool render FILE OUT.png [RATIO] %s, RATIO a number of at least 1\n",
                      chart_knobs_usage);
         return 2;

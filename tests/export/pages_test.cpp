@@ -62,7 +62,10 @@ std::string file_text(const std::string& path) {
     return s.str();
 }
 
-bool crosses(int32_t from, int32_t to, int32_t low, int32_t high) { return from < low ? to > low : from < high && to > high; }
+// Whether the span from..to reaches across either edge low or high.
+bool crosses(int32_t from, int32_t to, int32_t low, int32_t high) {
+    return from < low ? to > low : from < high && to > high;
+}
 
 TEST(ChartPages, EveryTextLiesWholeOnAPageAndThePagesCoverTheChart) {
     std::string dir = make_temp_dir();
