@@ -125,6 +125,18 @@ TEST(ChartKnobs, ExportDrawsTheSizeAskedForAndLeavesTheOptionsAsTheyWere) {
     EXPECT_NEAR(w, 6 * 72, 1.0);
 }
 
+// Another face for the texts: named in the SVG, its letters in the PDF.
+TEST(ChartKnobs, AFontFamilyIsTakenForTheTexts) {
+    std::string dir = chart_dir();
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.svg", "--font", "DejaVu Serif"}).status, 0);
+    EXPECT_NE(read_file(dir + "/chart.svg").find("font-family=\"'DejaVu Serif', monospace\""), std::string::npos);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "serif.pdf", "--font", "DejaVu Serif"}).status, 0);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "mono.pdf"}).status, 0);
+    EXPECT_NE(read_file(dir + "/serif.pdf"), read_file(dir + "/mono.pdf"));
+    RunResult text = run_program(dir, "/usr/bin/pdftotext", {"-raw", "serif.pdf", "-"});
+    EXPECT_NE(text.out.find("check the record"), std::string::npos) << text.out;
+}
+
 TEST(ChartKnobs, RenderTakesTheKnobsToo) {
     std::string dir = chart_dir();
     ASSERT_EQ(run_qxtool(dir, {"render", "design.qx", "plain.png"}).status, 0);
