@@ -63,7 +63,8 @@ rows=(
   "bench_export|BM_LargestExportSvg|1000|ms|qxtool export of the largest design to SVG, whole process"
   "bench_export|BM_LargestExportPdf|1000|ms|qxtool export of the largest design to PDF, whole process"
   "bench_export|BM_LargestExportPdfPixelFont|-|ms|qxtool export of the largest design to PDF, --pixel-font"
-  "bench_export|BM_LargestExportPng|-|ms|qxtool export of the largest design to PNG at 120 dpi"
+  "bench_export|BM_LargestExportPng|3|x|qxtool export of the largest design to PNG at 120 dpi, whole process"
+  "bench_export|BM_LargestExportPng300|3|x|qxtool export of the largest design to PNG at 300 dpi, whole process"
 )
 
 # Runs one benchmark alone (each run gets a CSV header of its own, so that

@@ -3,6 +3,7 @@
 #   docs/chart.png            the opening example, with the built-in options
 #   docs/constructs/NAME.png  one small chart for each docs/constructs/NAME.qx
 #   docs/loops.svg            examples/loops.qx as vector graphics (qxtool export)
+#   docs/login-STYLE.svg      examples/login.qx in the export's print and document styles
 # Usage: scripts/readme_picture.sh [BUILD_DIR]   (default: build, built first
 # when qxtool is missing there).
 set -euo pipefail
@@ -123,4 +124,9 @@ mkdir -p "$top/docs/code"
 "$qxtool" import "$top/examples/code/inventory.py" --function binary_search -o "$top/docs/code/binary_search.qx"
 for design in "$top"/docs/code/*.qx; do
   render "$design" "${design%.qx}.png"
+done
+# The two styles of the export, side by side in the README.
+for style in print document; do
+  (cd "$work/plain" && "$qxtool" export "$top/examples/login.qx" "$top/docs/login-$style.svg" --style "$style")
+  echo "drew docs/login-$style.svg"
 done

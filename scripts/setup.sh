@@ -21,8 +21,9 @@ done
 packages=(cmake ninja-build g++ pkg-config
           libncurses-dev libpng-dev zlib1g-dev libcairo2-dev libfontconfig-dev libsdl2-dev
           fonts-dejavu-core dpkg-dev file libtree-sitter-dev)
-# GoogleTest and Google Benchmark; poppler-utils, xmllint and tmux, which
-# read the PDF pages, the SVG charts and the terminal's screen; xvfb, xauth
+# GoogleTest and Google Benchmark; poppler-utils, librsvg2-bin, xmllint
+# and tmux, which read the PDF pages, the SVG charts and the terminal's
+# screen; xvfb, xauth
 # and libxtst-dev for the tests that run a whole session in a window on a
 # virtual X display, typing with the X test extension and reading the
 # screen back; xsel for the window's paste tests; acl (setfacl, getfacl)
@@ -31,7 +32,7 @@ packages=(cmake ninja-build g++ pkg-config
 # (libFuzzer) for the fuzz targets, which only the tests build.
 if $tests; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev
-             poppler-utils libxml2-utils tmux
+             poppler-utils librsvg2-bin libxml2-utils tmux
              xvfb xauth libx11-dev libxtst-dev
              xsel acl lintian clang-14 libclang-rt-14-dev)
 fi

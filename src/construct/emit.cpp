@@ -12,8 +12,6 @@ namespace {
 
 constexpr int32_t text_ascent = 7;         // baseline below the top of a text line
 
-constexpr uint8_t call_pattern[8] = {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88};
-constexpr uint8_t goto_pattern[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 
 // Coordinates are formed in 32 bits; the driver has refused every chart
 // whose coordinates would not fit a token's 16 bits.

@@ -4,6 +4,10 @@
 #include "frontend/box.h"
 #include "tokens/tokenfile.h"
 
+// The pens' patterns of the call and goto frames.
+inline constexpr uint8_t call_pattern[8] = {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88};
+inline constexpr uint8_t goto_pattern[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
 void emit_chart(Box* first, int16_t top, int16_t left, int16_t bottom, int16_t right);
 void emit_list(Box* first, int16_t top, int16_t left, int16_t bottom, int16_t right);
 void emit_box(Box* b, int16_t top, int16_t left, int16_t bottom, int16_t right);

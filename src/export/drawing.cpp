@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "construct/emit.h"
+#include "frontend/box.h"
 #include "frontend/inputtext.h"
+#include "frontend/parser.h"
+#include "frontend/text_encoding.h"
 #include "platform/host/cp437.h"
 #include "platform/pc/printer.h"
 #include "state/appstate.h"
@@ -75,6 +79,7 @@ struct Tracer {
 void trace_line(Tracer& t, int32_t h, int32_t v) {
     TracePen& p = t.pen;
     if (p.width >= 1 && p.height >= 1) {
+        const size_t before = t.drawing.areas.size();
         if (v == p.v)
             t.drawing.areas.push_back(
                 rectangle_area(std::min(h, p.h), p.v, std::max(h, p.h) + p.width, p.v + p.height, p.pattern));
@@ -83,6 +88,9 @@ void trace_line(Tracer& t, int32_t h, int32_t v) {
                 rectangle_area(p.h, std::min(v, p.v), p.h + p.width, std::max(v, p.v) + p.height, p.pattern));
         else
             t.drawing.areas.push_back(swept_area(p.h, p.v, h, v, p.width, p.height, p.pattern));
+        InkArea& a = t.drawing.areas[before];
+        a.from = {p.h + p.width / 2.0, p.v + p.height / 2.0};
+        a.to = {h + p.width / 2.0, v + p.height / 2.0};
     }
     p.h = h;
     p.v = v;
@@ -90,6 +98,11 @@ void trace_line(Tracer& t, int32_t h, int32_t v) {
 
 void trace_frame(Tracer& t, int32_t top, int32_t left, int32_t bottom, int32_t right) {
     TracePen& p = t.pen;
+    const bool call = std::equal(p.pattern.begin(), p.pattern.end(), std::begin(call_pattern));
+    const bool jump = std::equal(p.pattern.begin(), p.pattern.end(), std::begin(goto_pattern));
+    if (call || jump)
+        t.drawing.frames.push_back(
+            {call ? FrameKind::call : FrameKind::jump, left, top, right, bottom, p.width, p.height});
     int32_t h = p.h, v = p.v;
     int32_t r = right - p.width, b = bottom - p.height;
     p.h = left;
@@ -158,6 +171,21 @@ void trace_token(Tracer& t, const Token& token) {
     }
 }
 
+// The design's title, as its own letters: the loaded text is parsed again
+// (the build has freed its tree), which for a design that was built gives
+// the same boxes.
+std::string design_title(const std::u32string& letters) {
+    std::unique_ptr<Box> root;
+    std::string title;
+    if (parse_design(root, input) && root && root->kind == box_title)
+        for (int32_t at = root->text_start; at < root->text_end && at >= 0 && size_t(at) < letters.size(); ++at) {
+            char32_t c = letters[size_t(at)];
+            append_utf8(title, c == U'\t' || c == U'\n' || c == U'\r' ? U' ' : c);
+        }
+    free_boxes(root);
+    return title;
+}
+
 }  // namespace
 
 InkArea swept_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t height,
@@ -192,10 +220,30 @@ void trace_chart(ChartDrawing& drawing) {
     red.cur_red_index = 0;
     Tracer t{drawing};
     t.letters = design_characters(input.buffer.data(), size_t(input.input_length), input.encoding);
+    drawing.title = design_title(t.letters);
     t.pen.width = options.line_width;
     t.pen.height = geometry.y_line;
     DosFile* tokens = app.token_stream.get();
     if (!tokens || !dos_seek(*tokens, 0)) return;
     Token token;
     while (read_token(*tokens, token)) trace_token(t, token);
+}
+
+std::vector<Polyline> document_lines(const ChartDrawing& drawing) {
+    std::vector<Polyline> lines;
+    for (const InkArea& a : drawing.areas)
+        if (a.pattern == solid_ink) lines.push_back({a.from, a.to});
+    for (const PatternFrame& f : drawing.frames) {
+        const double top = f.top, bottom = f.bottom, left = f.left, right = f.right;
+        switch (f.kind) {
+        case FrameKind::call:
+            lines.push_back({{left + f.pen_width, top}, {left + f.pen_width, bottom}});
+            lines.push_back({{right - f.pen_width, top}, {right - f.pen_width, bottom}});
+            break;
+        case FrameKind::jump:
+            lines.push_back({{left, top}, {left + f.pen_width, (top + bottom) / 2}, {left, bottom}});
+            break;
+        }
+    }
+    return lines;
 }

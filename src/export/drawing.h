@@ -22,6 +22,21 @@ struct InkArea {
     std::array<uint8_t, 8> pattern = {};   // byte (y mod 8), bit 7 the column x mod 8 = 0
     uint8_t corner_count = 0;
     std::array<DotPoint, 6> corners = {};
+    DotPoint from = {};                    // the line the pen's centre took, for a thin drawing of it
+    DotPoint to = {};
+};
+
+// A frame drawn with a patterned pen, inside the box from (left, top) to
+// (right, bottom): a call's or a goto's.
+enum class FrameKind : uint8_t { call, jump };
+struct PatternFrame {
+    FrameKind kind = FrameKind::call;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t pen_width = 0;
+    int32_t pen_height = 0;
 };
 
 // One drawtext record: its characters in the cells from (h, v - 7), ten
@@ -39,14 +54,24 @@ struct ChartDrawing {
     int32_t height = 0;
     std::vector<InkArea> areas = {};
     std::vector<TextRun> texts = {};
+    std::vector<PatternFrame> frames = {};
+    std::string title = {};                // the design's title in UTF-8, blanks for line breaks; empty: none
 };
 
-constexpr std::array<uint8_t, 8> solid_ink = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+using Pattern8 = std::array<uint8_t, 8>;
+constexpr Pattern8 solid_ink = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // The text cell: as the chart font has it at full size.
 constexpr int32_t text_cell_width = 10;
 constexpr int32_t text_cell_height = 8;
 constexpr int32_t text_cell_ascent = 7;
+
+// The chart as a textbook draws it: every solid line the thin line its
+// pen's centre took, no patterns; a call's frame as a bar inside each side
+// of its box, a goto's as the exit notch cut into its box's left side.
+using Polyline = std::vector<DotPoint>;
+std::vector<Polyline> document_lines(const ChartDrawing& drawing);
+constexpr double document_line_points = 0.6;   // the lines' width in a document, in points
 
 // Reads the whole token file (app.token_stream, full size) into drawing,
 // with the chart extents of the options. A record of no known kind is

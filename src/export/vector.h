@@ -16,12 +16,18 @@ struct ExportRequest {
     ExportFormat format = ExportFormat::pdf;
     int32_t png_dpi = 300;           // pixels per inch of a PNG, both ways
     bool pixel_font = false;         // glyphs of the chart font as ink squares instead of text
-    std::string title = {};          // the document's title (the design's name)
+    std::string title = {};          // the document's title (the chart's, else the design's name)
+    std::string font_family = {};    // a fontconfig family for the texts; empty: the chart's own face
+    bool document_style = false;     // thin lines and a textbook's symbols, not the printer's look
+    int64_t created = 0;             // a PDF's creation date, seconds since 1970 (UTC)
+    double page_width = 0;           // a PDF of pages this size, in points; 0: one page the chart's size
+    double page_height = 0;
+    double page_margin = 0;          // round each page's part of the chart, in points
 };
 
 constexpr int32_t default_png_dpi = 300;
 constexpr int32_t lowest_png_dpi = 10;
-constexpr int32_t highest_png_dpi = 2400;
+constexpr int32_t highest_png_dpi = 1200;
 
 // The size of a dot as the options define it: across and down the chart.
 struct DotSize {
@@ -31,7 +37,8 @@ struct DotSize {
 DotSize chart_dot_size();
 
 // Writes the drawing to path, whole (a failure leaves what was there). 1 on
-// success; 0 with the reason in failure.
+// success; 0 with the reason in failure; -1, with nothing written, when the
+// request cannot be met as asked (a font family there is none of).
 int16_t export_drawing(const ChartDrawing& drawing, const std::string& path, const ExportRequest& request,
                        std::string& failure);
 

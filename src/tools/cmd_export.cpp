@@ -1,9 +1,11 @@
-// qxtool export FILE OUT [--dpi N] [--pixel-font]: the chart as vector
-// graphics at its true size, for documents. The format is OUT's extension:
-// .svg, .pdf or .png (or --format's). With -o DIR every FILE given becomes
-// DIR/NAME.svg, .pdf or .png; a design that fails is said and the others are
-// made. The chart is built as batch mode builds it, and each OUT is written
-// whole or not at all.
+// qxtool export FILE OUT [--dpi N] [--pixel-font] [knobs]: the chart as
+// vector graphics at its true size, for documents. The format is OUT's
+// extension: .svg, .pdf or .png (or --format's). With -o DIR every FILE
+// given becomes DIR/NAME.svg, .pdf or .png; a design that fails is said and
+// the others are made. The chart is built as batch mode builds it, and each
+// OUT is written whole or not at all.
+#include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +17,17 @@
 #include "export/vector.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
+#include "tools/knobs.h"
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
 #include "platform/host/paths.h"
 
 namespace {
 
-constexpr const char* usage_line =
-    "usage: qxtool export FILE OUT [--format F] [--dpi N] [--pixel-font], OUT ending in .svg, .pdf or .png\n"
-    "       qxtool export -o DIR --format F [--dpi N] [--pixel-font] FILE..., F svg, pdf or png";
+const std::string usage_line =
+    std::string("usage: qxtool export FILE OUT [--format F] [--dpi N] [--pixel-font] ") + chart_knobs_usage + " " +
+    export_knobs_usage + ", OUT ending in .svg, .pdf or .png\n" +
+    "       qxtool export -o DIR --format F [--dpi N] [--pixel-font] [KNOBS] FILE..., F svg, pdf or png";
 
 struct ExportFormatName {
     const char* extension;
@@ -65,7 +69,13 @@ bool parse_dpi(const std::string& text, int32_t& dpi) {
 
 int wrong_use(const std::string& why) {
     say_error("export: " + why);
-    std::fprintf(stderr, "%s\n", usage_line);
+    std::fprintf(stderr, "%s\n", usage_line.c_str());
+    return usage_status;
+}
+
+// A knob's value that cannot be used: its one line alone.
+int refused(const std::string& why) {
+    say_error("export: " + why);
     return usage_status;
 }
 
@@ -79,25 +89,60 @@ bool format_named(const std::string& name, ExportFormat& format, std::string& ex
     return false;
 }
 
-// The chart of one design into out; false after its messages.
-bool export_one(const std::string& given, const std::string& out_given, const std::string& extension,
-                ExportRequest request, ChartExporter& exporter) {
+// The document's date: SOURCE_DATE_EPOCH when it is set, as a build that
+// must be reproducible sets it; else the design's own time, so that the same
+// design gives the same bytes. false, with the reason, for a setting that
+// is not a whole number of seconds.
+bool creation_time(const std::string& design, int64_t& seconds, std::string& why) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch && *epoch) {
+        errno = 0;
+        char* end = nullptr;
+        long long n = std::strtoll(epoch, &end, 10);
+        if (errno != 0 || *end != '\0' || n < 0 || epoch[0] < '0' || epoch[0] > '9') {
+            why = std::string("SOURCE_DATE_EPOCH ") + epoch + ": takes a whole number of seconds since 1970";
+            return false;
+        }
+        seconds = n;
+        return true;
+    }
+    struct stat st = {};
+    seconds = ::stat(design.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
+    return true;
+}
+
+// The chart of one design into out: 0 made, 1 not (said), 2 a knob the
+// chart cannot take (said).
+int export_one(const std::string& given, const std::string& out_given, const std::string& extension,
+               ExportRequest request, const ChartKnobs& knobs, ChartExporter& exporter) {
     DesignName design;
-    if (!take_design_name(given, design)) return false;
+    if (!take_design_name(given, design)) return 1;
+    std::string why;
+    if (!creation_time(design.path, request.created, why)) return refused(why);
     const OutputName out = take_output_name(out_given, extension);
     qxtool_setup();
+    if (!apply_knobs(knobs, why)) return refused(why);
+    request.font_family = knobs.font;
+    request.document_style = knobs.style == ChartStyle::document;
     app.input_name = design.path;
-    bool made = build_chart() != 0;
-    if (made) {
+    int status = build_chart() != 0 ? 0 : 1;
+    if (status == 0 && !chart_size_kept(knobs, why)) status = refused(why);
+    if (status == 0) {
         ChartDrawing drawing;
         trace_chart(drawing);
-        request.title = design.shown;
+        // The document is named by the chart's title, else by the design's file name.
+        request.title = drawing.title.empty() ? base_of(design.shown) : drawing.title;
         std::string failure;
-        made = exporter.export_drawing(drawing, out.path, request, failure);
-        if (!made) say_error("cannot write " + out_given + ": " + failure);
+        int16_t done = exporter.export_drawing(drawing, out.path, request, failure);
+        if (done < 0) status = refused(failure);
+        else if (!done) {
+            say_error("cannot write " + out_given + ": " + failure);
+            status = 1;
+        }
     }
     say_batch_messages(design);
-    return made && deliver_output(out);
+    if (status == 0 && !deliver_output(out)) status = 1;
+    return status;
 }
 
 // DIR/NAME.EXT for a design named DIR0/NAME.qx.
@@ -116,15 +161,20 @@ int qx_export(const std::vector<std::string>& args) {
     bool dpi_given = false;
     std::string out_dir;
     std::string format_given;
+    ChartKnobs knobs;
+    std::string knob_trouble;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        int knob = read_knob(args, i, true, knobs, knob_trouble);
+        if (knob < 0) return refused(knob_trouble);
+        if (knob > 0) continue;
         if (a == "--pixel-font") {
             request.pixel_font = true;
         } else if (a == "--dpi") {
             if (i + 1 >= args.size()) return wrong_use("--dpi needs a number");
             if (!parse_dpi(args[++i], request.png_dpi))
-                return wrong_use("--dpi takes a whole number from " + std::to_string(lowest_png_dpi) + " to " +
-                                 std::to_string(highest_png_dpi));
+                return refused("--dpi " + args[i] + ": takes a whole number from " + std::to_string(lowest_png_dpi) +
+                               " to " + std::to_string(highest_png_dpi));
             dpi_given = true;
         } else if (a == "-o" || a == "--format") {
             if (i + 1 >= args.size()) return wrong_use(a + (a == "-o" ? " needs a folder" : " needs svg, pdf or png"));
@@ -151,6 +201,16 @@ int qx_export(const std::vector<std::string>& args) {
         if (format_given.empty()) return wrong_use("-o needs --format");
         if (names.empty()) return wrong_use("missing arguments");
     }
+    if ((knobs.pages || knobs.margin_given) && request.format != ExportFormat::pdf)
+        return refused(std::string(knobs.pages ? "--pages" : "--margin") +
+                       " is for .pdf only; .svg and .png are one picture");
+    if (knobs.margin_given && !knobs.pages) return refused("--margin is for a PDF of pages: give --pages too");
+    if (knobs.pages) {
+        constexpr double points_per_inch = 72;
+        request.page_width = knobs.pages->width * points_per_inch;
+        request.page_height = knobs.pages->height * points_per_inch;
+        request.page_margin = knobs.margin_inches * points_per_inch;
+    }
     if (dpi_given && request.format != ExportFormat::png)
         return wrong_use("--dpi is for .png only; .svg and .pdf are drawn at their true size");
     for (const ExportFormatName& f : export_formats)
@@ -162,15 +222,16 @@ int qx_export(const std::vector<std::string>& args) {
         say_error(why);
         return 1;
     }
-    if (out_dir.empty()) return export_one(names[0], names[1], extension, request, *exporter) ? 0 : 1;
+    if (out_dir.empty()) return export_one(names[0], names[1], extension, request, knobs, *exporter);
     int status = 0;
     for (const std::string& design : names) {
         if (design == standard_stream_name) {
             say_error("export: standard input has no name to make a file name of; give it as FILE OUT");
-            status = 1;
+            status = std::max(status, 1);
             continue;
         }
-        if (!export_one(design, output_in(out_dir, design, extension), extension, request, *exporter)) status = 1;
+        status = std::max(status, export_one(design, output_in(out_dir, design, extension), extension, request,
+                                             knobs, *exporter));
     }
     return status;
 }

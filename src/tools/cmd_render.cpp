@@ -15,6 +15,7 @@
 #include "tokens/bbuff.h"
 #include "tokens/ratios.h"
 #include "tokens/reduce.h"
+#include "tools/knobs.h"
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
 #include "platform/host/paths.h"
@@ -77,6 +78,12 @@ void render_whole_chart(Picture& pic) {
             render_piece(pic, left, top, std::min(piece_w, pic.width - left), std::min(piece_h, pic.height - top));
 }
 
+// A knob's value that cannot be used: its one line alone.
+int refused(const std::string& why) {
+    say_error("render: " + why);
+    return usage_status;
+}
+
 int32_t extent_at(int32_t full_size, double ratio) {
     return std::max<int32_t>(1, int32_t(std::ceil(double(full_size) / ratio)));
 }
@@ -87,13 +94,13 @@ bool build_for(const std::string& file) {
     return build_chart() != 0;
 }
 
-constexpr const char* render_usage =
-    "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1\n"
-    "       qxtool render -o DIR [--ratio RATIO] FILE...";
+const std::string render_usage = std::string("usage: qxtool render FILE OUT.png [RATIO] ") + chart_knobs_usage +
+                                 ", RATIO a number of at least 1\n"
+                                 "       qxtool render -o DIR [--ratio RATIO] [KNOBS] FILE...";
 
 int render_wrong_use(const std::string& why) {
     say_error("render: " + why);
-    std::fprintf(stderr, "%s\n", render_usage);
+    std::fprintf(stderr, "%s\n", render_usage.c_str());
     return usage_status;
 }
 
@@ -127,12 +134,19 @@ bool render_built_chart(const std::string& out_given, double ratio) {
     return deliver_output(out);
 }
 
-bool render_one(const std::string& given, const std::string& out, double ratio) {
+// 0 made, 1 not (said), 2 a knob the chart cannot take (said).
+int render_one(const std::string& given, const std::string& out, double ratio, const ChartKnobs& knobs) {
     DesignName design;
-    if (!take_design_name(given, design)) return false;
-    bool made = build_for(design.path) && render_built_chart(out, ratio);
+    if (!take_design_name(given, design)) return 1;
+    qxtool_setup();
+    std::string why;
+    if (!apply_knobs(knobs, why)) return refused(why);
+    app.input_name = design.path;
+    int status = build_chart() != 0 ? 0 : 1;
+    if (status == 0 && !chart_size_kept(knobs, why)) status = refused(why);
+    if (status == 0 && !render_built_chart(out, ratio)) status = 1;
     say_batch_messages(design);
-    return made;
+    return status;
 }
 
 // DIR/NAME.png for a design named DIR0/NAME.qx.
@@ -158,8 +172,13 @@ int qx_render(const std::vector<std::string>& args) {
     std::string out_dir;
     bool ratio_given = false;
     std::vector<std::string> names;
+    ChartKnobs knobs;
+    std::string why;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        int knob = read_knob(args, i, false, knobs, why);
+        if (knob < 0) return refused(why);
+        if (knob > 0) continue;
         if (a == "-o" || a == "--ratio") {
             if (i + 1 >= args.size()) return render_wrong_use(a + " needs a value");
             const std::string& value = args[++i];
@@ -180,17 +199,17 @@ int qx_render(const std::vector<std::string>& args) {
         if (names.size() < 2) return render_wrong_use("missing arguments");
         if (names.size() > 3 || (names.size() == 3 && ratio_given)) return render_wrong_use("too many arguments");
         if (names.size() == 3 && !parse_ratio(names[2], ratio)) return render_wrong_use("RATIO is a number of at least 1");
-        return render_one(names[0], names[1], ratio) ? 0 : 1;
+        return render_one(names[0], names[1], ratio, knobs);
     }
     if (names.empty()) return render_wrong_use("missing arguments");
     int status = 0;
     for (const std::string& design : names) {
         if (design == standard_stream_name) {
             say_error("render: standard input has no name to make a file name of; give it as FILE OUT.png");
-            status = 1;
+            status = std::max(status, 1);
             continue;
         }
-        if (!render_one(design, picture_in(out_dir, design), ratio)) status = 1;
+        status = std::max(status, render_one(design, picture_in(out_dir, design), ratio, knobs));
     }
     return status;
 }

@@ -42,9 +42,11 @@ constexpr Subcommand subcommands[] = {
     {"listtext", "listtext FILE", 1, 1, qx_listing, false, true},
     {"dumptext", "dumptext FILE", 1, 1, qx_listing, false, true},
     {"ratios", "ratios FILE", 1, 1, qx_ratios, false, true},
-    {"render", "render FILE OUT.png [RATIO] | render -o DIR [--ratio R] FILE...", 1, any_number, qx_render},
+    {"render", "render FILE OUT.png [RATIO] [KNOBS] | render -o DIR [--ratio R] [KNOBS] FILE...", 1, any_number,
+     qx_render},
     {"prn2png", "prn2png PRN OUTPREFIX", 2, 2, qx_prn2png, false, false},
-    {"export", "export FILE OUT [--dpi N] [--pixel-font] | export -o DIR --format F FILE...", 1, any_number,
+    {"export", "export FILE OUT [--dpi N] [--pixel-font] [KNOBS] | export -o DIR --format F [KNOBS] FILE...",
+     1, any_number,
      qx_export},
     {"import", "import FILE [-o OUT] [--function NAME] [--list] [--lang c|python] [--comments]", 1, 9, qx_import},
 };

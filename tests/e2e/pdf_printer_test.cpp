@@ -2,6 +2,7 @@
 // as the same print into PNG pages, each page the paper's size with the
 // same dots, normally, sideways and on short paper.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -111,6 +112,63 @@ TEST(PdfPrinter, APdfThatCannotBeWrittenIsReported) {
     write_file(dir + "/design.qx", "\"one statement\"\n");
     RunResult r = print_into(dir, "missing/chart.pdf");
     EXPECT_NE(r.out.find("cannot write"), std::string::npos) << r.out << r.err;
+}
+
+// With SOURCE_DATE_EPOCH set, the same printed stream gives the same bytes, dated then.
+TEST(PdfPrinter, SourceDateEpochMakesThePdfReproducible) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
+    std::vector<std::string> bytes;
+    for (int run = 0; run < 2; ++run) {
+        const char* name = "chart.pdf";
+        RunOptions o;
+        o.dir = dir;
+        o.args = {"design.qx"};
+        o.keys = "\n";
+        o.screen_log = false;
+        o.env = {{"TESSARY_PRINTER", dir + "/" + name}, {"SOURCE_DATE_EPOCH", "1700000000"}};
+        ASSERT_EQ(run_tessary(o).status, 0);
+        bytes.push_back(read_file(dir + "/" + name));
+        if (bytes.size() == 1) sleep(1);
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"-isodates", "chart.pdf"});
+    EXPECT_NE(info.out.find("2023-11-14T22:13:20"), std::string::npos) << info.out;
+}
+
+// TESSARY_PAPER puts every page on an A4 or letter sheet; another name is refused.
+TEST(PdfPrinter, TessaryPaperNamesTheSheet) {
+    struct Case {
+        const char* paper;
+        double width_in, length_in;
+    };
+    for (const Case& c : {Case{"a4", 210 / 25.4, 297 / 25.4}, Case{"letter", 8.5, 11}}) {
+        SCOPED_TRACE(c.paper);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
+        RunOptions o;
+        o.dir = dir;
+        o.args = {"design.qx"};
+        o.keys = "\n";
+        o.screen_log = false;
+        o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}, {"TESSARY_PAPER", c.paper}};
+        ASSERT_EQ(run_tessary(o).status, 0);
+        std::vector<PdfPage> pages = pdf_pages(dir, "chart.pdf");
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NEAR(pages[0].width / 72, c.width_in, 1 / 72.0);
+        EXPECT_NEAR(pages[0].height / 72, c.length_in, 1 / 72.0);
+    }
+    std::string dir = make_temp_dir();
+    write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
+    RunOptions o;
+    o.dir = dir;
+    o.args = {"design.qx"};
+    o.keys = "\n";
+    o.screen_log = false;
+    o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}, {"TESSARY_PAPER", "b5"}};
+    RunResult r = run_tessary(o);
+    EXPECT_NE((r.out + r.err).find("TESSARY_PAPER b5: takes a4 or letter"), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(file_exists(dir + "/chart.pdf"));
 }
 
 }  // namespace

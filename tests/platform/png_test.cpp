@@ -128,4 +128,22 @@ TEST(OneBitPng, AFailedWriteLeavesTheEarlierPictureAndNoTemporaryFile) {
     EXPECT_EQ(directory_entries(dir), std::set<std::string>{"chart.png"});
 }
 
+// A band that cannot be drawn is reported as that, not as a lack of
+// memory, and the earlier picture stays.
+TEST(GreyBandsPng, ABandThatCannotBeDrawnIsSaidSoAndTheOldFileStays) {
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/picture.png";
+    ASSERT_TRUE(write_file(path, old_picture));
+    PngBands picture;
+    picture.width = 40;
+    picture.height = 30;
+    picture.dots_per_inch = 100;
+    picture.band_rows = 10;
+    picture.fill = [](int first_row, int, uint8_t*) { return first_row < 10; };
+    std::string failure;
+    EXPECT_FALSE(write_png_grey_bands(path, picture, failure));
+    EXPECT_EQ(failure, "the picture could not be made");
+    EXPECT_EQ(read_file(path), old_picture);
+}
+
 }  // namespace

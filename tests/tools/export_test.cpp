@@ -4,6 +4,7 @@
 // file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -343,7 +344,6 @@ TEST(QxtoolExport, WrongUseIsStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"export", "design.qx"},
         {"export", "design.qx", "chart.svg", "--dpi", "300"},
-        {"export", "design.qx", "chart.png", "--dpi", "none"},
         {"export", "design.qx", "chart.png", "--dpi"},
         {"export", "design.qx", "chart.png", "--colour"},
     };
@@ -355,6 +355,97 @@ TEST(QxtoolExport, WrongUseIsStatusTwo) {
         EXPECT_FALSE(file_exists(dir + "/chart.svg"));
         EXPECT_FALSE(file_exists(dir + "/chart.png"));
     }
+}
+
+std::string pdf_info(const std::string& dir, const std::string& pdf, const std::string& field) {
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"-isodates", pdf});
+    size_t at = info.out.find(field + ":");
+    if (at == std::string::npos) return "";
+    size_t from = info.out.find_first_not_of(' ', at + field.size() + 1);
+    return info.out.substr(from, info.out.find('\n', from) - from);
+}
+
+// The document's title is the chart's, else the design's file name without its folder.
+TEST(QxtoolExport, PdfTitleIsTheChartsTitleElseTheFileName) {
+    std::string dir = chart_dir(2, 0);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "chart.pdf"}).status, 0);
+    EXPECT_EQ(pdf_info(dir, "chart.pdf", "Title"), "Export check");
+    ASSERT_TRUE(write_file(dir + "/untitled.qx", "\"just one box\"\n"));
+    ASSERT_EQ(run_qxtool(dir, {"export", dir + "/untitled.qx", "chart.pdf"}).status, 0);
+    EXPECT_EQ(pdf_info(dir, "chart.pdf", "Title"), "untitled.qx");
+}
+
+// The same design gives the same bytes, at any time; SOURCE_DATE_EPOCH sets the date.
+TEST(QxtoolExport, PdfBytesAreReproducible) {
+    std::string dir = chart_dir(2, 0);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "one.pdf"}).status, 0);
+    sleep(1);
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "two.pdf"}).status, 0);
+    EXPECT_EQ(read_file(dir + "/one.pdf"), read_file(dir + "/two.pdf"));
+    const std::vector<std::pair<std::string, std::string>> epoch = {{"SOURCE_DATE_EPOCH", "1700000000"}};
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "dated.pdf"}, epoch).status, 0);
+    EXPECT_EQ(pdf_info(dir, "dated.pdf", "CreationDate"), "2023-11-14T22:13:20Z");
+    ASSERT_EQ(run_qxtool(dir, {"export", "design.qx", "dated2.pdf"}, epoch).status, 0);
+    EXPECT_EQ(read_file(dir + "/dated.pdf"), read_file(dir + "/dated2.pdf"));
+    RunResult bad = run_qxtool(dir, {"export", "design.qx", "bad.pdf"}, {{"SOURCE_DATE_EPOCH", "yesterday"}});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH yesterday"), std::string::npos) << bad.err;
+    EXPECT_FALSE(file_exists(dir + "/bad.pdf"));
+}
+
+// A long chart on A4 pages: as many as it needs, each A4, every text found,
+// each page after the first headed with the chart's title and its number.
+TEST(QxtoolExport, ALongChartGoesOntoPages) {
+    std::string dir = make_temp_dir();
+    const std::string ledger = std::string(TESSARY_SOURCE_DIR) + "/examples/ledger.qx";
+    RunResult r = run_qxtool(dir, {"export", ledger, "pages.pdf", "--pages", "a4", "--style", "document"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"pages.pdf"});
+    int pages = 0;
+    size_t at = info.out.find("Pages:");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(info.out.c_str() + at, "Pages: %d", &pages), 1);
+    EXPECT_GT(pages, 1);
+    EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
+    const std::string title = pdf_info(dir, "pages.pdf", "Title");
+    RunResult second = run_program(dir, "/usr/bin/pdftotext", {"-f", "2", "-l", "2", "-raw", "pages.pdf", "-"});
+    EXPECT_NE(second.out.find(title + ", page 2 of " + std::to_string(pages)), std::string::npos) << second.out;
+    RunResult first = run_program(dir, "/usr/bin/pdftotext", {"-f", "1", "-l", "1", "-raw", "pages.pdf", "-"});
+    EXPECT_EQ(first.out.find(", page 1 of"), std::string::npos) << first.out;
+    // Every text of the chart, in the order drawn, across the pages.
+    RunResult all = run_program(dir, "/usr/bin/pdftotext", {"-raw", "pages.pdf", "-"});
+    Traced t = trace_tokens(run_qxtool(dir, {"tokens", ledger}).out);
+    for (const TracedText& run : t.texts) {
+        if (run.text.find("\\x") != std::string::npos) continue;
+        EXPECT_NE(all.out.find(run.text), std::string::npos) << "\"" << run.text << "\"";
+    }
+}
+
+// A picture far larger than the memory the run may have: drawn a band at a
+// time and written as it goes, so that a tall chart at a high density still
+// comes out whole, past the 66,000 rows that once ran out of memory. The
+// address space is limited to 200 MB; the picture is some 550 MB of pixels.
+TEST(QxtoolExport, ATallPictureIsWrittenWithinBoundedMemory) {
+    std::string dir = make_temp_dir();
+    std::string tall = "title \"Tall\"\n";
+    for (int i = 0; i < 400; ++i) tall += "\"statement " + std::to_string(i) + "\"\n";
+    ASSERT_TRUE(write_file(dir + "/tall.qx", tall));
+    RunResult r = run_program(dir, "/bin/sh",
+                              {"-c", std::string("ulimit -v 200000 && exec '") + QXTOOL_BIN +
+                                         "' export tall.qx tall.png --dpi 1200"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The size from the header alone: the picture itself is more than a test should hold.
+    const std::string bytes = read_file(dir + "/tall.png");
+    ASSERT_GT(bytes.size(), 100u);
+    std::string head = bytes.substr(0, 24);
+    ASSERT_EQ(head.compare(12, 4, "IHDR"), 0);
+    auto word = [&](size_t i) {
+        return uint32_t(uint8_t(head[i])) << 24 | uint32_t(uint8_t(head[i + 1])) << 16 |
+               uint32_t(uint8_t(head[i + 2])) << 8 | uint32_t(uint8_t(head[i + 3]));
+    };
+    EXPECT_GT(uint64_t(word(16)) * word(20), uint64_t(500'000'000));
+    // Written to its end.
+    EXPECT_EQ(bytes.compare(bytes.size() - 8, 4, "IEND"), 0);
 }
 
 }  // namespace

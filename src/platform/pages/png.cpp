@@ -206,6 +206,11 @@ bool write_png_rows(png_structp png, png_infop info, const PngBands& picture, ui
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     auto per_metre = png_uint_32(std::lround(picture.dots_per_inch / metres_per_inch));
     png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+    // A chart is large and mostly paper: the fastest compression keeps
+    // it small, and each row is stored as its difference from the one
+    // above, which for lines and boxes is mostly nothing.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     for (int first = 0; first < picture.height; first += picture.band_rows) {
         int rows = std::min(picture.band_rows, picture.height - first);
@@ -237,11 +242,13 @@ bool write_png_grey_bands(const std::string& path, const PngBands& picture, std:
         png_set_write_fn(png, &out, write_to_whole_file, flush_nothing);
         written = write_png_rows(png, info, picture, band.data());
     }
+    // Asked before the structures go: destroying them clears the pointers.
+    const bool made = png && info;
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (written && whole_file_commit(out.file)) return true;
     if (out.file.error) failure = whole_file_failure(out.file);
     else if (!out.complaint.empty()) failure = out.complaint;
-    else if (!png || !info) failure = "out of memory";
+    else if (!made) failure = "out of memory";
     else failure = "the picture could not be made";
     whole_file_abandon(out.file);
     return false;

@@ -6,9 +6,13 @@
 #include <cairo.h>
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include "platform/pages/pagesink.h"
 #include "platform/pdf/cairo_owners.h"
@@ -111,6 +115,41 @@ bool draw_page(cairo_surface_t* pdf, const EscpPage& page, const EscpPaper& pape
     return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
 }
 
+// SOURCE_DATE_EPOCH as the PDF metadata writes a date (ISO 8601, UTC);
+// false when it is not set to a whole number of seconds.
+bool source_date(std::string& date) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch || *epoch < '0' || *epoch > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    time_t t = time_t(seconds);
+    struct tm utc = {};
+    char text[32];
+    if (errno != 0 || *end != '\0' || !gmtime_r(&t, &utc) ||
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
+        return false;
+    date = text;
+    return true;
+}
+
+// TESSARY_PAPER=a4 or letter: every page on that sheet, whatever the
+// options' paper. false, with the reason, for another value.
+bool sheet_asked(EscpPaper& paper, std::string& why) {
+    const char* asked = std::getenv("TESSARY_PAPER");
+    if (!asked || !*asked) return true;
+    const std::string name = asked;
+    if (name == "a4") {
+        paper = {210 / 25.4, 297 / 25.4};
+    } else if (name == "letter") {
+        paper = {8.5, 11};
+    } else {
+        why = "TESSARY_PAPER " + name + ": takes a4 or letter";
+        return false;
+    }
+    return true;
+}
+
 // The pages of one PDF file, each drawn as it comes. The file is begun at
 // the first page, so that a stream with nothing printed leaves no file, and
 // takes its name only once the stream has ended whole.
@@ -130,10 +169,19 @@ struct PdfPageSink final : PageSink {
         pdf.reset(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, escp_sheet_width,
                                                       escp_sheet_height));
         cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, path.c_str());
+        // A build that must be reproducible names its date: the same
+        // stream then gives the same bytes.
+        std::string date;
+        if (source_date(date)) {
+            cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+            cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+        }
         return true;
     }
 
-    bool take_page(const EscpPage& page, const EscpPaper& paper) override {
+    bool take_page(const EscpPage& page, const EscpPaper& options_paper) override {
+        EscpPaper paper = options_paper;
+        if (!sheet_asked(paper, failure)) return false;
         if (!pdf && !begin()) return false;
         if (!draw_page(pdf.get(), page, paper)) {
             failure = file.error ? "cannot write " + path + ": " + whole_file_failure(file)
