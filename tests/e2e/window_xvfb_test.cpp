@@ -330,8 +330,9 @@ TEST_F(LaptopWindow, OpensLargeAndFillsAnyRoomSharplyInTheScreensTrueShape) {
         EXPECT_EQ(shot.height, 700);
         Placement p = place_screen(want.width, want.height, want.num, want.den, 1000, 700);
         EXPECT_TRUE(p.width == 1000 || p.height == 700) << "the room filled";
-        x.type_key("Escape");
+        // Counted before Escape is typed: the menu's screen may be logged at once.
         int screens = log_entries(dir + "/window.log");
+        x.type_key("Escape");
         EXPECT_TRUE(type_after_next_screen(dir, screens, "e"));
         int status = wait_for_end(s);
         ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -358,8 +359,12 @@ TEST_F(LaptopWindow, TheWheelScrollsTheChartAsDownDoes) {
     EXPECT_TRUE(shows_soon(expected_graphics(before), "the chart"));
     x.click(5);
     EXPECT_TRUE(shows_soon(expected_graphics(after), "the chart after the wheel"));
-    x.type_key("Escape");
+    // The wheel's step is a key wait of its own, logged as the sixth screen;
+    // the count is taken before Escape is typed, as the menu's screen may be
+    // logged at once.
+    EXPECT_TRUE(wait_for_entries(dir + "/window.log", 6));
     int screens = log_entries(dir + "/window.log");
+    x.type_key("Escape");
     EXPECT_TRUE(type_after_next_screen(dir, screens, "e"));
     int status = wait_for_end(s);
     ASSERT_TRUE(WIFEXITED(status)) << status;
