@@ -111,10 +111,18 @@ std::string dos_getcwd();
 const char* dos_getenv(const char* name);
 
 // Where the scratch directory is made: TMPDIR when it names a directory,
-// else a file system in memory the user may write (XDG_RUNTIME_DIR when it
-// is the user's own, then /dev/shm), else /tmp.
+// else a file system in memory the user may write that has room (
+// XDG_RUNTIME_DIR when it is the user's own with mode 0700, then /dev/shm),
+// else /tmp. A directory where another user may rename entries (writable by
+// others without the sticky bit, or another user's) is refused.
 std::string scratch_base_dir();
+// Why the last try to make the scratch directory refused its place, in
+// words naming it; empty when it did not.
+std::string scratch_refusal();
 // The private scratch directory; created on first use, removed by platform_shutdown.
+// It is held by a descriptor: its files are made, opened and removed
+// relative to it, and it is removed by its name only while that still
+// leads to the directory made.
 // Empty when it could not be made (the scratch files then cannot be opened,
 // and a failed dos_open of one leaves the reason in errno).
 const std::string& scratch_dir();
