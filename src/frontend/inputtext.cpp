@@ -69,6 +69,7 @@ void read_text(const std::string& name) {
         input.crlf_line_ends = f->crlf_ends;
         input.lf_line_ends = f->lf_ends;
     }
+    input.loaded_known = dos_open_file_stamp(*f, input.loaded);
     dos_close(f);
     count = int32_t(decode_design_text(input.buffer.data(), size_t(count), input.encoding));
     input.input_length = int16_t(count);
@@ -125,6 +126,7 @@ void set_input_text(InputText& t, const char* text, size_t n) {
     t.lf_line_ends = 0;
     t.after_end.clear();
     t.encoding = TextEncoding{};
+    t.loaded_known = false;
 }
 
 void load_input() {
@@ -133,6 +135,7 @@ void load_input() {
     input.lf_line_ends = 0;
     input.after_end.clear();
     input.encoding = TextEncoding{};
+    input.loaded_known = false;
     if (app.token_stream) dos_close(app.token_stream);
     // Exactly the file named: a name is never taken as a pattern.
     int32_t size = app.input_name.empty() ? -1 : dos_file_size(app.input_name);

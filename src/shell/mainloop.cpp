@@ -2,6 +2,7 @@
 // main-menu action per pass (from a key, or from the next command-line file
 // in batch mode), and the exit sequence.
 #include "shell/mainloop.h"
+#include <cerrno>
 #include "construct/chart.h"
 #include "frontend/inputtext.h"
 #include "output/print.h"
@@ -174,7 +175,11 @@ void write_back_prettified_text() {
         report_prettified_too_long();
         return;
     }
-    if (!dos_rewrite_file(app.input_name, stored)) alert_box(write_back_failed);
+    if (dos_rewrite_file(app.input_name, stored, input.loaded_known ? &input.loaded : nullptr)) return;
+    if (errno == ESTALE)
+        report_input_changed_meanwhile();
+    else
+        alert_box(write_back_failed);
 }
 
 // The file is written back only when the prettifier found nothing wrong, and

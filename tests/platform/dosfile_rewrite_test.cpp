@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -212,6 +213,86 @@ TEST_F(Rewrite, AWriteThatFailsLeavesTheOldText) {
         EXPECT_EXIT(rewrite_under_a_limit(), ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(read_file(f), old_text);
         EXPECT_EQ(names_in(here), names);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The stamp of the file as a load takes it: on the descriptor read.
+DosFileStamp loaded_stamp(const std::string& name) {
+    DosFilePtr f = dos_open(name, "r");
+    DosFileStamp stamp;
+    EXPECT_TRUE(f && dos_open_file_stamp(*f, stamp));
+    return stamp;
+}
+
+void set_modified(const std::string& path, time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// What happens to the design between its load and the write-back of the
+// prettified text. Whatever it is, a file that is not the one loaded any
+// more is left as it is: the write-back says so, ESTALE, nothing written.
+TEST_F(Rewrite, AFileChangedSinceItWasLoadedIsNotWritten) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& file, const std::string& other);
+        bool refused;
+        const char* name_holds;    // what the design's name reads afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, false, "prettified\n"},
+        {"an edit saved in place, longer",
+         [](const std::string& f, const std::string&) { ASSERT_TRUE(write_file(f, "the user's edit, longer\n")); },
+         true, "the user's edit, longer\n"},
+        {"an edit saved in place, of the same size and a later time",
+         [](const std::string& f, const std::string&) {
+             ASSERT_TRUE(write_file(f, "old tex!\n"));
+             set_modified(f, 2000000000);
+         },
+         true, "old tex!\n"},
+        {"an edit saved by rename",
+         [](const std::string& f, const std::string&) {
+             ASSERT_TRUE(write_file(f + ".new", "old text\n"));
+             ASSERT_EQ(::rename((f + ".new").c_str(), f.c_str()), 0);
+         },
+         true, "old text\n"},
+        {"a link to another file put in its place",
+         [](const std::string& f, const std::string& other) {
+             ASSERT_EQ(::unlink(f.c_str()), 0);
+             ASSERT_EQ(::symlink(other.c_str(), f.c_str()), 0);
+         },
+         true, "another file\n"},
+        {"a link to a file with a second name put in its place",
+         [](const std::string& f, const std::string& other) {
+             ASSERT_EQ(::link(other.c_str(), (other + ".2").c_str()), 0);
+             ASSERT_EQ(::unlink(f.c_str()), 0);
+             ASSERT_EQ(::symlink(other.c_str(), f.c_str()), 0);
+         },
+         true, "another file\n"},
+        {"removed", [](const std::string& f, const std::string&) { ASSERT_EQ(::unlink(f.c_str()), 0); }, true, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string case_dir = make_temp_dir(), design = case_dir + "/design.qx", other = case_dir + "/other.qx";
+        ASSERT_TRUE(write_file(design, "old text\n"));
+        set_modified(design, 1000000000);
+        ASSERT_TRUE(write_file(other, "another file\n"));
+        DosFileStamp stamp = loaded_stamp(design);
+        c.change(design, other);
+        errno = 0;
+        int written = dos_rewrite_file(design, "prettified\n", &stamp);
+        EXPECT_EQ(written, c.refused ? 0 : 1);
+        if (c.refused) {
+            EXPECT_EQ(errno, ESTALE);
+        }
+        EXPECT_EQ(file_exists(design) ? read_file(design) : "<none>", c.name_holds);
+        EXPECT_EQ(read_file(other), "another file\n");
+        std::set<std::string> left = names_in(case_dir);
+        for (const std::string& name : left) EXPECT_TRUE(name == "design.qx" || name.rfind("other.qx", 0) == 0) << name;
     }
 }
 

@@ -443,6 +443,18 @@ bool dos_file_stamp(const std::string& name, DosFileStamp& stamp, WallClock now)
     return true;
 }
 
+bool dos_open_file_stamp(DosFile& f, DosFileStamp& stamp) {
+    struct stat st {};
+    if (::fstat(::fileno(f.fp.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp = DosFileStamp{};
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    stamp.size = int64_t(st.st_size);
+    stamp.modified_ns = ns_of(st.st_mtim);
+    stamp.changed_ns = ns_of(st.st_ctim);
+    return true;
+}
+
 bool dos_mask_matches(const std::string& mask, const std::string& name) {
     if (mask_matches_from(mask.c_str(), name.c_str())) return true;
     // As on DOS, "NAME.*" also takes a name without any extension.

@@ -88,6 +88,8 @@ int64_t wall_clock_ns();
 // followed); false otherwise. Whether it has settled is judged at the time
 // the clock gives.
 bool dos_file_stamp(const std::string& name, DosFileStamp& stamp, WallClock now = wall_clock_ns);
+// The stamp of an open file, looked at on its descriptor (not settled).
+bool dos_open_file_stamp(DosFile& f, DosFileStamp& stamp);
 
 // The directory search: normal files only, DOS masks (case blind, * and ?).
 struct FindData {

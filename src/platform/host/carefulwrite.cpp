@@ -150,6 +150,18 @@ bool fail(CarefulFile& f, int error) {
 
 bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns;
+}
+
+// Whether the old file, open, is still the one expected (when one is).
+bool still_expected(CarefulFile& f) {
+    if (!f.expect_known) return true;
+    struct stat now {};
+    if (::fstat(f.old_fd, &now) != 0) return fail(f, errno);
+    return same_identity(identity_of(now), f.expected) || fail(f, ESTALE);
+}
+
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -337,9 +349,9 @@ bool open_old_file(CarefulFile& f) {
     if (f.old_fd < 0) return fail(f, errno);
     struct stat opened {};
     if (::fstat(f.old_fd, &opened) != 0) return fail(f, errno);
-    if (!same_entry(opened, f.old) || !S_ISREG(opened.st_mode)) return fail(f, EAGAIN);
+    if (!same_entry(opened, f.old) || !S_ISREG(opened.st_mode)) return fail(f, f.expect_known ? ESTALE : EAGAIN);
     f.old = opened;
-    return true;
+    return still_expected(f);
 }
 
 bool old_file_readable(const CarefulFile& f) {
@@ -388,6 +400,8 @@ void reset(CarefulFile& f, const CarefulWay& way) {
     f.path.clear();
     f.temp_path.clear();
     f.backup = way.backup;
+    f.expect_known = way.expected != nullptr;
+    f.expected = way.expected ? *way.expected : FileIdentity{};
     f.route = CarefulRoute::none;
     f.old = {};
     f.replaces_old = false;
@@ -403,6 +417,11 @@ void reset(CarefulFile& f, const CarefulWay& way) {
 
 CarefulFile::~CarefulFile() {
     if (!committed) careful_abandon(*this);
+}
+
+FileIdentity identity_of(const struct stat& st) {
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                        int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 bool fixed_name_link_may_be_followed(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
@@ -431,12 +450,13 @@ bool careful_open(CarefulFile& f, const std::string& path, const CarefulWay& way
     bool exists = false;
     if (!find_file(f, named, way.fixed_name, exists)) return false;
     if (!exists) {
+        if (way.expected) return fail(f, ESTALE);
         if (way.existing_only) return fail(f, ENOENT);
         // New: the mode any new file gets here.
         return make_new_beside(f, 0666) || fail(f, errno);
     }
-    if (S_ISDIR(f.old.st_mode)) return fail(f, EISDIR);
-    if (!S_ISREG(f.old.st_mode)) return way.existing_only ? fail(f, EINVAL) : open_directly(f);
+    if (S_ISDIR(f.old.st_mode)) return fail(f, way.expected ? ESTALE : EISDIR);
+    if (!S_ISREG(f.old.st_mode)) return way.expected ? fail(f, ESTALE) : way.existing_only ? fail(f, EINVAL) : open_directly(f);
     if (!open_old_file(f)) return false;
     f.replaces_old = true;
     // Every name of a hard-linked file must see the new content.
@@ -488,6 +508,7 @@ bool careful_write(CarefulFile& f, const void* data, size_t n) {
 }
 
 bool careful_replace_by_rename(CarefulFile& f) {
+    if (f.replaces_old && !still_expected(f)) return false;
     // The owner and the attributes were given before the content; the mode
     // again after it, as a write clears the set-id bits.
     if (f.replaces_old && ::fchmod(f.fd, f.old.st_mode & permission_bits) != 0) return fail(f, errno);
@@ -501,7 +522,7 @@ bool careful_replace_by_rename(CarefulFile& f) {
     // file would be replaced.
     struct stat at_name {};
     if (f.replaces_old && (::stat(f.path.c_str(), &at_name) != 0 || !same_entry(at_name, f.old)))
-        return fail(f, EAGAIN);
+        return fail(f, f.expect_known ? ESTALE : EAGAIN);
     const bool swapped = f.replaces_old && !f.synced;
     bool renamed = settle_noted_temp(f.temp_path, f.path.c_str(), swapped);
     f.temp_path.clear();
@@ -512,6 +533,7 @@ bool careful_replace_by_rename(CarefulFile& f) {
 
 bool careful_rewrite_in_place(CarefulFile& f) {
     SignalsHeld held(true);
+    if (!still_expected(f)) return false;
     std::string backup;
     int copy = open_backup(f, backup);
     if (copy < 0) return fail(f, errno);

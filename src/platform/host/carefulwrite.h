@@ -38,8 +38,20 @@
 // the machine stopping as well.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
+
+// What a file was when it was read: the write-back of a file read earlier
+// must find the same one (an editor that saved it meanwhile, or a link put
+// in its place, makes another).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+};
+FileIdentity identity_of(const struct stat& st);
 
 // How a file is written.
 struct CarefulWay {
@@ -61,6 +73,10 @@ struct CarefulWay {
     // place, asked only then; none, or an empty name: a file of its own in
     // the temporary directory.
     std::string (*backup)() = nullptr;
+    // The file written must still be this one, looked at on the descriptor
+    // opened (without following a link) at the open and again at the
+    // commit: ESTALE, nothing written, when it is not.
+    const FileIdentity* expected = nullptr;
 };
 
 enum class CarefulRoute {
@@ -75,6 +91,8 @@ struct CarefulFile {
     std::string path = {};        // the file written: the name, a link under it resolved
     std::string temp_path = {};   // by rename: the new file until it takes the name
     std::string (*backup)() = nullptr;   // in place: where the copy of the old content goes
+    FileIdentity expected = {};   // the file to be replaced, when expect_known
+    bool expect_known = false;
     CarefulRoute route = CarefulRoute::none;
     int fd = -1;                  // where the writes go (by rename, direct)
     int old_fd = -1;              // the file replaced, opened for reading and writing
