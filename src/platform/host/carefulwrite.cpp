@@ -300,13 +300,16 @@ bool give_old_identity(const CarefulFile& f) {
 // tells whether there is one. false (error set) when a link under a fixed
 // name is refused or cannot be read.
 bool find_file(CarefulFile& f, const std::string& path, bool fixed_name, bool& exists) {
+    if (fixed_name) {
+        if (!resolve_fixed_name(path, f.path, f.old, exists)) return fail(f, errno);
+        return true;
+    }
     struct stat at_name {};
     exists = ::lstat(path.c_str(), &at_name) == 0;
     if (!exists && errno != ENOENT) return fail(f, errno);
     f.path = path;
     f.old = at_name;
     if (!exists || !S_ISLNK(at_name.st_mode)) return true;
-    if (fixed_name && !fixed_name_link_may_be_followed(at_name)) return fail(f, EACCES);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (real) {
         f.path = real.get();
@@ -319,11 +322,6 @@ bool find_file(CarefulFile& f, const std::string& path, bool fixed_name, bool& e
         exists = false;
         if (f.path.empty()) return fail(f, errno);
     }
-    // The link may have been put in another's place between the look and now.
-    struct stat again {};
-    if (fixed_name && (::lstat(path.c_str(), &again) != 0 || !same_entry(again, at_name) ||
-                       !fixed_name_link_may_be_followed(again)))
-        return fail(f, EACCES);
     return true;
 }
 
@@ -425,6 +423,54 @@ FileIdentity identity_of(const struct stat& st) {
 }
 
 bool fixed_name_link_may_be_followed(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
+
+bool resolve_fixed_name(const std::string& path, std::string& resolved, struct stat& st, bool& exists) {
+    // Each link is looked at and read through one descriptor of the link
+    // itself, so that the link judged is the link followed: a link put in
+    // its place meanwhile (and perhaps put back) is never taken.
+    constexpr int most_links = 40;
+    std::string at = path;
+    for (int links = 0; links <= most_links; ++links) {
+        int fd = ::open(at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) return false;
+            // Nothing there yet: a file is made where the name (or the last link) points.
+            resolved = at;
+            exists = false;
+            st = {};
+            return true;
+        }
+        if (::fstat(fd, &st) != 0) {
+            int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            ::close(fd);
+            resolved = at;
+            exists = true;
+            return true;
+        }
+        if (!fixed_name_link_may_be_followed(st)) {
+            ::close(fd);
+            errno = EACCES;
+            return false;
+        }
+        std::vector<char> buf(PendingTemp::max_length);
+        ssize_t n = ::readlinkat(fd, "", buf.data(), buf.size() - 1);
+        int error = errno;
+        ::close(fd);
+        if (n <= 0) {
+            errno = n == 0 ? ENOENT : error;
+            return false;
+        }
+        std::string to(buf.data(), size_t(n));
+        at = to[0] == '/' || at.find('/') == std::string::npos ? to : directory_of(at) + "/" + to;
+    }
+    errno = ELOOP;
+    return false;
+}
 
 std::string link_target(const std::string& link) {
     std::vector<char> buf(PendingTemp::max_length);

@@ -138,6 +138,12 @@ void careful_abandon(CarefulFile& f);
 // The link rule for names the program gives itself, from the link's own
 // status: it belongs to the user running the program or to root.
 bool fixed_name_link_may_be_followed(const struct stat& link);
+// Follows a name the program gives itself to the file it leads to, under
+// the link rule, each link judged and read on one descriptor of the link
+// itself: resolved names the file (or where one is to be made, exists
+// false), st its status. false with errno set (EACCES for a link refused).
+// The file is then opened without following links and must be the one in st.
+bool resolve_fixed_name(const std::string& path, std::string& resolved, struct stat& st, bool& exists);
 // Where a link points, a relative target taken from the link's own
 // directory; empty when it cannot be read.
 std::string link_target(const std::string& link);
