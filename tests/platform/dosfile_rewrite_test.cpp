@@ -3,6 +3,12 @@
 // leaves the old contents, and nothing of ours is left beside the file.
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -17,6 +23,7 @@
 #include <vector>
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfile_rewrite.h"
+#include "platform/host/carefulwrite.h"
 #include "support/support.h"
 
 namespace {
@@ -297,3 +304,74 @@ TEST_F(Rewrite, AFileChangedSinceItWasLoadedIsNotWritten) {
 }
 
 }  // namespace
+
+#if defined(__x86_64__)
+namespace {
+
+// Ends the process (SIGSYS) at the first ftruncate to this length: the
+// moment between writing a shorter new text over the old one and cutting it.
+void end_at_the_cut_to(off_t length) {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ftruncate, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(length), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        std::_Exit(3);
+}
+
+std::string statements(int n) {
+    std::string design = "title \"t\"\nbegin\n";
+    for (int i = 0; i < n; ++i) design += "  \"statement " + std::to_string(i) + "\"\n";
+    return design + "end\n";
+}
+
+// A design rewritten in place (it has a second name) with a shorter text,
+// the process ended just before the cut: the file holds the new text and
+// blank lines, never the new text followed by the old one's tail, and the
+// copy of the old text, where it lasts, is named at the next start, once.
+TEST_F(Rewrite, AnEndBeforeTheCutLeavesTheNewTextAndTheCopyNamedOnce) {
+    const std::string old_text = statements(200), new_text = statements(57);
+    ASSERT_TRUE(write_file(file, old_text));
+    ASSERT_EQ(::link(file.c_str(), (dir + "/second.qx").c_str()), 0);
+    ASSERT_TRUE(take_interrupted_rewrite_copies().empty());
+    EXPECT_EXIT(
+        {
+            end_at_the_cut_to(off_t(new_text.size()));
+            (void)dos_rewrite_file(file, new_text);
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGSYS), "");
+    std::string now = read_file(file);
+    ASSERT_EQ(now.size(), old_text.size());
+    EXPECT_EQ(now.substr(0, new_text.size()), new_text);
+    EXPECT_EQ(now.substr(new_text.size()), std::string(old_text.size() - new_text.size(), '\n'));
+    EXPECT_EQ(read_file(dir + "/second.qx"), now);
+
+    std::vector<std::string> copies = take_interrupted_rewrite_copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].rfind(file + ".old-", 0), 0u) << copies[0] << ": the copy lies beside the design";
+    EXPECT_EQ(read_file(copies[0]), old_text);
+    EXPECT_TRUE(take_interrupted_rewrite_copies().empty()) << "named once";
+    EXPECT_TRUE(file_exists(copies[0])) << "the copy stays for the user";
+}
+
+// A rewrite that finishes leaves neither a copy nor a note.
+TEST_F(Rewrite, AFinishedRewriteInPlaceLeavesNoCopyAndNoNote) {
+    ASSERT_TRUE(write_file(file, statements(20)));
+    ASSERT_EQ(::link(file.c_str(), (dir + "/second.qx").c_str()), 0);
+    ASSERT_EQ(dos_rewrite_file(file, statements(3)), 1);
+    EXPECT_EQ(read_file(file), statements(3));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"design.qx", "second.qx"}));
+    EXPECT_TRUE(take_interrupted_rewrite_copies().empty());
+}
+
+}  // namespace
+#endif

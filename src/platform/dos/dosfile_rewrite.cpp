@@ -32,6 +32,10 @@ int dos_rewrite_file(const std::string& name, const std::string& bytes, const Do
         way.expected = &expected;
     }
     way.existing_only = true;
+    // The copy of the old text lasts through the machine stopping, and a
+    // shorter new text is padded with blank lines before the file is cut.
+    way.lasting_copy = true;
+    way.pad = '\n';
     way.backup = [] { return dos_path(backup_name); };
     return careful_save(path, bytes.data(), bytes.size(), way) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
@@ -382,9 +383,60 @@ bool start_in_place(CarefulFile& f) {
     return true;
 }
 
+// A directory of the user's own, made with mode 0700 (and its parents as
+// needed) when it is not there.
+bool own_directory(const std::string& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        std::string parent = directory_of(dir);
+        if (parent != dir && parent != "/" && !parent.empty()) (void)own_directory(parent);
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::lstat(dir.c_str(), &st) != 0) return false;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+constexpr const char* note_prefix = "interrupted-";
+
+// A note in the state folder that the copy is there, for the next start
+// should this rewrite not finish; its name, or empty.
+std::string leave_note(const std::string& copy) {
+    std::string dir = careful_state_dir();
+    if (dir.empty() || copy.empty() || copy[0] != '/') return std::string();
+    std::string note = dir + "/" + note_prefix + "XXXXXX";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fill_in_name(note);
+        if (::symlink(copy.c_str(), note.c_str()) == 0) {
+            sync_directory(dir);
+            return note;
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::string();
+}
+
+// The copy that lasts: beside the file when its directory may be written,
+// else in the state folder. The descriptor, or -1.
+int open_lasting_copy(const CarefulFile& f, std::string& made) {
+    made = f.path + ".old-XXXXXX";
+    if (::access(directory_of(f.path).c_str(), W_OK | X_OK) == 0) {
+        int fd = make_unique_file(made, 0600);
+        if (fd >= 0) return fd;
+    }
+    std::string state = careful_state_dir();
+    if (state.empty()) return -1;
+    made = state + "/" + base_of(f.path) + ".old-XXXXXX";
+    return make_unique_file(made, 0600);
+}
+
 // Where the copy of the old content goes: the way's place, or a file of
 // its own in the temporary directory. The descriptor, or -1.
 int open_backup(const CarefulFile& f, std::string& made) {
+    if (f.lasting_copy) {
+        int fd = open_lasting_copy(f, made);
+        if (fd >= 0) return fd;
+    }
     made = f.backup ? f.backup() : std::string();
     if (!made.empty()) return ::open(made.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     const char* tmp = std::getenv("TMPDIR");
@@ -398,6 +450,8 @@ void reset(CarefulFile& f, const CarefulWay& way) {
     f.path.clear();
     f.temp_path.clear();
     f.backup = way.backup;
+    f.lasting_copy = way.lasting_copy;
+    f.pad = way.pad;
     f.expect_known = way.expected != nullptr;
     f.expected = way.expected ? *way.expected : FileIdentity{};
     f.route = CarefulRoute::none;
@@ -577,6 +631,17 @@ bool careful_replace_by_rename(CarefulFile& f) {
     return true;
 }
 
+// The held content over the old one, cut to its length. A shorter content
+// is padded to the old length first and cut only once that is on the disk.
+bool put_held_contents(const CarefulFile& f, off_t old_size) {
+    if (f.pad == 0 || off_t(f.held.size()) >= old_size)
+        return put_contents(f.old_fd, f.held.data(), f.held.size(), f.synced);
+    std::string padded = f.held;
+    padded.append(size_t(old_size) - f.held.size(), f.pad);
+    return write_all_at(f.old_fd, padded.data(), padded.size(), 0) && (!f.synced || ::fdatasync(f.old_fd) == 0) &&
+           put_contents(f.old_fd, f.held.data(), f.held.size(), f.synced);
+}
+
 bool careful_rewrite_in_place(CarefulFile& f) {
     SignalsHeld held(true);
     if (!still_expected(f)) return false;
@@ -590,13 +655,22 @@ bool careful_rewrite_in_place(CarefulFile& f) {
         ::unlink(backup.c_str());
         return fail(f, error);
     }
-    bool written = put_contents(f.old_fd, f.held.data(), f.held.size(), f.synced);
+    std::string note;
+    if (f.lasting_copy && f.synced) {
+        sync_directory(directory_of(backup));
+        note = leave_note(backup);
+    }
+    bool written = put_held_contents(f, old_size);
     int error = errno;
     // A failed write (a full disk) gets the old content back over the same
-    // blocks; should even that fail, the copy stays for the user.
+    // blocks; should even that fail, the copy stays for the user, and the
+    // note for the next start.
     bool whole = written || copy_contents(copy, f.old_fd, f.synced) == old_size;
     ::close(copy);
-    if (whole) ::unlink(backup.c_str());
+    if (whole) {
+        ::unlink(backup.c_str());
+        if (!note.empty()) ::unlink(note.c_str());
+    }
     // A write by someone other than the owner clears the set-id bits.
     struct stat now {};
     if (::fstat(f.old_fd, &now) == 0 && (now.st_mode & permission_bits) != (f.old.st_mode & permission_bits))
@@ -644,6 +718,44 @@ bool careful_save(const std::string& path, const void* data, size_t n, const Car
     careful_abandon(f);
     errno = f.error ? f.error : EIO;
     return false;
+}
+
+std::string careful_state_dir(bool make) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return std::string();
+        base = std::string(home) + "/.local/state";
+    }
+    std::string dir = base + "/tessary";
+    struct stat st {};
+    if (!make) return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() ? dir : "";
+    return own_directory(dir) ? dir : std::string();
+}
+
+std::vector<std::string> take_interrupted_rewrite_copies() {
+    std::vector<std::string> copies;
+    std::string dir = careful_state_dir(false);
+    if (dir.empty()) return copies;
+    std::vector<std::string> notes;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::strncmp(e->d_name, note_prefix, std::strlen(note_prefix)) == 0) notes.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(notes.begin(), notes.end());
+    for (const std::string& name : notes) {
+        std::string note = dir + "/" + name;
+        std::string copy = link_target(note);
+        struct stat st {};
+        // A note whose copy the user has removed already says nothing.
+        if (!copy.empty() && ::lstat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) copies.push_back(copy);
+        ::unlink(note.c_str());
+    }
+    return copies;
 }
 
 void careful_write_cleanup_from_signal() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include "platform/pc/backend.h"
 #include "platform/dos/dosfile.h"
+#include "platform/host/carefulwrite.h"
 #include "platform/host/fixedname.h"
 #include "platform/pc/printer.h"
 #include "platform/pc/settings.h"
@@ -55,7 +56,15 @@ void end_if_requested() {
 }
 
 namespace {
+// A rewrite in place that a kill or the machine stopping left unfinished
+// has left the file's old content in a copy: the user hears where, once.
+void name_interrupted_rewrites() {
+    for (const std::string& copy : take_interrupted_rewrite_copies())
+        report_to_user("tessary: a rewrite of a file was interrupted; its old content is kept in " + copy);
+}
+
 void start_common() {
+    name_interrupted_rewrites();
     read_settings();
     vpc.monochrome = adapter_is_mono();
 }
