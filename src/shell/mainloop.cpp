@@ -207,10 +207,14 @@ void prettify_input_file() {
     draw_main_menu();
 }
 
-// A printer that cannot take the chart is said so; a batch run, which
-// would only meet it again with every file, ends there with status 1.
+// Whether a batch run met a printer that could not take a chart: the run
+// goes on to the next file, as the program always did, and ends with
+// status 1.
+bool batch_printer_failed = false;
+
+// A printer that cannot take the chart is said so, for every file it fails.
 void printer_cannot_print() {
-    if (app.batch_mode) fatal_alert(printer_not_ready);
+    if (app.batch_mode) batch_printer_failed = true;
     alert_box(printer_not_ready);
 }
 
@@ -303,9 +307,10 @@ void offer_to_save_options() {
     if (!write_defaults()) alert_box(defaults_not_updated);
 }
 
-// The exit status: 1 when the printer's last bytes or pages were lost.
+// The exit status: 1 when the printer's last bytes or pages were lost, or
+// a batch run's printer could not take a chart.
 int exit_sequence() {
-    int status = 0;
+    int status = batch_printer_failed ? 1 : 0;
     switch (printer_close()) {
     case PrinterTrouble::none: break;
     case PrinterTrouble::out_of_memory:

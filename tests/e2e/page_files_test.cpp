@@ -32,6 +32,7 @@ RunOptions print_pages(const std::string& dir) {
 // the program, or is ignored so that the write fails instead.
 RunOptions print_pages_limited(const std::string& dir, bool signal_kills) {
     RunOptions o = print_pages(dir);
+    o.keys += "<Enter>";   // the alert of the page that could not be written
     EXPECT_TRUE(limit_file_size(o, size_limit, signal_kills));
     return o;
 }

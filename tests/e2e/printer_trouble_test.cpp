@@ -52,13 +52,27 @@ struct PrinterTrouble : ::testing::Test {
     }
 };
 
-TEST_F(PrinterTrouble, AFullDeviceIsReportedAndEndsABatchRunWithStatusOne) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    RunResult r = print_batch(dir, {"a.qx", "a.qx"}, "/dev/full", "<Enter><Enter><Enter>");
-    EXPECT_EQ(r.status, 1) << r.err;
-    ASSERT_EQ(r.screens.size(), 2u);   // the about screen, one alert: the second file is not tried
-    EXPECT_TRUE(is_printer_alert(r.screens[1])) << screen_text(r.screens[1]);
-    EXPECT_TRUE(empty_dir(dir + "/tmp"));
+// A batch run goes on to the next file after the alert, as the program
+// always did, says it again for each file the printer fails, and ends with
+// status 1.
+TEST_F(PrinterTrouble, APrinterThatFailsIsReportedForEveryFileOfABatchRunWhichEndsWithStatusOne) {
+    std::string fifo = dir + "/printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string printer;
+    };
+    const Case cases[] = {{"a full device", "/dev/full"}, {"a pipe without a reader", fifo}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!file_exists(c.printer)) continue;
+        RunResult r = print_batch(dir, {"a.qx", "a.qx", "a.qx"}, c.printer, "<Enter><Enter><Enter><Enter>", 20000);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1) << r.err;
+        ASSERT_EQ(r.screens.size(), 4u);   // the about screen, then one alert for each file
+        for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(is_printer_alert(r.screens[i])) << screen_text(r.screens[i]);
+        EXPECT_TRUE(empty_dir(dir + "/tmp"));
+    }
 }
 
 TEST_F(PrinterTrouble, AFullDeviceIsReportedInTheMenusAndTheNextPrintTriesAgain) {
@@ -82,6 +96,7 @@ TEST_F(PrinterTrouble, APipeWithoutAReaderIsAPrinterThatIsNotReady) {
     // A program that waits for a reader would be stopped by the time limit.
     RunResult r = print_batch(dir, {"a.qx"}, fifo, "<Enter><Enter>", 10000);
     ASSERT_FALSE(r.timed_out) << "the run waited for a reader of the printer's pipe";
+    // One file, one alert.
     EXPECT_EQ(r.status, 1) << r.err;
     ASSERT_EQ(r.screens.size(), 2u);
     EXPECT_TRUE(is_printer_alert(r.screens[1])) << screen_text(r.screens[1]);
