@@ -76,10 +76,11 @@ void feed_page_pictures(const void* data, size_t n) {
 // The last pages out of the virtual printer; what went wrong is told now.
 PrinterTrouble finish_page_pictures(PrinterTrouble trouble) {
     try {
-        bool complete = escp_finish(sink.pages) >= 0;
-        if (!complete) sink.page_failure = escp_runaway_failure();
+        // A stream past the page limit keeps the pages taken; the rest is
+        // said not to be printed.
+        if (escp_finish(sink.pages) < 0) sink.page_failure = escp_runaway_failure();
         errno = 0;
-        if (!sink.page_sink->finish(complete && trouble == PrinterTrouble::none)) {
+        if (!sink.page_sink->finish(trouble == PrinterTrouble::none)) {
             if (errno == ENOMEM && trouble == PrinterTrouble::none) trouble = PrinterTrouble::out_of_memory;
             if (sink.page_failure.empty() && errno != ENOMEM) sink.page_failure = sink.page_sink->failure;
         }
