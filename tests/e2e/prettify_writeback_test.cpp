@@ -121,6 +121,12 @@ TEST(PrettifyWriteBack, BytesAfterACtrlZAndTheMostUsedLineEndsAreKept) {
         {"tie.qx", "\"a\" \"b\"\n\"c\"\n", "\"a\" \"b\"\r\n\"c\"\n", true, ""},
         {"after_z.qx", lf4, lf4, false, std::string("\x1a" "notes\r\n\x1a\xff\0 kept", 16)},
         {"crlf_after_z.qx", lf4, with_crlf(lf4), true, "\x1a" "x\ny\n"},
+        // A CR inside a quoted text is a character of the design, a CR LF
+        // there too where the file keeps LF line ends.
+        {"cr_lf_in_a_text.qx", "title \"t\"\nbegin \"a\r\nb\"\n\"y\"\nend\n",
+         "title \"t\"\nbegin \"a\r\nb\"\n\"y\"\nend\n", false, ""},
+        {"cr_in_a_text.qx", "title \"t\"\nbegin \"a\rb\"\n\"y\"\nend\n", "title \"t\"\nbegin \"a\rb\"\n\"y\"\nend\n", false,
+         ""},
     };
     std::string dir = make_temp_dir();
     std::vector<std::string> args = {"-P"};

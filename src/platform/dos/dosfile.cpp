@@ -346,13 +346,15 @@ int dos_getc(DosFile& f) {
         return EOF;
     }
     if (c == '\n') ++f.lf_ends;
-    if (c != '\r') return c;
+    if (c != '\r') return ++f.given, c;
     int next = getc_unlocked(f.fp.get());
     if (next == '\n') {
         ++f.crlf_ends;
+        f.folded_crlf.push_back(f.given++);
         return '\n';
     }
     if (next != EOF) f.pending = next;   // a lone CR stays a CR
+    ++f.given;
     return '\r';
 }
 

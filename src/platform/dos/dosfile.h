@@ -22,6 +22,11 @@ struct DosFile {
     bool ended_by_ctrl_z = false;  // text mode: a Ctrl-Z ended the text before the end of the file
     int32_t crlf_ends = 0;   // text mode: CR LF pairs read as LF so far
     int32_t lf_ends = 0;     // text mode: lone LFs read so far
+    int32_t given = 0;       // text mode: characters given so far
+    // Text mode: where each CR LF pair read as LF stands among the
+    // characters given, so that a file kept with LF line ends can have the
+    // CR of such a pair back as a character of its own.
+    std::vector<int32_t> folded_crlf = {};
 };
 
 using DosFilePtr = std::unique_ptr<DosFile>;
