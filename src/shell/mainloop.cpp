@@ -59,6 +59,7 @@ constexpr const char* printer_not_ready = "Please check printer!";
 // Said on the terminal after the end, where the run had no screen to say it on.
 constexpr const char* printer_pipe_closed = "tessary: the printer's pipe was closed by its reader; the run ends";
 constexpr const char* printer_output_lost = "tessary: the printer's last output could not be written";
+constexpr const char* printer_output_too_large = "tessary: the printer's output is too large for the file size limit";
 
 bool begins_with(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -212,6 +213,15 @@ void prettify_input_file() {
 // status 1.
 bool batch_printer_failed = false;
 
+// An output that reached the file size limit is said so when the run ends,
+// once; the alert says only that the printer failed.
+void report_output_too_large() {
+    static bool said = false;
+    if (said || printer_trouble_error() != EFBIG) return;
+    said = true;
+    report_to_user(printer_output_too_large);
+}
+
 // A printer that cannot take the chart is said so, for every file it fails.
 void printer_cannot_print() {
     if (app.batch_mode) batch_printer_failed = true;
@@ -274,6 +284,7 @@ void check_printer() {
         out_of_memory_report();
         end_program(1);
     case PrinterTrouble::write_failed:
+        report_output_too_large();
         printer_cannot_print();
         printer_forget_trouble();
         draw_main_menu();
@@ -323,7 +334,11 @@ int exit_sequence() {
         break;
     case PrinterTrouble::write_failed:
         // The virtual printer has said which page; a device or file has not.
-        if (!printer.virtual_pages) report_to_user(printer_output_lost);
+        if (printer.virtual_pages) break;
+        if (printer_trouble_error() == EFBIG)
+            report_output_too_large();
+        else
+            report_to_user(printer_output_lost);
         status = 1;
         break;
     }

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -126,6 +127,59 @@ TEST_F(PrinterTrouble, APipeClosedByItsReaderEndsTheRunCleanly) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("the printer's pipe was closed by its reader"), std::string::npos) << r.out;
     EXPECT_TRUE(empty_dir(dir + "/tmp")) << "scratch files left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// A file size limit that the printer's output reaches, with the signal it
+// sends left to end the program: the output is said to be too large for the
+// limit and the run ends with status 1; a PDF made before stays whole, with
+// nothing left beside it.
+TEST_F(PrinterTrouble, OutputPastAFileSizeLimitIsSaidToBeTooLargeAndFailsTheRun) {
+    if (!file_exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit here";
+    struct Case {
+        const char* printer;
+        std::string said;
+        bool kept;   // the earlier output stays whole (the printer file is emptied as the print begins)
+    };
+    const Case cases[] = {
+        {"out.prn", "tessary: the printer's output is too large for the file size limit", false},
+        {"out.pdf", "tessary: virtual printer: cannot write " + dir + "/out.pdf: too large for the file size limit",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const std::string path = dir + "/" + c.printer;
+        RunResult earlier = print_batch(dir, {"a.qx"}, path, "<Enter>");
+        ASSERT_EQ(earlier.status, 0) << earlier.out << earlier.err;
+        const std::string before = read_file(path);
+        ASSERT_GT(before.size(), 1000u);
+        RunOptions o;
+        o.dir = dir;
+        o.args = {"a.qx"};
+        o.keys = "<Enter><Enter>";   // the about screen; the alert of the printer file
+        o.screen_log = false;        // the limit would stop the screen log too
+        o.env = {{"TESSARY_PRINTER", path}, {"TMPDIR", dir + "/tmp"}};
+        ASSERT_TRUE(limit_file_size(o, 1000, true));
+        RunResult r = run_tessary(o);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(c.said), r.out.rfind(c.said)) << "said once: " << r.out;
+        if (c.kept) {
+            EXPECT_EQ(read_file(path), before);
+        }
+        std::set<std::string> left;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (e->d_name[0] == '.' && std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    left.insert(e->d_name);
+            ::closedir(d);
+        }
+        EXPECT_TRUE(left.empty()) << *left.begin();
+        EXPECT_TRUE(empty_dir(dir + "/tmp"));
+    }
 }
 
 }  // namespace

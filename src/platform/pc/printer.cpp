@@ -35,10 +35,13 @@ struct PrinterSink {
 };
 
 PrinterSink sink;
+// The errno of the first trouble, kept past the close for the last words.
+int trouble_error = 0;
 
 // The first trouble is the one that counts; errno says which it is.
 void note_trouble(int error) {
     if (sink.trouble != PrinterTrouble::none) return;
+    trouble_error = error;
     sink.trouble = error == EPIPE ? PrinterTrouble::reader_gone
                    : error == ENOMEM ? PrinterTrouble::out_of_memory
                                      : PrinterTrouble::write_failed;
@@ -100,6 +103,7 @@ void printer_open() {
     if (printer.open) return;
     printer = PrinterState{};
     sink = PrinterSink{};
+    trouble_error = 0;
     const bool named_by_user = !settings.printer.empty();
     printer.path = named_by_user ? settings.printer : default_printer_file;
     if (names_page_sink(printer.path)) {
@@ -172,7 +176,10 @@ PrinterTrouble printer_close() {
     if (printer.virtual_pages) {
         trouble = finish_page_pictures(trouble);
     } else if (sink.fp) {
-        if (!close_file(sink.fp) && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
+        if (!close_file(sink.fp) && trouble == PrinterTrouble::none) {
+            trouble = PrinterTrouble::write_failed;
+            trouble_error = errno;
+        }
     }
     sink = PrinterSink{};
     return trouble;
@@ -206,8 +213,11 @@ PrinterTrouble printer_trouble() {
     return sink.trouble;
 }
 
+int printer_trouble_error() { return trouble_error; }
+
 void printer_forget_trouble() {
     sink.trouble = PrinterTrouble::none;
+    trouble_error = 0;
     if (sink.fp) std::clearerr(sink.fp.get());
     // The virtual printer takes pages again after one it could not write.
     if (!sink.pages.runaway) sink.pages.stopped = false;

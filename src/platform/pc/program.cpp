@@ -32,9 +32,14 @@ void end_by_signal(int sig) {
 
 // Signals the user left ignored (a run under nohup) stay ignored. A pipe
 // closed by its reader (the printer's) is a failed write the program
-// reports and ends on cleanly, not a signal that kills it on the spot.
+// reports and ends on cleanly, not a signal that kills it on the spot; so
+// is a file size limit reached.
 void install_cleanup_handlers() {
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit that an output reaches makes the write fail, which
+    // the output reports as too large, its earlier file whole; the signal
+    // would end the program on the spot without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int sig : cleanup_signals) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
