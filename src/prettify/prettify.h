@@ -20,7 +20,7 @@ void report_prettified_too_long();
 constexpr const char* input_changed_meanwhile = "input file changed while prettify was in process, file not updated";
 // The design file was no longer the one loaded when the prettified text
 // was to be written back: said as report_prettified_too_long says its
-// reason; the run fails and the file is left as it was.
+// reason; the file is left as it was.
 void report_input_changed_meanwhile();
 
 // Edit primitives on the text: 1 on success, 0 on refusal (a range out of
