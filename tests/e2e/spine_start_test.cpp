@@ -180,3 +180,30 @@ TEST(SpineStart, AnUnknownPictureSettingIsNamedWithItsControlCharactersAsCodes) 
 
 }  // namespace
 }  // namespace spine_e2e
+
+namespace spine_e2e {
+namespace {
+
+// A rewrite in place that a kill or a crash left unfinished left a copy of
+// the old text and a note: the next start names the copy and where it
+// lies, once.
+TEST(SpineStart, ACopyLeftByAnInterruptedRewriteIsNamedOnceByTheNextStart) {
+    std::string dir = fresh_dir(), state = fresh_dir();
+    ASSERT_EQ(::mkdir((state + "/tessary").c_str(), 0700), 0);
+    const std::string copy = dir + "/a.qx.old-Xy12Zw";
+    ASSERT_TRUE(write_file(copy, "title \"the old text\"\n"));
+    ASSERT_EQ(::symlink(copy.c_str(), (state + "/tessary/interrupted-Ab34Cd").c_str()), 0);
+    // A note whose copy the user has removed already says nothing.
+    ASSERT_EQ(::symlink((dir + "/gone.qx.old-Qq11Rr").c_str(), (state + "/tessary/interrupted-Ef56Gh").c_str()), 0);
+    const std::string said = "tessary: a rewrite of a file was interrupted; its old content is kept in " + copy;
+    RunResult first = run_tessary({.dir = dir, .keys = "<Enter>e", .env = {{"XDG_STATE_HOME", state}}});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find(said), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("gone.qx"), std::string::npos) << first.out;
+    RunResult second = run_tessary({.dir = dir, .keys = "<Enter>e", .env = {{"XDG_STATE_HOME", state}}});
+    EXPECT_EQ(second.out.find("interrupted"), std::string::npos) << "named once: " << second.out;
+    EXPECT_EQ(read_file(copy), "title \"the old text\"\n") << "the copy stays for the user";
+}
+
+}  // namespace
+}  // namespace spine_e2e
