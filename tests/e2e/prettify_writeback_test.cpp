@@ -105,6 +105,13 @@ TEST(PrettifyWriteBack, ATextTooLargeToLoadAgainIsNotWritten) {
             EXPECT_EQ(now, c.design);
             EXPECT_NE(printed.find(report), std::string::npos) << printed;
         }
+        // The tool refuses what the write-back refuses, in the same words.
+        RunResult tool = run_qxtool(dir, {"prettify", c.name});
+        EXPECT_EQ(tool.status, c.written ? 0 : 1) << tool.err;
+        if (!c.written) {
+            EXPECT_EQ(tool.out, "");
+            EXPECT_NE(tool.err.find(report), std::string::npos) << tool.err;
+        }
     }
 }
 
