@@ -11,6 +11,7 @@
 #include "construct/chart.h"
 #include "export/drawing.h"
 #include "export/vector.h"
+#include "platform/host/paths.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "tools/qxtool.h"
@@ -90,6 +91,11 @@ int qx_export(const std::vector<std::string>& args) {
     if (names.size() != 2) return wrong_use(names.size() < 2 ? "missing arguments" : "too many arguments");
     const std::string& design = names[0];
     const std::string& out = names[1];
+    if (same_file(design, out)) {
+        std::fprintf(stderr, "qxtool export: %s: OUT is the design itself, not overwritten\n",
+                     terminal_safe(out).c_str());
+        return 1;
+    }
     if (!format_of(out, request.format)) {
         std::fprintf(stderr, "qxtool export: %s: unknown kind of file; OUT must end in .svg, .pdf or .png\n",
                      out.c_str());

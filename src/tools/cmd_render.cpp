@@ -10,6 +10,7 @@
 #include <vector>
 #include "construct/chart.h"
 #include "platform/pages/png.h"
+#include "platform/host/paths.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "tokens/bbuff.h"
@@ -104,6 +105,11 @@ int qx_render(const std::vector<std::string>& args) {
     if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && !parse_ratio(args[3], ratio))) {
         std::fprintf(stderr, "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1\n");
         return 2;
+    }
+    if (same_file(args[1], args[2])) {
+        std::fprintf(stderr, "qxtool render: %s: OUT is the design itself, not overwritten\n",
+                     terminal_safe(args[2]).c_str());
+        return 1;
     }
     if (!build_for(args[1])) return 1;
     build_ratio_table();
