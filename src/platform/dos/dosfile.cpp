@@ -198,7 +198,6 @@ void split_pattern(const std::string& pattern, std::string& dir, std::string& ma
     mask = base_of(p);
 }
 
-
 // The entry of a scratch name in the held directory, which is made when
 // first needed: the directory's descriptor, or -1 (errno set) when it could
 // not be made.
