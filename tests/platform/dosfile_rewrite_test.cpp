@@ -363,6 +363,42 @@ TEST_F(Rewrite, AnEndBeforeTheCutLeavesTheNewTextAndTheCopyNamedOnce) {
     EXPECT_TRUE(file_exists(copies[0])) << "the copy stays for the user";
 }
 
+// A design in a directory the user may not write is rewritten in place too;
+// its copy cannot lie beside it and goes to the user's state folder, with
+// the note for the next start, where it lasts through a reboot.
+TEST(RewriteAsAUser, TheCopyOfADesignInADirectoryTheUserMayNotWriteGoesToTheStateFolder) {
+    TestUser user = unprivileged_user();
+    if (!user.is_other) GTEST_SKIP() << user.why_not;
+    std::string top = make_temp_dir();
+    ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+    const std::string dir = top + "/designs", state = top + "/state", file = dir + "/design.qx";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);   // the test's own: the user may not write it
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_TRUE(give_to(user, state));
+    const std::string old_text = statements(120), new_text = statements(30);
+    ASSERT_TRUE(write_file(file, old_text));
+    ASSERT_TRUE(give_to(user, file));
+    EXPECT_EXIT(
+        {
+            if (::setgid(gid_t(user.gid)) != 0 || ::setuid(uid_t(user.uid)) != 0) std::_Exit(5);
+            ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+            end_at_the_cut_to(off_t(new_text.size()));
+            (void)dos_rewrite_file(file, new_text);
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGSYS), "");
+    std::string now = read_file(file);
+    EXPECT_EQ(now.substr(0, new_text.size()), new_text);
+    EXPECT_EQ(now.size(), old_text.size());
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"design.qx"});
+    std::set<std::string> kept = names_in(state + "/tessary");
+    ASSERT_EQ(kept.size(), 2u);
+    const std::string copy = *kept.begin(), note = *kept.rbegin();
+    EXPECT_EQ(copy.rfind("design.qx.old-", 0), 0u) << copy;
+    EXPECT_EQ(note.rfind("interrupted-", 0), 0u) << note;
+    EXPECT_EQ(read_file(state + "/tessary/" + copy), old_text);
+}
+
 // A rewrite that finishes leaves neither a copy nor a note.
 TEST_F(Rewrite, AFinishedRewriteInPlaceLeavesNoCopyAndNoNote) {
     ASSERT_TRUE(write_file(file, statements(20)));
