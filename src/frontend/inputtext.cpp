@@ -44,6 +44,28 @@ bool allocate_buffer(uint16_t capacity) {
     return true;
 }
 
+// A file kept with LF line ends has its CR LF pairs back as CR and LF: the
+// CR is a character of the file (inside a quoted text, a character of the
+// design), which writing back with LF line ends would otherwise lose. The
+// new count.
+int32_t unfold_crlf(int32_t count, const std::vector<int32_t>& folded) {
+    if (folded.empty()) return count;
+    std::vector<uint8_t> text;
+    text.reserve(size_t(count) + folded.size() + 1);
+    size_t next = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (next < folded.size() && folded[next] == i) {
+            text.push_back('\r');
+            ++next;
+        }
+        text.push_back(input.buffer[size_t(i)]);
+    }
+    const int32_t unfolded = int32_t(text.size());
+    if (text.size() + 1 > input.buffer.size()) input.buffer.resize(text.size() + 1, 0);
+    std::copy(text.begin(), text.end(), input.buffer.begin());
+    return unfolded;
+}
+
 // Reads the file character by character behind the text-mode conversion,
 // noting its line ends and keeping whatever follows a Ctrl-Z that ends the
 // text. A file that has grown since its size was looked up is taken as long
@@ -68,7 +90,9 @@ void read_text(const std::string& name) {
         if (input.after_end.size() >= size_t(refused_size)) count = 0;
         input.crlf_line_ends = f->crlf_ends;
         input.lf_line_ends = f->lf_ends;
+        if (!written_with_crlf(input)) count = unfold_crlf(count, f->folded_crlf);
     }
+    input.loaded_known = dos_open_file_stamp(*f, input.loaded);
     dos_close(f);
     count = int32_t(decode_design_text(input.buffer.data(), size_t(count), input.encoding));
     input.input_length = int16_t(count);
@@ -125,6 +149,7 @@ void set_input_text(InputText& t, const char* text, size_t n) {
     t.lf_line_ends = 0;
     t.after_end.clear();
     t.encoding = TextEncoding{};
+    t.loaded_known = false;
 }
 
 void load_input() {
@@ -133,6 +158,7 @@ void load_input() {
     input.lf_line_ends = 0;
     input.after_end.clear();
     input.encoding = TextEncoding{};
+    input.loaded_known = false;
     if (app.token_stream) dos_close(app.token_stream);
     // Exactly the file named: a name is never taken as a pattern.
     int32_t size = app.input_name.empty() ? -1 : dos_file_size(app.input_name);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "frontend/text_encoding.h"
+#include "platform/dos/dosfile.h"
 
 // The largest design file that loads; a larger one is refused.
 constexpr int32_t largest_design_file = 27999;
@@ -20,6 +21,10 @@ struct InputText {
     int32_t lf_line_ends = 0;        // lines that ended in a lone LF
     std::string after_end = {};      // the Ctrl-Z that ended the text and every byte behind it
     TextEncoding encoding = {};      // how the file spelt the text: written back the same way
+    // The file as it was read, so that the write-back can tell a file
+    // changed since (saved by an editor, or a link put in its place).
+    DosFileStamp loaded = {};
+    bool loaded_known = false;
 };
 
 inline uint8_t* input_text(InputText& t) { return t.buffer.data(); }

@@ -27,7 +27,14 @@ struct TextEncoding {
 };
 
 // Whether bytes are a UTF-8 design: well-formed UTF-8 throughout, with at
-// least one character above 127. Anything else is code page 437.
+// least one character above 127, and not a code-page-437 design whose high
+// bytes happen to pair up as UTF-8 (box pieces such as ┬┐ or ╚╝). Such a
+// file is taken for UTF-8 when one of its characters above 127 is a letter
+// spelt with a byte that is no box piece in the code page (ä, ß, é, Ł), or
+// when none of them is a character other than a letter spelt with box
+// pieces only (¿ as ┬┐). A leading EF BB BF is a byte order mark, and the
+// file UTF-8, when the rest is well-formed UTF-8 with a character above
+// 127. Anything else is code page 437, byte for byte.
 bool is_utf8_design(const uint8_t* bytes, size_t n);
 
 // Turns the n bytes at text into the loaded text in place when they are a

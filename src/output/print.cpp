@@ -293,7 +293,9 @@ void place_page(int32_t origin_x, int32_t origin_y, int32_t across, int32_t alon
 void draw_file_name() {
     bb.bb_y = name_baseline;
     bb.bb_x = 0;
-    for (unsigned char ch : app.input_name) {
+    // Spelt as the screens spell it: a UTF-8 name by its letters, a byte the
+    // code page cannot show as "?".
+    for (unsigned char ch : name_on_screen(app.input_name)) {
         bb_drawchar(ch);
         bb.bb_x = int16_t(bb.bb_x + name_pitch);
     }

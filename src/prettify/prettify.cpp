@@ -362,6 +362,14 @@ void report_prettified_too_long() {
     app.run_failed = 1;
 }
 
+void report_input_changed_meanwhile() {
+    if (app.batch_mode)
+        printer_printf("%s: %s\n\f", input_changed_meanwhile, app.input_name.c_str());
+    else
+        alert_box(input_changed_meanwhile);
+    app.run_failed = 1;
+}
+
 int16_t set_edit_range(InputText& t, int32_t start, int32_t end) {
     if (end < start || start < 0 || end < 0) return 0;
     t.edit_start = int16_t(start > t.input_length ? t.input_length : start);

@@ -17,6 +17,12 @@ constexpr const char* prettified_too_long = "prettified text too long, file not 
 // and the file is not written.
 void report_prettified_too_long();
 
+constexpr const char* input_changed_meanwhile = "input file changed while prettify was in process, file not updated";
+// The design file was no longer the one loaded when the prettified text
+// was to be written back: said as report_prettified_too_long says its
+// reason; the file is left as it was.
+void report_input_changed_meanwhile();
+
 // Edit primitives on the text: 1 on success, 0 on refusal (a range out of
 // order, nothing to delete, no room); the caller says what a refusal means.
 [[nodiscard]] int16_t set_edit_range(InputText& t, int32_t start, int32_t end);

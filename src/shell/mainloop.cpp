@@ -2,6 +2,7 @@
 // main-menu action per pass (from a key, or from the next command-line file
 // in batch mode), and the exit sequence.
 #include "shell/mainloop.h"
+#include <cerrno>
 #include "construct/chart.h"
 #include "frontend/inputtext.h"
 #include "output/print.h"
@@ -60,6 +61,7 @@ constexpr const char* printer_not_ready = "Please check printer!";
 // Said on the terminal after the end, where the run had no screen to say it on.
 constexpr const char* printer_pipe_closed = "tessary: the printer's pipe was closed by its reader; the run ends";
 constexpr const char* printer_output_lost = "tessary: the printer's last output could not be written";
+constexpr const char* printer_output_too_large = "tessary: the printer's output is too large for the file size limit";
 
 bool begins_with(const std::string& s, const char* prefix) {
     return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -181,7 +183,11 @@ void write_back_prettified_text() {
         report_prettified_too_long();
         return;
     }
-    if (!dos_rewrite_file(app.input_name, stored)) alert_box(write_back_failed);
+    if (dos_rewrite_file(app.input_name, stored, input.loaded_known ? &input.loaded : nullptr)) return;
+    if (errno == ESTALE)
+        report_input_changed_meanwhile();
+    else
+        alert_box(write_back_failed);
 }
 
 // The file is written back only when the prettifier found nothing wrong, and
@@ -209,10 +215,23 @@ void prettify_input_file() {
     draw_main_menu();
 }
 
-// A printer that cannot take the chart is said so; a batch run, which
-// would only meet it again with every file, ends there with status 1.
+// Whether a batch run met a printer that could not take a chart: the run
+// goes on to the next file, as the program always did, and ends with
+// status 1.
+bool batch_printer_failed = false;
+
+// An output that reached the file size limit is said so when the run ends,
+// once; the alert says only that the printer failed.
+void report_output_too_large() {
+    static bool said = false;
+    if (said || printer_trouble_error() != EFBIG) return;
+    said = true;
+    report_to_user(printer_output_too_large);
+}
+
+// A printer that cannot take the chart is said so, for every file it fails.
 void printer_cannot_print() {
-    if (app.batch_mode) fatal_alert(printer_not_ready);
+    if (app.batch_mode) batch_printer_failed = true;
     alert_box(printer_not_ready);
 }
 
@@ -272,6 +291,7 @@ void check_printer() {
         out_of_memory_report();
         end_program(1);
     case PrinterTrouble::write_failed:
+        report_output_too_large();
         printer_cannot_print();
         printer_forget_trouble();
         draw_main_menu();
@@ -305,9 +325,10 @@ void offer_to_save_options() {
     if (!write_defaults()) alert_box(defaults_not_updated);
 }
 
-// The exit status: 1 when the printer's last bytes or pages were lost.
+// The exit status: 1 when the printer's last bytes or pages were lost, or
+// a batch run's printer could not take a chart.
 int exit_sequence() {
-    int status = 0;
+    int status = batch_printer_failed ? 1 : 0;
     switch (printer_close()) {
     case PrinterTrouble::none: break;
     case PrinterTrouble::out_of_memory:
@@ -320,7 +341,11 @@ int exit_sequence() {
         break;
     case PrinterTrouble::write_failed:
         // The virtual printer has said which page; a device or file has not.
-        if (!printer.virtual_pages) report_to_user(printer_output_lost);
+        if (printer.virtual_pages) break;
+        if (printer_trouble_error() == EFBIG)
+            report_output_too_large();
+        else
+            report_to_user(printer_output_lost);
         status = 1;
         break;
     }

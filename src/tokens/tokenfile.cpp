@@ -158,6 +158,7 @@ int16_t copy_token(const std::string& source, const std::string& destination) {
 }
 
 std::string scratch_trouble_text(int error) {
+    if (std::string refused = scratch_refusal(); !refused.empty()) return refused;
     switch (error) {
     case ENOSPC:
     case EDQUOT:

@@ -15,6 +15,7 @@
 #include "construct/chart.h"
 #include "export/drawing.h"
 #include "export/vector.h"
+#include "platform/host/paths.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "tools/knobs.h"
@@ -115,6 +116,10 @@ bool creation_time(const std::string& design, int64_t& seconds, std::string& why
 // chart cannot take (said).
 int export_one(const std::string& given, const std::string& out_given, const std::string& extension,
                ExportRequest request, const ChartKnobs& knobs, ChartExporter& exporter) {
+    if (same_file(given, out_given)) {
+        say_error("export: " + out_given + ": OUT is the design itself, not overwritten");
+        return 1;
+    }
     DesignName design;
     if (!take_design_name(given, design)) return 1;
     std::string why;

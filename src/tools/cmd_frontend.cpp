@@ -47,6 +47,12 @@ int qx_prettify(const std::vector<std::string>& args) {
         say_error(characters_not_kept);
         return 1;
     }
+    // A text the write-back would refuse, since it could not be loaded again.
+    if (spelt.size() > size_t(largest_design_file)) {
+        report_prettified_too_long();
+        printer_flush();
+        return 1;
+    }
     std::fwrite(spelt.data(), 1, spelt.size(), stdout);
     return 0;
 }

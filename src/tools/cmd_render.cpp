@@ -10,6 +10,7 @@
 #include <vector>
 #include "construct/chart.h"
 #include "platform/pages/png.h"
+#include "platform/host/paths.h"
 #include "platform/host/termtext.h"
 #include "state/appstate.h"
 #include "tokens/bbuff.h"
@@ -136,6 +137,10 @@ bool render_built_chart(const std::string& out_given, double ratio) {
 
 // 0 made, 1 not (said), 2 a knob the chart cannot take (said).
 int render_one(const std::string& given, const std::string& out, double ratio, const ChartKnobs& knobs) {
+    if (same_file(given, out)) {
+        say_error("render: " + out + ": OUT is the design itself, not overwritten");
+        return 1;
+    }
     DesignName design;
     if (!take_design_name(given, design)) return 1;
     qxtool_setup();

@@ -70,7 +70,7 @@ RunResult run_with(const Case& c, const Place& s, const TestUser& runner) {
     case Name::defaults_file: o.keys = "<Enter><Enter>e"; break;
     case Name::printer_page:
         o.args = {"a.qx"};
-        o.keys = "<Enter>";
+        o.keys = "<Enter><Enter>";   // the about screen; the alert of a page refused
         o.env = {{"TESSARY_PRINTER", "out.png"}};
         break;
     }

@@ -1,6 +1,6 @@
-// The PNG printer's pages over the pages of an earlier run: a run killed
-// while it writes a page leaves the earlier picture whole, a page that
-// cannot be written is reported and leaves it too, and a finished run
+// The PNG printer's pages over the pages of an earlier run: a page past a
+// file size limit is reported and leaves the earlier picture whole, and a
+// finished run
 // leaves nothing but its pages, with the modes they had.
 #include <gtest/gtest.h>
 #include <csignal>
@@ -32,6 +32,7 @@ RunOptions print_pages(const std::string& dir) {
 // the program, or is ignored so that the write fails instead.
 RunOptions print_pages_limited(const std::string& dir, bool signal_kills) {
     RunOptions o = print_pages(dir);
+    o.keys += "<Enter>";   // the alert of the page that could not be written
     EXPECT_TRUE(limit_file_size(o, size_limit, signal_kills));
     return o;
 }
@@ -50,20 +51,21 @@ struct PageFiles : ::testing::Test {
     }
 };
 
-TEST_F(PageFiles, ARunKilledWhileItWritesAPageLeavesTheEarlierPictureWhole) {
-    RunResult r = run_tessary(print_pages_limited(dir, true));
-    ASSERT_EQ(r.status, 128 + SIGXFSZ) << r.out << r.err;
-    // It was killed on the page: its temporary file is still there.
-    EXPECT_EQ(hidden_entries(dir).size(), 1u);
-    EXPECT_EQ(read_file(page), earlier);
-}
-
-TEST_F(PageFiles, APageThatCannotBeWrittenIsReportedAndLeavesTheEarlierPicture) {
-    RunResult r = run_tessary(print_pages_limited(dir, false));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("cannot write the page picture " + page), std::string::npos) << r.out;
-    EXPECT_EQ(read_file(page), earlier);
-    EXPECT_TRUE(hidden_entries(dir).empty());
+// A file size limit that a page reaches, whether the signal it sends is
+// left to end the program or ignored: the page is reported as too large for
+// the limit, the earlier picture stays whole, nothing is left beside it, and
+// the run ends with status 1.
+TEST_F(PageFiles, APagePastAFileSizeLimitIsReportedAndLeavesTheEarlierPicture) {
+    for (bool signal_kills : {true, false}) {
+        SCOPED_TRACE(signal_kills ? "the signal left as it is" : "the signal ignored");
+        RunResult r = run_tessary(print_pages_limited(dir, signal_kills));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("cannot write the page picture " + page + ": too large for the file size limit"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(read_file(page), earlier);
+        EXPECT_TRUE(hidden_entries(dir).empty());
+    }
 }
 
 TEST_F(PageFiles, PagesWrittenAgainKeepTheirModesAndLeaveNothingBeside) {

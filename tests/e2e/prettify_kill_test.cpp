@@ -113,14 +113,22 @@ std::chrono::microseconds run_time(const Lane& lane) {
     return longest;
 }
 
-// The old text of the design, as the run that was killed left it in its
-// scratch directory; empty when there is none.
+// The old text of the design, as the run that was killed left it in the
+// copy beside the design; empty when there is none.
 std::string left_backup(const Lane& lane) {
-    for (const auto& e : fs::directory_iterator(lane.scratch_root)) {
-        std::string copy = read_file(e.path().string() + "/qx.bak");
+    for (const auto& e : fs::directory_iterator(lane.dir)) {
+        if (e.path().filename().string().rfind("a.qx.old-", 0) != 0) continue;
+        std::string copy = read_file(e.path().string());
         if (!copy.empty()) return copy;
     }
     return std::string();
+}
+
+// The new text padded with blank lines to the old length, as a rewrite in
+// place killed before its cut leaves it: a design that loads to the new one.
+bool padded_new_text(const std::string& now, const std::string& new_text) {
+    return now.size() > new_text.size() && now.compare(0, new_text.size(), new_text) == 0 &&
+           now.find_first_not_of('\n', new_text.size()) == std::string::npos;
 }
 
 struct Tally {
@@ -152,7 +160,7 @@ void kill_runs(const Lane& lane, const std::string& new_text, int runs, unsigned
         std::string where = "run " + std::to_string(i) + ", signal " + std::to_string(sig) + ": ";
         if (now == old_text) {
             ++tally.old_kept;
-        } else if (now == new_text) {
+        } else if (now == new_text || (lane.linked && sig == SIGKILL && padded_new_text(now, new_text))) {
             ++tally.new_written;
         } else if (lane.linked && sig == SIGKILL && left_backup(lane) == old_text) {
             ++tally.from_backup;

@@ -3,7 +3,20 @@
 // write is refused, bytes after a Ctrl-Z and the file's line ends are kept,
 // a text too large to load again is not written, and a name is a name.
 #include <gtest/gtest.h>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -11,6 +24,8 @@
 #include <vector>
 #include "e2e/line_ends.h"
 #include "support/support.h"
+
+extern char** environ;
 
 namespace {
 
@@ -90,6 +105,14 @@ TEST(PrettifyWriteBack, ATextTooLargeToLoadAgainIsNotWritten) {
             EXPECT_EQ(now, c.design);
             EXPECT_NE(printed.find(report), std::string::npos) << printed;
         }
+        // The tool refuses what the write-back refuses, in the same words.
+        RunResult tool = run_qxtool(dir, {"prettify", c.name});
+        EXPECT_EQ(tool.status, c.written ? 0 : 1) << tool.err;
+        if (!c.written) {
+            EXPECT_EQ(tool.out, "");
+            // One line of the tool's own, no form feed.
+            EXPECT_EQ(tool.err, std::string("qxtool: ") + too_long + ": " + c.name + "\n");
+        }
     }
 }
 
@@ -121,6 +144,12 @@ TEST(PrettifyWriteBack, BytesAfterACtrlZAndTheMostUsedLineEndsAreKept) {
         {"tie.qx", "\"a\" \"b\"\n\"c\"\n", "\"a\" \"b\"\r\n\"c\"\n", true, ""},
         {"after_z.qx", lf4, lf4, false, std::string("\x1a" "notes\r\n\x1a\xff\0 kept", 16)},
         {"crlf_after_z.qx", lf4, with_crlf(lf4), true, "\x1a" "x\ny\n"},
+        // A CR inside a quoted text is a character of the design, a CR LF
+        // there too where the file keeps LF line ends.
+        {"cr_lf_in_a_text.qx", "title \"t\"\nbegin \"a\r\nb\"\n\"y\"\nend\n",
+         "title \"t\"\nbegin \"a\r\nb\"\n\"y\"\nend\n", false, ""},
+        {"cr_in_a_text.qx", "title \"t\"\nbegin \"a\rb\"\n\"y\"\nend\n", "title \"t\"\nbegin \"a\rb\"\n\"y\"\nend\n", false,
+         ""},
     };
     std::string dir = make_temp_dir();
     std::vector<std::string> args = {"-P"};
@@ -273,3 +302,156 @@ TEST(PrettifyWriteBack, RootLeavesAUsersFileTheirs) {
 }
 
 }  // namespace
+
+#if defined(__x86_64__)
+namespace {
+
+// Runs a batch prettify of dir/name and, at the moment the write-back first
+// looks at the design (an lstat of its full name, which only the careful
+// writer makes), stops the program there and lets change() act on the file
+// before the program goes on: the edit an editor saves, or the link put in
+// its place, between the load and the write-back. The exit status, or -1
+// when the moment cannot be caught here; caught tells whether it came.
+int prettify_with_a_change_at_the_write_back(const std::string& dir, const std::string& name,
+                                              const std::function<void()>& change, bool& caught) {
+    caught = false;
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(sockets[0]);
+        if (::chdir(dir.c_str()) != 0) ::_exit(120);
+        ::setenv("TESSARY_DISPLAY", "headless", 1);
+        ::setenv("TESSARY_KEYS", "<Enter><Enter>", 1);
+        ::setenv("TESSARY_PRINTER", (dir + "/tessary.prn").c_str(), 1);
+        ::unsetenv("TESSARY_SCREEN_LOG");
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_newfstatat, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_SYMLINK_NOFOLLOW, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(121);
+        int listener = int(::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+        if (listener < 0) ::_exit(122);
+        char byte = 0;
+        struct iovec io = {&byte, 1};
+        char control[CMSG_SPACE(sizeof(int))] = {};
+        struct msghdr message = {};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        struct cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &listener, sizeof(int));
+        if (::sendmsg(sockets[1], &message, 0) != 1) ::_exit(123);
+        ::close(listener);
+        const char* argv[] = {TESSARY_BIN, "-P", name.c_str(), nullptr};
+        ::execve(TESSARY_BIN, const_cast<char**>(argv), environ);
+        ::_exit(124);
+    }
+    ::close(sockets[1]);
+    int listener = -1;
+    {
+        char byte = 0;
+        struct iovec io = {&byte, 1};
+        char control[CMSG_SPACE(sizeof(int))] = {};
+        struct msghdr message = {};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (::recvmsg(sockets[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message))
+            std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof(int));
+        ::close(sockets[0]);
+    }
+    const std::string design = dir + "/" + name;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        pollfd p{listener, POLLIN, 0};
+        if (listener < 0 || ::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) continue;
+        struct seccomp_notif request = {};
+        if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) continue;
+        // The name the program looks at, read from its memory.
+        char looked[4096] = {};
+        std::string mem = "/proc/" + std::to_string(request.pid) + "/mem";
+        int m = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m >= 0) {
+            (void)::pread(m, looked, sizeof looked - 1, off_t(request.data.args[1]));
+            ::close(m);
+        }
+        if (!caught && design == looked) {
+            caught = true;
+            change();
+        }
+        struct seccomp_notif_resp response = {};
+        response.id = request.id;
+        response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        (void)::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+    }
+    if (listener >= 0) ::close(listener);
+    if (!WIFEXITED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status) >= 120 && WEXITSTATUS(status) <= 124 ? -1 : WEXITSTATUS(status);
+}
+
+// The design is saved again, or a link put in its place, while it is being
+// prettified: the write-back finds it is not the file loaded, leaves it as
+// it is, and says so on the printer as the other prettify reasons are said.
+TEST(PrettifyWriteBack, AFileChangedWhilePrettifyRunsIsNotWritten) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& design, const std::string& other);
+        const char* design_holds;
+    };
+    const Case cases[] = {
+        {"an edit saved in place",
+         [](const std::string& d, const std::string&) { write_file(d, "title \"the user's edit\"\n\"kept\"\n"); },
+         "title \"the user's edit\"\n\"kept\"\n"},
+        {"an edit saved by rename",
+         [](const std::string& d, const std::string&) {
+             write_file(d + ".new", "title \"saved anew\"\n");
+             ::rename((d + ".new").c_str(), d.c_str());
+         },
+         "title \"saved anew\"\n"},
+        {"a link to another file put in its place",
+         [](const std::string& d, const std::string& other) {
+             ::unlink(d.c_str());
+             ::symlink(other.c_str(), d.c_str());
+         },
+         "another design\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        const std::string design = dir + "/d.qx", other = dir + "/other.qx";
+        ASSERT_TRUE(write_file(design, untidy));
+        ASSERT_TRUE(write_file(other, "another design\n"));
+        bool caught = false;
+        int status = prettify_with_a_change_at_the_write_back(dir, "d.qx", [&] { c.change(design, other); }, caught);
+        if (status == -1) GTEST_SKIP() << "the moment of the write-back cannot be caught here";
+        ASSERT_TRUE(caught) << "the write-back never looked at the design";
+        EXPECT_EQ(status, 0) << "a batch run's status, as for the other prettify reasons";
+        EXPECT_EQ(read_file(design), c.design_holds);
+        EXPECT_EQ(read_file(other), "another design\n");
+        EXPECT_NE(read_file(dir + "/tessary.prn")
+                      .find("input file changed while prettify was in process, file not updated: d.qx"),
+                  std::string::npos)
+            << read_file(dir + "/tessary.prn");
+    }
+}
+
+}  // namespace
+#endif

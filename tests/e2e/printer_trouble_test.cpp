@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -52,13 +53,27 @@ struct PrinterTrouble : ::testing::Test {
     }
 };
 
-TEST_F(PrinterTrouble, AFullDeviceIsReportedAndEndsABatchRunWithStatusOne) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    RunResult r = print_batch(dir, {"a.qx", "a.qx"}, "/dev/full", "<Enter><Enter><Enter>");
-    EXPECT_EQ(r.status, 1) << r.err;
-    ASSERT_EQ(r.screens.size(), 2u);   // the about screen, one alert: the second file is not tried
-    EXPECT_TRUE(is_printer_alert(r.screens[1])) << screen_text(r.screens[1]);
-    EXPECT_TRUE(empty_dir(dir + "/tmp"));
+// A batch run goes on to the next file after the alert, as the program
+// always did, says it again for each file the printer fails, and ends with
+// status 1.
+TEST_F(PrinterTrouble, APrinterThatFailsIsReportedForEveryFileOfABatchRunWhichEndsWithStatusOne) {
+    std::string fifo = dir + "/printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string printer;
+    };
+    const Case cases[] = {{"a full device", "/dev/full"}, {"a pipe without a reader", fifo}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!file_exists(c.printer)) continue;
+        RunResult r = print_batch(dir, {"a.qx", "a.qx", "a.qx"}, c.printer, "<Enter><Enter><Enter><Enter>", 20000);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1) << r.err;
+        ASSERT_EQ(r.screens.size(), 4u);   // the about screen, then one alert for each file
+        for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(is_printer_alert(r.screens[i])) << screen_text(r.screens[i]);
+        EXPECT_TRUE(empty_dir(dir + "/tmp"));
+    }
 }
 
 TEST_F(PrinterTrouble, AFullDeviceIsReportedInTheMenusAndTheNextPrintTriesAgain) {
@@ -82,6 +97,7 @@ TEST_F(PrinterTrouble, APipeWithoutAReaderIsAPrinterThatIsNotReady) {
     // A program that waits for a reader would be stopped by the time limit.
     RunResult r = print_batch(dir, {"a.qx"}, fifo, "<Enter><Enter>", 10000);
     ASSERT_FALSE(r.timed_out) << "the run waited for a reader of the printer's pipe";
+    // One file, one alert.
     EXPECT_EQ(r.status, 1) << r.err;
     ASSERT_EQ(r.screens.size(), 2u);
     EXPECT_TRUE(is_printer_alert(r.screens[1])) << screen_text(r.screens[1]);
@@ -111,6 +127,59 @@ TEST_F(PrinterTrouble, APipeClosedByItsReaderEndsTheRunCleanly) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("the printer's pipe was closed by its reader"), std::string::npos) << r.out;
     EXPECT_TRUE(empty_dir(dir + "/tmp")) << "scratch files left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// A file size limit that the printer's output reaches, with the signal it
+// sends left to end the program: the output is said to be too large for the
+// limit and the run ends with status 1; a PDF made before stays whole, with
+// nothing left beside it.
+TEST_F(PrinterTrouble, OutputPastAFileSizeLimitIsSaidToBeTooLargeAndFailsTheRun) {
+    if (!file_exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit here";
+    struct Case {
+        const char* printer;
+        std::string said;
+        bool kept;   // the earlier output stays whole (the printer file is emptied as the print begins)
+    };
+    const Case cases[] = {
+        {"out.prn", "tessary: the printer's output is too large for the file size limit", false},
+        {"out.pdf", "tessary: virtual printer: cannot write " + dir + "/out.pdf: too large for the file size limit",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const std::string path = dir + "/" + c.printer;
+        RunResult earlier = print_batch(dir, {"a.qx"}, path, "<Enter>");
+        ASSERT_EQ(earlier.status, 0) << earlier.out << earlier.err;
+        const std::string before = read_file(path);
+        ASSERT_GT(before.size(), 1000u);
+        RunOptions o;
+        o.dir = dir;
+        o.args = {"a.qx"};
+        o.keys = "<Enter><Enter>";   // the about screen; the alert of the printer file
+        o.screen_log = false;        // the limit would stop the screen log too
+        o.env = {{"TESSARY_PRINTER", path}, {"TMPDIR", dir + "/tmp"}};
+        ASSERT_TRUE(limit_file_size(o, 1000, true));
+        RunResult r = run_tessary(o);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(c.said), r.out.rfind(c.said)) << "said once: " << r.out;
+        if (c.kept) {
+            EXPECT_EQ(read_file(path), before);
+        }
+        std::set<std::string> left;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (e->d_name[0] == '.' && std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    left.insert(e->d_name);
+            ::closedir(d);
+        }
+        EXPECT_TRUE(left.empty()) << *left.begin();
+        EXPECT_TRUE(empty_dir(dir + "/tmp"));
+    }
 }
 
 }  // namespace

@@ -80,3 +80,28 @@ TEST_F(ScratchFiles, AScratchDirectoryThatMayNotBeWrittenIsSaidAsSuch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any user can fill /dev/shm: a run whose scratch files would go there
+// finds it full and takes the system's temporary folder instead.
+TEST(ScratchPlace, AFullSharedMemoryFolderIsPassedOver) {
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file(dir + "/a.qx", design));
+    std::string script =
+        "mount -t tmpfs -o size=16k tmpfs /dev/shm || exit 97;"
+        " dd if=/dev/zero of=/dev/shm/fill bs=1k count=64 2>/dev/null;"
+        " unset TMPDIR XDG_RUNTIME_DIR; exec \"$0\" \"$@\"";
+    RunOptions o;
+    o.dir = dir;
+    o.program = "/usr/bin/unshare";
+    o.args = {"--mount", "--map-root-user", "sh", "-c", script, TESSARY_BIN, "a.qx"};
+    o.keys = "<Enter>";
+    if (!file_exists(o.program)) GTEST_SKIP() << "no unshare here";
+    RunResult r = run_tessary(o);
+    if (r.status == cannot_prepare) GTEST_SKIP() << "no private /dev/shm here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_GT(read_file(dir + "/tessary.prn").size(), 1000u) << "the chart was printed";
+}
+
+}  // namespace

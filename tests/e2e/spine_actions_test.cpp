@@ -59,19 +59,21 @@ TEST(SpineActions, BatchPrintingGoesOnAfterFilesThatFail) {
     EXPECT_TRUE(screen_contains(r.screens[0], "Type <CR> to continue."));
 }
 
-// The alert waits for its key in batch mode too; then the run ends with
-// status 1, since no later file could be printed either.
-TEST(SpineActions, APrinterThatIsNotReadyIsReportedAndEndsABatchRun) {
+// The alert waits for its key in batch mode too; then the run goes on to
+// the next file, which meets the same alert, and ends with status 1.
+TEST(SpineActions, APrinterThatIsNotReadyIsReportedForEachFileOfABatchRunWhichEndsWithStatusOne) {
     std::string dir = fresh_dir();
     ASSERT_TRUE(write_file(dir + "/a.qx", untidy_crlf));
     RunResult r = run_tessary({.dir = dir,
                                .args = {"a.qx", "a.qx"},
-                               .keys = "<Enter><Enter>",
+                               .keys = "<Enter><Enter><Enter>",
                                .env = {{"TESSARY_PRINTER", dir + "/no/such/dir/p.prn"}}});
     EXPECT_EQ(r.status, 1) << r.err;
-    ASSERT_EQ(r.screens.size(), 2u);
-    EXPECT_EQ(screen_cells(r.screens[1], 23, 10, 5), "ALERT");
-    EXPECT_EQ(screen_cells(r.screens[1], 23, 12, 21), "Please check printer!");
+    ASSERT_EQ(r.screens.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(screen_cells(r.screens[i], 23, 10, 5), "ALERT");
+        EXPECT_EQ(screen_cells(r.screens[i], 23, 12, 21), "Please check printer!");
+    }
 }
 
 // A design in a directory the run may read but not write: the prettified

@@ -128,3 +128,82 @@ TEST(SpineStart, NoFontAnywhereEndsTheRun) {
 
 }  // namespace
 }  // namespace spine_e2e
+
+namespace spine_e2e {
+namespace {
+
+int times_in(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A screen log that cannot be written is said once on standard error and
+// ends the run with status 1; a pipe nobody reads is refused at the start,
+// never waited on.
+TEST(SpineStart, AScreenLogThatCannotBeWrittenIsSaidOnceAndFailsTheRun) {
+    std::string dir = fresh_dir();
+    std::string fifo = dir + "/log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string log;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"/dev/full", "cannot write the screen log /dev/full: No space left on device"},
+        {fifo, "cannot write the screen log " + fifo + ": a pipe nobody reads"},
+        {dir + "/no/such/dir/log", "cannot write the screen log " + dir + "/no/such/dir/log: No such file"},
+    };
+    for (const Case& c : cases) {
+        if (!file_exists(c.log) && c.log == "/dev/full") continue;
+        SCOPED_TRACE(c.log);
+        RunResult r = run_tessary({.dir = dir,
+                                   .keys = "<Enter>e",
+                                   .env = {{"TESSARY_SCREEN_LOG", c.log}},
+                                   .timeout_ms = 10000,
+                                   .screen_log = false});
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(times_in(r.err, c.said), 1) << r.err;
+        EXPECT_EQ(times_in(r.err, "screen log"), 1) << r.err;
+    }
+}
+
+// An unknown picture setting is named with its control characters as codes.
+TEST(SpineStart, AnUnknownPictureSettingIsNamedWithItsControlCharactersAsCodes) {
+    RunResult r =
+        run_tessary({.dir = fresh_dir(), .keys = "e", .env = {{"TESSARY_GRAPHICS", "six\x1b]0;owned\x07" "el"}}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "an escape reached the terminal";
+    EXPECT_NE(r.err.find("not \"six\\x1b]0;owned\\x07el\""), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace spine_e2e
+
+namespace spine_e2e {
+namespace {
+
+// A rewrite in place that a kill or a crash left unfinished left a copy of
+// the old text and a note: the next start names the copy and where it
+// lies, once.
+TEST(SpineStart, ACopyLeftByAnInterruptedRewriteIsNamedOnceByTheNextStart) {
+    std::string dir = fresh_dir(), state = fresh_dir();
+    ASSERT_EQ(::mkdir((state + "/tessary").c_str(), 0700), 0);
+    const std::string copy = dir + "/a.qx.old-Xy12Zw";
+    ASSERT_TRUE(write_file(copy, "title \"the old text\"\n"));
+    ASSERT_EQ(::symlink(copy.c_str(), (state + "/tessary/interrupted-Ab34Cd").c_str()), 0);
+    // A note whose copy the user has removed already says nothing.
+    ASSERT_EQ(::symlink((dir + "/gone.qx.old-Qq11Rr").c_str(), (state + "/tessary/interrupted-Ef56Gh").c_str()), 0);
+    const std::string said = "tessary: a rewrite of a file was interrupted; its old content is kept in " + copy;
+    RunResult first = run_tessary({.dir = dir, .keys = "<Enter>e", .env = {{"XDG_STATE_HOME", state}}});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find(said), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("gone.qx"), std::string::npos) << first.out;
+    RunResult second = run_tessary({.dir = dir, .keys = "<Enter>e", .env = {{"XDG_STATE_HOME", state}}});
+    EXPECT_EQ(second.out.find("interrupted"), std::string::npos) << "named once: " << second.out;
+    EXPECT_EQ(read_file(copy), "title \"the old text\"\n") << "the copy stays for the user";
+}
+
+}  // namespace
+}  // namespace spine_e2e

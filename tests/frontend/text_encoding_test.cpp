@@ -42,7 +42,10 @@ TEST(DesignEncoding, OnlyWellFormedUtf8BeyondAsciiIsDecoded) {
         {"a surrogate half", "\"\xed\xa0\x80\"", false},
         {"past U+10FFFF", "\"\xf4\x90\x80\x80\"", false},
         {"a four-byte character", "\"\xf0\x9f\x98\x80\"", true},
-        {"only a byte order mark", "\xef\xbb\xbf\"a\"", true},
+        {"a byte order mark before ASCII alone", "\xef\xbb\xbf\"a\"", false},
+        {"a byte order mark before a letter", "\xef\xbb\xbf\"\xc3\xa4\"", true},
+        {"a byte order mark before a pair that reads as box pieces too", "\xef\xbb\xbf\"\xc2\xbf\"", true},
+        {"a byte order mark before bytes that are no UTF-8", "\xef\xbb\xbf\"\x94\"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,6 +54,46 @@ TEST(DesignEncoding, OnlyWellFormedUtf8BeyondAsciiIsDecoded) {
         if (!c.utf8) {
             EXPECT_EQ(d.text, c.bytes) << "a code page text is loaded byte for byte";
             EXPECT_TRUE(d.encoding.placeholders.empty());
+        }
+    }
+}
+
+// Code page 437 designs whose high bytes happen to pair up as UTF-8, and
+// real German in UTF-8, which read as code page 437 shows box pieces too
+// (ä is ├ñ, ü is ├╝): the letters decide.
+TEST(DesignEncoding, BoxPiecesThatPairUpAsUtf8StayCodePageAndGermanIsUtf8) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    };
+    const Case cases[] = {
+        // German, saved as UTF-8.
+        {"a German design",
+         "title \"Pr\xc3\xbc" "fung\"\nbegin\n  \"Gr\xc3\xb6\xc3\x9f" "e lesen\"\n  if \"Gr\xc3\xb6\xc3\x9f" "e < 10\"\n"
+         "  then \"zu klein\" else \"\xc3\xbc" "bernehmen\" endif\nend\n",
+         true},
+        {"only an \xc3\xbc, whose bytes are box pieces in the code page", "begin \"f\xc3\xbc" "r alle\" end\n", true},
+        {"only an \xc3\xb6", "begin \"\xc3\xb6" "ffnen\" end\n", true},
+        {"capitals", "begin \"\xc3\x84" "rger \xc3\x96" "l \xc3\x9c" "bel\" end\n", true},
+        {"a letter beside a pair that reads as box pieces", "begin \"\xc3\xa4 \xc2\xbf\" end\n", true},
+        // Code page 437 box drawings, whose bytes are well-formed UTF-8.
+        {"a corner \xe2\x94\xac\xe2\x94\x90 (\xc2\xbf in UTF-8)",
+         "title \"Stapel\"\nbegin\n  \"Kopf \xc2\xbf\"\n  \"leer\"\nend\n", false},
+        {"a bottom \xe2\x95\x9a\xe2\x95\x9d (\xc8\xbc in UTF-8)", "begin \"\xc8\xbc\" end\n", false},
+        {"a tee \xe2\x94\x9c\xe2\x94\xa4 beside a corner", "begin \"\xc3\xb4\" \"\xc2\xbf\" end\n", false},
+        {"a shade and a corner", "begin \"\xc2\xb0\xc2\xbf\" end\n", false},
+        // Not a box piece at all: UTF-8.
+        {"a sign", "begin \"5 \xe2\x82\xac\" end\n", true},
+        {"a copyright sign", "begin \"\xc2\xa9 2027\" end\n", true},
+        {"Polish", "begin \"\xc5\x81\xc3\xb3" "d\xc5\xba\" end\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.encoding.utf8, c.utf8);
+        if (!c.utf8) {
+            EXPECT_EQ(d.text, c.bytes) << "a code page design is loaded byte for byte";
         }
     }
 }

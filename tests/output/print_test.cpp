@@ -342,6 +342,43 @@ TEST_F(Printing, FileNameGoesOnTheFirstPageOnlyInTheFontsOwnGlyphs) {
     EXPECT_EQ(second_page, std::set<uint8_t>{0});
 }
 
+// The printed name is spelt as the screens spell it: a UTF-8 name by its
+// letters, a byte the code page cannot show as "?".
+TEST_F(Printing, ThePrintedFileNameIsSpeltAsTheScreensShowIt) {
+    struct Case {
+        const char* name;
+        const char* printed;   // code page 437
+    };
+    const Case cases[] = {
+        {"ab.qx", "ab.qx"},
+        {"\xc3\xa4" "b.qx", "\x84" "b.qx"},   // "ä" in UTF-8: one letter
+        {"\x84.qx", "?.qx"},                 // a byte that is no UTF-8: shown, and printed, as "?"
+        {"\x1b[2J.qx", "?[2J.qx"},
+    };
+    options.print_file_name = 1;
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer_close();   // each print into a printer file of its own
+        printed_path = dir + "/name-" + std::to_string(++run) + ".prn";
+        settings.printer = printed_path;
+        printer_open();
+        chart_of(1016, 1188);
+        chart_tokens({moveto(0, 0)});
+        app.input_name = c.name;
+        std::vector<Record> bands = bands_of(print());
+        ASSERT_FALSE(bands.empty());
+        const std::string printed = c.printed;
+        for (size_t i = 0; i < printed.size(); ++i)
+            for (int l = 0; l < 8; ++l) {
+                uint8_t expected = 0;
+                for (int g = 0; g < 8; ++g)
+                    if (font.glyphs[uint8_t(printed[i]) * 8 + g] & (0x80 >> l)) expected |= uint8_t(0x80 >> g);
+                EXPECT_EQ(bands[0].data[8 * i + size_t(l)], expected) << "character " << i << " column " << l;
+            }
+    }
+}
+
 TEST_F(Printing, PaperTooSmallToCutIntoPagesIsRefusedWithoutSendingAnything) {
     // 0.01 inch is accepted by the options menu and stored as 0 dots.
     options.paper_length = 0;

@@ -9,7 +9,9 @@
 // gets what the directory gives any new file.
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -446,3 +448,38 @@ TEST(CarefulWrite, AFileBegunUnderARelativeNameEndsWhereItWasBegun) {
     EXPECT_EQ(directory_entries(started), std::set<std::string>{"out-1.png"});
     EXPECT_EQ(directory_entries(elsewhere), std::set<std::string>{});
 }
+
+namespace {
+
+// Another user who may rename entries of the directory swaps the user's own
+// link under a fixed name for one of theirs and back, again and again,
+// while the program saves and opens that name: the link judged must be the
+// link followed, so the other user's target is never written.
+TEST(CarefulWrite, AFixedNameNeverFollowsALinkSwappedInAndBackMeanwhile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    std::string dir = make_temp_dir();
+    const std::string name = dir + "/qx.dfl", spare = dir + "/spare", own = dir + "/own.dfl",
+                      victim = dir + "/victim";
+    ASSERT_TRUE(write_file(own, "own"));
+    ASSERT_TRUE(write_file(victim, "the victim's"));
+    ASSERT_EQ(::symlink(own.c_str(), name.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), spare.c_str()), 0);
+    give(spare, 65534, 65534);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!done) ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 3000; ++i) {
+        (void)save_fixed_name(name, "saved", 5);
+        int fd = open_fixed_name(name, O_WRONLY | O_CREAT | O_TRUNC);
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "opened", 6), 6);
+            ::close(fd);
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(read_file(victim), "the victim's");
+}
+
+}  // namespace

@@ -3,9 +3,16 @@
 // leaves the old contents, and nothing of ours is left beside the file.
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,6 +23,7 @@
 #include <vector>
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosfile_rewrite.h"
+#include "platform/host/carefulwrite.h"
 #include "support/support.h"
 
 namespace {
@@ -216,3 +224,190 @@ TEST_F(Rewrite, AWriteThatFailsLeavesTheOldText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stamp of the file as a load takes it: on the descriptor read.
+DosFileStamp loaded_stamp(const std::string& name) {
+    DosFilePtr f = dos_open(name, "r");
+    DosFileStamp stamp;
+    EXPECT_TRUE(f && dos_open_file_stamp(*f, stamp));
+    return stamp;
+}
+
+void set_modified(const std::string& path, time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// What happens to the design between its load and the write-back of the
+// prettified text. Whatever it is, a file that is not the one loaded any
+// more is left as it is: the write-back says so, ESTALE, nothing written.
+TEST_F(Rewrite, AFileChangedSinceItWasLoadedIsNotWritten) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& file, const std::string& other);
+        bool refused;
+        const char* name_holds;    // what the design's name reads afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, false, "prettified\n"},
+        {"an edit saved in place, longer",
+         [](const std::string& f, const std::string&) { ASSERT_TRUE(write_file(f, "the user's edit, longer\n")); },
+         true, "the user's edit, longer\n"},
+        {"an edit saved in place, of the same size and a later time",
+         [](const std::string& f, const std::string&) {
+             ASSERT_TRUE(write_file(f, "old tex!\n"));
+             set_modified(f, 2000000000);
+         },
+         true, "old tex!\n"},
+        {"an edit saved by rename",
+         [](const std::string& f, const std::string&) {
+             ASSERT_TRUE(write_file(f + ".new", "old text\n"));
+             ASSERT_EQ(::rename((f + ".new").c_str(), f.c_str()), 0);
+         },
+         true, "old text\n"},
+        {"a link to another file put in its place",
+         [](const std::string& f, const std::string& other) {
+             ASSERT_EQ(::unlink(f.c_str()), 0);
+             ASSERT_EQ(::symlink(other.c_str(), f.c_str()), 0);
+         },
+         true, "another file\n"},
+        {"a link to a file with a second name put in its place",
+         [](const std::string& f, const std::string& other) {
+             ASSERT_EQ(::link(other.c_str(), (other + ".2").c_str()), 0);
+             ASSERT_EQ(::unlink(f.c_str()), 0);
+             ASSERT_EQ(::symlink(other.c_str(), f.c_str()), 0);
+         },
+         true, "another file\n"},
+        {"removed", [](const std::string& f, const std::string&) { ASSERT_EQ(::unlink(f.c_str()), 0); }, true, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string case_dir = make_temp_dir(), design = case_dir + "/design.qx", other = case_dir + "/other.qx";
+        ASSERT_TRUE(write_file(design, "old text\n"));
+        set_modified(design, 1000000000);
+        ASSERT_TRUE(write_file(other, "another file\n"));
+        DosFileStamp stamp = loaded_stamp(design);
+        c.change(design, other);
+        errno = 0;
+        int written = dos_rewrite_file(design, "prettified\n", &stamp);
+        EXPECT_EQ(written, c.refused ? 0 : 1);
+        if (c.refused) {
+            EXPECT_EQ(errno, ESTALE);
+        }
+        EXPECT_EQ(file_exists(design) ? read_file(design) : "<none>", c.name_holds);
+        EXPECT_EQ(read_file(other), "another file\n");
+        std::set<std::string> left = names_in(case_dir);
+        for (const std::string& name : left) EXPECT_TRUE(name == "design.qx" || name.rfind("other.qx", 0) == 0) << name;
+    }
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+namespace {
+
+// Ends the process (SIGSYS) at the first ftruncate to this length: the
+// moment between writing a shorter new text over the old one and cutting it.
+void end_at_the_cut_to(off_t length) {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ftruncate, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(length), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        std::_Exit(3);
+}
+
+std::string statements(int n) {
+    std::string design = "title \"t\"\nbegin\n";
+    for (int i = 0; i < n; ++i) design += "  \"statement " + std::to_string(i) + "\"\n";
+    return design + "end\n";
+}
+
+// A design rewritten in place (it has a second name) with a shorter text,
+// the process ended just before the cut: the file holds the new text and
+// blank lines, never the new text followed by the old one's tail, and the
+// copy of the old text, where it lasts, is named at the next start, once.
+TEST_F(Rewrite, AnEndBeforeTheCutLeavesTheNewTextAndTheCopyNamedOnce) {
+    const std::string old_text = statements(200), new_text = statements(57);
+    ASSERT_TRUE(write_file(file, old_text));
+    ASSERT_EQ(::link(file.c_str(), (dir + "/second.qx").c_str()), 0);
+    ASSERT_TRUE(take_interrupted_rewrite_copies().empty());
+    EXPECT_EXIT(
+        {
+            end_at_the_cut_to(off_t(new_text.size()));
+            (void)dos_rewrite_file(file, new_text);
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGSYS), "");
+    std::string now = read_file(file);
+    ASSERT_EQ(now.size(), old_text.size());
+    EXPECT_EQ(now.substr(0, new_text.size()), new_text);
+    EXPECT_EQ(now.substr(new_text.size()), std::string(old_text.size() - new_text.size(), '\n'));
+    EXPECT_EQ(read_file(dir + "/second.qx"), now);
+
+    std::vector<std::string> copies = take_interrupted_rewrite_copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].rfind(file + ".old-", 0), 0u) << copies[0] << ": the copy lies beside the design";
+    EXPECT_EQ(read_file(copies[0]), old_text);
+    EXPECT_TRUE(take_interrupted_rewrite_copies().empty()) << "named once";
+    EXPECT_TRUE(file_exists(copies[0])) << "the copy stays for the user";
+}
+
+// A design in a directory the user may not write is rewritten in place too;
+// its copy cannot lie beside it and goes to the user's state folder, with
+// the note for the next start, where it lasts through a reboot.
+TEST(RewriteAsAUser, TheCopyOfADesignInADirectoryTheUserMayNotWriteGoesToTheStateFolder) {
+    TestUser user = unprivileged_user();
+    if (!user.is_other) GTEST_SKIP() << user.why_not;
+    std::string top = make_temp_dir();
+    ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+    const std::string dir = top + "/designs", state = top + "/state", file = dir + "/design.qx";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);   // the test's own: the user may not write it
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_TRUE(give_to(user, state));
+    const std::string old_text = statements(120), new_text = statements(30);
+    ASSERT_TRUE(write_file(file, old_text));
+    ASSERT_TRUE(give_to(user, file));
+    EXPECT_EXIT(
+        {
+            if (::setgid(gid_t(user.gid)) != 0 || ::setuid(uid_t(user.uid)) != 0) std::_Exit(5);
+            ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+            end_at_the_cut_to(off_t(new_text.size()));
+            (void)dos_rewrite_file(file, new_text);
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGSYS), "");
+    std::string now = read_file(file);
+    EXPECT_EQ(now.substr(0, new_text.size()), new_text);
+    EXPECT_EQ(now.size(), old_text.size());
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"design.qx"});
+    std::set<std::string> kept = names_in(state + "/tessary");
+    ASSERT_EQ(kept.size(), 2u);
+    const std::string copy = *kept.begin(), note = *kept.rbegin();
+    EXPECT_EQ(copy.rfind("design.qx.old-", 0), 0u) << copy;
+    EXPECT_EQ(note.rfind("interrupted-", 0), 0u) << note;
+    EXPECT_EQ(read_file(state + "/tessary/" + copy), old_text);
+}
+
+// A rewrite that finishes leaves neither a copy nor a note.
+TEST_F(Rewrite, AFinishedRewriteInPlaceLeavesNoCopyAndNoNote) {
+    ASSERT_TRUE(write_file(file, statements(20)));
+    ASSERT_EQ(::link(file.c_str(), (dir + "/second.qx").c_str()), 0);
+    ASSERT_EQ(dos_rewrite_file(file, statements(3)), 1);
+    EXPECT_EQ(read_file(file), statements(3));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"design.qx", "second.qx"}));
+    EXPECT_TRUE(take_interrupted_rewrite_copies().empty());
+}
+
+}  // namespace
+#endif

@@ -515,3 +515,123 @@ TEST_F(Scratch, TerminatingSignalRemovesTheScratchDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scratch directory swapped for another under its name, as a user who
+// may rename entries where it was made could do: the clean-up empties the
+// directory it made (wherever that went), never the one swapped in.
+TEST_F(Scratch, CleanUpNeverEmptiesADirectorySwappedInUnderItsName) {
+    struct Case {
+        const char* what;
+        bool as_link;                 // a link to the victim, else a directory of that name
+        void (*clean_up)();
+    };
+    const Case cases[] = {
+        {"link, at the end", true, [] { scratch_remove(); }},
+        {"link, from a signal", true, [] { scratch_remove_from_signal(); }},
+        {"directory, at the end", false, [] { scratch_remove(); }},
+        {"directory, from a signal", false, [] { scratch_remove_from_signal(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string tmp = make_temp_dir(), victim = make_temp_dir(), moved = make_temp_dir() + "/away";
+        EnvSetting t("TMPDIR", tmp.c_str());
+        scratch_remove();
+        DosFilePtr f = dos_open("\\qx.tok", "wb");
+        ASSERT_TRUE(f);
+        dos_close(f);
+        std::string made = scratch_dir();
+        write_file(victim + "/qx.tok", "the user's own");
+        write_file(victim + "/thesis.qx", "the user's own");
+        ASSERT_EQ(::rename(made.c_str(), moved.c_str()), 0);
+        if (c.as_link) {
+            ASSERT_EQ(::symlink(victim.c_str(), made.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(made.c_str(), 0700), 0);
+            write_file(made + "/qx.tok", "the user's own");
+        }
+        c.clean_up();
+        scratch_remove();
+        EXPECT_EQ(read_file(victim + "/qx.tok"), "the user's own");
+        EXPECT_EQ(read_file(victim + "/thesis.qx"), "the user's own");
+        if (!c.as_link) {
+            EXPECT_EQ(read_file(made + "/qx.tok"), "the user's own");
+        }
+        EXPECT_FALSE(file_exists(moved + "/qx.tok")) << "the scratch file made stays";
+    }
+}
+
+// Scratch files opened after the swap still go to the directory made.
+TEST_F(Scratch, ScratchFilesAreOpenedInTheDirectoryMadeNotUnderItsName) {
+    std::string tmp = make_temp_dir(), victim = make_temp_dir(), moved = make_temp_dir() + "/away";
+    EnvSetting t("TMPDIR", tmp.c_str());
+    scratch_remove();
+    std::string made = scratch_dir();
+    ASSERT_FALSE(made.empty());
+    ASSERT_EQ(::rename(made.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), made.c_str()), 0);
+    DosFilePtr f = dos_open("\\qx.tok", "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(dos_write(*f, "tok", 3), 3u);
+    dos_close(f);
+    EXPECT_FALSE(file_exists(victim + "/qx.tok"));
+    EXPECT_EQ(read_file(moved + "/qx.tok"), "tok");
+    EXPECT_EQ(dos_file_size("\\qx.tok"), 3);
+    EXPECT_EQ(dos_remove("\\qx.tok"), 1);
+    EXPECT_FALSE(file_exists(moved + "/qx.tok"));
+    scratch_remove();
+    EXPECT_TRUE(file_exists(victim));
+}
+
+// A place where another user may rename the run's entries is refused with
+// its name; the sticky bit, or a directory no one else may write, is fine.
+TEST_F(Scratch, APlaceOthersMayWriteWithoutTheStickyBitIsRefusedByName) {
+    struct Case {
+        mode_t mode;
+        uid_t owner;     // 0: the user running
+        bool refused;
+    };
+    const Case cases[] = {
+        {0700, 0, false}, {0755, 0, false}, {01777, 0, false},
+        {0777, 0, true},  {0703, 0, true},  {0757, 0, true},
+        {0755, 65534, true},   // another user's, who may rename anything in it
+    };
+    for (const Case& c : cases) {
+        if (c.owner != 0 && ::geteuid() != 0) continue;   // only root can give a directory away
+        SCOPED_TRACE(std::to_string(c.mode) + " owner " + std::to_string(c.owner));
+        std::string dir = make_temp_dir();
+        ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+        if (c.owner) {
+            ASSERT_EQ(::chown(dir.c_str(), c.owner, c.owner), 0);
+        }
+        EnvSetting t("TMPDIR", dir.c_str());
+        scratch_remove();
+        std::string made = scratch_dir();
+        if (c.refused) {
+            EXPECT_TRUE(made.empty()) << made;
+            EXPECT_EQ(scratch_refusal(), "TMPDIR " + dir + " may be written by other users, no scratch files made there");
+            errno = 0;
+            EXPECT_FALSE(dos_open("\\qx.tok", "wb"));
+            EXPECT_EQ(errno, EPERM);
+        } else {
+            EXPECT_EQ(made.rfind(dir + "/tessary-", 0), 0u) << made;
+            EXPECT_EQ(scratch_refusal(), "");
+        }
+        scratch_remove();
+    }
+}
+
+// A runtime directory is taken only as the user's own with mode 0700.
+TEST_F(Scratch, ARuntimeDirectoryIsUsedOnlyAsTheUsersOwnWithMode0700) {
+    bool shm = access("/dev/shm", W_OK | X_OK) == 0;
+    for (mode_t mode : {mode_t(0700), mode_t(0750), mode_t(0777), mode_t(01777)}) {
+        SCOPED_TRACE(std::to_string(mode));
+        std::string runtime = make_temp_dir();
+        ASSERT_EQ(::chmod(runtime.c_str(), mode), 0);
+        EnvSetting t("TMPDIR", nullptr), r("XDG_RUNTIME_DIR", runtime.c_str());
+        EXPECT_EQ(scratch_base_dir(), mode == 0700 ? runtime : std::string(shm ? "/dev/shm" : "/tmp"));
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "platform/pc/settings.h"
+#include "platform/pages/pagesink.h"
 #include "platform/pages/png.h"
 #include "platform/pc/escp.h"
 #include "platform/pc/printer.h"
@@ -458,6 +459,53 @@ TEST(EscpPageFiles, PageThatCannotBeWrittenIsReportedAndStopsTheRest) {
     EXPECT_FALSE(escp_print_stream(bytes("\f\f"), nullptr, EscpPaper{}, *sink, pages, failure));
     EXPECT_EQ(pages, 0);
     EXPECT_NE(failure.find(dir + "/missing/page-1.png"), std::string::npos) << failure;
+}
+
+}  // namespace
+
+namespace {
+
+// A field of pdfinfo's report, its value without the padding before it.
+std::string pdfinfo_field(const std::string& report, const std::string& field) {
+    size_t at = report.find("\n" + field + ":");
+    if (at == std::string::npos) at = report.rfind(field + ":", 0) == 0 ? 0 : std::string::npos;
+    else ++at;
+    if (at == std::string::npos) return "<none>";
+    size_t value = report.find_first_not_of(' ', at + field.size() + 1);
+    return report.substr(value, report.find('\n', value) - value);
+}
+
+// A printer name selects the page sink by its extension in any case, so a
+// name like a PDF's never takes the printer's raw bytes.
+TEST(EscpPageFiles, APageSinkIsChosenByTheExtensionInAnyCase) {
+    struct Case {
+        const char* name;
+        bool pages;
+    };
+    const Case cases[] = {{"x.pdf", true},  {"x.PDF", true},  {"x.Pdf", true}, {"x.png", true},
+                          {"x.PNG", true},  {"x.prn", false}, {"pdf", false},  {"x.pdfx", false}};
+    for (const Case& c : cases) EXPECT_EQ(names_page_sink(c.name), c.pages) << c.name;
+}
+
+// A stream past the page limit into the PDF printer: the PDF holds the
+// 9,999 pages, and the run fails saying the rest was not printed.
+TEST(EscpPageFiles, ThePdfPrinterPastThePageLimitKeepsTheLimitsPages) {
+    if (!file_exists("/usr/bin/pdfinfo")) GTEST_SKIP() << "no pdfinfo (poppler-utils) here";
+    std::string dir = make_temp_dir();
+    reset(printer);
+    settings.printer = dir + "/many.PDF";
+    printer_open();
+    ASSERT_TRUE(printer_ready()) << printer.cannot_print;
+    printer_load_paper(1, 1);   // small blank pages, quick to draw
+    const std::string feeds(size_t(escp_most_pages) + 1, '\f');
+    printer_write(feeds.data(), feeds.size());
+    EXPECT_EQ(printer_close(), PrinterTrouble::write_failed) << "the run must fail";
+    reset(settings);
+    ASSERT_TRUE(file_exists(dir + "/many.PDF"));
+    RunResult info = run_program(dir, "/usr/bin/pdfinfo", {"many.PDF"});
+    EXPECT_EQ(pdfinfo_field(info.out, "Pages"), "9999") << info.out;
+    EXPECT_EQ(pdfinfo_field(info.out, "Title"), "many.PDF") << "the title is the file's name, not where it lies";
+    EXPECT_EQ(escp_runaway_failure(), "more than 9999 pages; the pages past page 9999 were not printed");
 }
 
 }  // namespace

@@ -48,6 +48,17 @@ MadeDirs& made_dirs() {
 
 }  // namespace
 
+std::string make_temp_dir();
+
+namespace {
+// The tests and the runs they start keep what lasts past a run in a state
+// folder of their own, never the user's.
+const bool own_state_folder = [] {
+    std::string dir = make_temp_dir();
+    return !dir.empty() && ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1) == 0;
+}();
+}  // namespace
+
 std::string make_temp_dir() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessary-test-XXXXXX";

@@ -255,9 +255,11 @@ TEST(QxtoolRender, APictureCutShortLeavesTheEarlierOneWhole) {
         int status;
         size_t temporary_files;
     };
+    // The tool ignores the signal a write past the limit sends, so the
+    // write fails whether the signal was left to kill or not.
     const Case cases[] = {
-        {"the write fails", false, 1, 0},
-        {"the signal kills", true, 128 + SIGXFSZ, 1},
+        {"the signal ignored", false, 1, 0},
+        {"the signal left as it is", true, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,9 +277,7 @@ TEST(QxtoolRender, APictureCutShortLeavesTheEarlierOneWhole) {
         if (!limit_file_size(o, size_limit, c.signal_kills)) GTEST_SKIP() << "no prlimit here";
         RunResult r = run_tessary(o);
         EXPECT_EQ(r.status, c.status) << r.err;
-        if (!c.signal_kills) {
-            EXPECT_EQ(r.err, "qxtool: cannot write out.png\n");
-        }
+        EXPECT_EQ(r.err, "qxtool: cannot write out.png\n");
         EXPECT_EQ(read_file(dir + "/out.png"), earlier);
         EXPECT_EQ(hidden_entries(dir).size(), c.temporary_files);
     }

@@ -84,7 +84,7 @@ void choose_backend() {
     // A mistyped choice is said at once, not taken as the automatic one.
     if (!picture_setting_known(settings.graphics)) {
         std::fprintf(stderr, "tessary: TESSARY_GRAPHICS must be %s, not \"%s\"\n", picture_setting_values,
-                     settings.graphics.c_str());
+                     terminal_safe(settings.graphics).c_str());
         end_program(1);
     }
     if (settings.display == "headless") {

@@ -7,7 +7,9 @@
 #include "platform/backend/choose.h"
 #include "platform/backend/headless.h"
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -118,11 +120,7 @@ class HeadlessBackend : public Backend {
 public:
     HeadlessBackend(std::vector<ScriptItem> script, const std::string& log_path)
         : script_(std::move(script)), log_path_(absolute(log_path)) {
-        if (!log_path_.empty()) {
-            log_.reset(std::fopen(log_path_.c_str(), "w"));
-            if (!log_)
-                std::fprintf(stderr, "tessary: cannot write the screen log %s\n", terminal_safe(log_path_).c_str());
-        }
+        if (!log_path_.empty()) open_log();
     }
 
     void present(bool before_key_wait) override {
@@ -149,7 +147,36 @@ public:
     int64_t now_ms() override { return clock_; }
 
 private:
+    // A screen log that cannot be written is said once and ends the run with
+    // status 1: a run whose screens were asked for and lost has failed. A
+    // pipe nobody reads is refused at once, never waited on.
+    [[noreturn]] void log_failed(int error) {
+        std::fprintf(stderr, "tessary: cannot write the screen log %s: %s\n", terminal_safe(log_path_).c_str(),
+                     error == ENXIO ? "a pipe nobody reads" : std::strerror(error));
+        log_.reset();
+        end_program(1);
+    }
+
+    void open_log() {
+        int fd = ::open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) log_failed(errno);
+        int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        log_.reset(::fdopen(fd, "w"));
+        if (!log_) {
+            int error = errno;
+            ::close(fd);
+            log_failed(error);
+        }
+    }
+
     void log_screen() {
+        errno = 0;
+        write_screen_entry();
+        if (std::fflush(log_.get()) != 0 || std::ferror(log_.get())) log_failed(errno ? errno : EIO);
+    }
+
+    void write_screen_entry() {
         ++screens_;
         if (vpc.mode == VideoMode::text) {
             std::string entry = text_screen_entry(vpc, screens_);
@@ -163,7 +190,6 @@ private:
                              terminal_safe(beside(log_path_, name)).c_str());
             std::fprintf(log_.get(), "--- screen %d graphics %s\n", screens_, name.c_str());
         }
-        std::fflush(log_.get());
     }
 
     // The pictures go beside the log even after the program has changed

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #include "platform/host/cp437.h"
@@ -39,40 +40,90 @@ int& scratch_failure() {
     return error;
 }
 
-// The scratch paths as plain bytes a signal handler can use without
-// allocating: the directory first, then every scratch file named so far.
-struct SignalSafePaths {
-    static constexpr int max_paths = 8;
-    static constexpr size_t max_length = 512;
-    char paths[max_paths][max_length] = {};
-    volatile int count = 0;   // entries 1 .. count-1 are files, entry 0 the directory
-};
-SignalSafePaths signal_paths;
+// Why the place for it was refused, in words; empty when it was not.
+std::string& scratch_refusal_text() {
+    static std::string text;
+    return text;
+}
 
-void remember_for_signal(const std::string& path) {
-    if (path.size() >= SignalSafePaths::max_length) return;
-    for (int i = 0; i < signal_paths.count; ++i)
-        if (path == signal_paths.paths[i]) return;
-    if (signal_paths.count >= SignalSafePaths::max_paths) return;
-    std::memcpy(signal_paths.paths[signal_paths.count], path.c_str(), path.size() + 1);
-    signal_paths.count = signal_paths.count + 1;
+// The scratch directory is held by a descriptor from the moment it is made:
+// its files are made, opened and removed relative to it, so that a
+// directory swapped in under its name (by another user who may rename
+// entries where it was made) is never written or emptied. Its name is used
+// only to remove the directory itself, and only while the name still leads
+// to the directory made. Kept as plain values a signal handler can use
+// without allocating, with the names of the scratch files made so far.
+struct HeldScratch {
+    static constexpr int max_names = 8;
+    static constexpr size_t max_name = 64;
+    static constexpr size_t max_path = 512;
+    volatile int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    char path[max_path] = {};
+    char names[max_names][max_name] = {};
+    volatile int count = 0;
+};
+HeldScratch held_scratch;
+
+void remember_for_signal(const std::string& name) {
+    if (name.size() >= HeldScratch::max_name) return;
+    for (int i = 0; i < held_scratch.count; ++i)
+        if (name == held_scratch.names[i]) return;
+    if (held_scratch.count >= HeldScratch::max_names) return;
+    std::memcpy(held_scratch.names[held_scratch.count], name.c_str(), name.size() + 1);
+    held_scratch.count = held_scratch.count + 1;
+}
+
+// Removes the directory by its name only when the name leads to the
+// directory made; async-signal-safe.
+void remove_held_directory_by_name() {
+    struct stat st {};
+    if (::lstat(held_scratch.path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == held_scratch.device &&
+        st.st_ino == held_scratch.inode)
+        ::rmdir(held_scratch.path);
 }
 
 bool is_scratch_name(const std::string& name) { return !name.empty() && name[0] == '\\'; }
 
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// Whether a user other than this one may rename or remove entries of the
+// directory: it is writable by others (by a group other than the user's
+// own) or belongs to another user but root, and has no sticky bit to keep
+// each entry its owner's.
+bool others_may_write(const struct stat& st) {
+    if (st.st_mode & S_ISVTX) return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return true;
+    if (st.st_mode & S_IWOTH) return true;
+    return (st.st_mode & S_IWGRP) && st.st_gid != ::getegid();
 }
 
-// A directory the user may make a directory in. The runtime directory
-// must also be the user's own, as that setting promises: a program run as
-// another user with the setting kept would put its files in someone else's.
-bool usable_base(const char* dir, bool must_be_own) {
+// A directory the user may make a directory in.
+bool writable_directory(const char* dir, struct stat& st) {
+    return dir && *dir && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir, W_OK | X_OK) == 0;
+}
+
+// A file system in memory takes the scratch files only while it has room
+// for a chart's token files; a full one (any user can fill /dev/shm) would
+// fail every run, so the disk takes them instead.
+constexpr uint64_t memory_room_needed = uint64_t(8) << 20;
+
+bool has_room(const char* dir) {
+    struct statvfs s {};
+    if (::statvfs(dir, &s) != 0) return true;   // unknown: the writes will tell
+    return uint64_t(s.f_bavail) * uint64_t(s.f_frsize) >= memory_room_needed;
+}
+
+// The runtime directory is used only as that setting promises it: the
+// user's own, mode 0700. A program run as another user with the setting
+// kept would otherwise put its files in someone else's.
+bool usable_runtime(const char* dir) {
     struct stat st {};
-    if (!dir || !*dir || ::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (must_be_own && st.st_uid != ::geteuid()) return false;
-    return ::access(dir, W_OK | X_OK) == 0;
+    return writable_directory(dir, st) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700 && has_room(dir);
+}
+
+bool usable_shared_memory(const char* dir) {
+    struct stat st {};
+    return writable_directory(dir, st) && !others_may_write(st) && has_room(dir);
 }
 
 // Directories cannot be opened as files on DOS; a pipe or socket would make
@@ -147,35 +198,93 @@ void split_pattern(const std::string& pattern, std::string& dir, std::string& ma
     mask = base_of(p);
 }
 
+// The entry of a scratch name in the held directory, which is made when
+// first needed: the directory's descriptor, or -1 (errno set) when it could
+// not be made.
+int scratch_entry(const std::string& name, std::string& entry) {
+    if (scratch_dir().empty()) {
+        errno = scratch_failure();
+        return -1;
+    }
+    entry = backslashes_to_slashes(name.substr(1));
+    remember_for_signal(entry);
+    return held_scratch.fd;
+}
+
+// The open(2) flags for a DOS mode.
+int open_flags(const char* mode) {
+    const int access_mode = std::strchr(mode, '+') ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    if (mode[0] == 'w') return access_mode | O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') return access_mode | O_CREAT | O_APPEND;
+    return access_mode;
+}
+
+// A scratch file opened in the held directory, never through a link.
+FilePtr open_scratch(const std::string& name, const char* mode) {
+    std::string entry;
+    int dir = scratch_entry(name, entry);
+    if (dir < 0) return nullptr;
+    // Emptying an old scratch file in place makes the open wait for its
+    // write-back and for the disk to discard its blocks; a file made anew
+    // costs nothing. Nobody holds a scratch file open while it is rewritten.
+    if (mode[0] == 'w') ::unlinkat(dir, entry.c_str(), 0);
+    int fd = ::openat(dir, entry.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !is_file_kind(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    FilePtr fp(::fdopen(fd, host_mode(mode).c_str()));
+    if (!fp) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return fp;
+}
+
+// The status of the file a name stands for; a scratch file's is looked up
+// in the held directory, without following a link.
+bool status_of(const std::string& name, struct stat& st) {
+    if (!is_scratch_name(name)) return !name.empty() && ::stat(name.c_str(), &st) == 0;
+    std::string entry;
+    int dir = scratch_entry(name, entry);
+    return dir >= 0 && ::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 std::string dos_path(const std::string& name) {
     if (is_scratch_name(name)) {
         const std::string& dir = scratch_dir();
         if (dir.empty()) return std::string();
-        std::string path = dir + "/" + backslashes_to_slashes(name.substr(1));
-        remember_for_signal(path);
-        return path;
+        std::string entry;
+        (void)scratch_entry(name, entry);
+        return dir + "/" + entry;
     }
     return name;
 }
 
 DosFilePtr dos_open(const std::string& name, const char* mode) {
-    std::string path = dos_path(name);
     bool scratch = is_scratch_name(name);
-    if (path.empty()) {
-        errno = scratch ? scratch_failure() : ENOENT;
-        return nullptr;
+    FilePtr fp;
+    if (scratch) {
+        fp = open_scratch(name, mode);
+    } else {
+        if (name.empty()) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        if (!openable_as_file(name)) {
+            errno = EINVAL;   // no file at all: a directory, a pipe or a socket
+            return nullptr;
+        }
+        fp.reset(std::fopen(name.c_str(), host_mode(mode).c_str()));
     }
-    if (!openable_as_file(path)) {
-        errno = EINVAL;   // no file at all: a directory, a pipe or a socket
-        return nullptr;
-    }
-    // Emptying an old scratch file in place makes the open wait for its
-    // write-back and for the disk to discard its blocks; a file made anew
-    // costs nothing. Nobody holds a scratch file open while it is rewritten.
-    if (scratch && mode[0] == 'w') ::unlink(path.c_str());
-    FilePtr fp(std::fopen(path.c_str(), host_mode(mode).c_str()));
     if (!fp) return nullptr;
     DosFilePtr f(new DosFile);
     f->text = is_text_read_mode(mode);
@@ -189,10 +298,15 @@ DosFilePtr dos_open(const std::string& name, const char* mode) {
 }
 
 bool dos_can_read(const std::string& name) {
-    std::string path = dos_path(name);
-    if (path.empty()) return false;
     // Not blocking: a pipe is refused below, not waited on for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    if (is_scratch_name(name)) {
+        std::string entry;
+        int dir = scratch_entry(name, entry);
+        if (dir >= 0) fd = ::openat(dir, entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    } else if (!name.empty()) {
+        fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fd < 0) return false;
     struct stat st {};
     bool file = ::fstat(fd, &st) == 0 && is_file_kind(st.st_mode);
@@ -231,13 +345,15 @@ int dos_getc(DosFile& f) {
         return EOF;
     }
     if (c == '\n') ++f.lf_ends;
-    if (c != '\r') return c;
+    if (c != '\r') return ++f.given, c;
     int next = getc_unlocked(f.fp.get());
     if (next == '\n') {
         ++f.crlf_ends;
+        f.folded_crlf.push_back(f.given++);
         return '\n';
     }
     if (next != EOF) f.pending = next;   // a lone CR stays a CR
+    ++f.given;
     return '\r';
 }
 
@@ -276,9 +392,10 @@ int32_t dos_length(DosFile& f) {
 }
 
 int dos_remove(const std::string& name) {
-    std::string path = dos_path(name);
-    if (path.empty()) return 0;
-    return std::remove(path.c_str()) == 0 ? 1 : 0;
+    if (!is_scratch_name(name)) return !name.empty() && std::remove(name.c_str()) == 0 ? 1 : 0;
+    std::string entry;
+    int dir = scratch_entry(name, entry);
+    return dir >= 0 && ::unlinkat(dir, entry.c_str(), 0) == 0 ? 1 : 0;
 }
 
 std::string dos_read_after_end(DosFile& f, size_t limit) {
@@ -296,9 +413,8 @@ std::string dos_read_after_end(DosFile& f, size_t limit) {
 }
 
 int32_t dos_file_size(const std::string& name) {
-    std::string path = dos_path(name);
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (!status_of(name, st) || !S_ISREG(st.st_mode)) return -1;
     return st.st_size > INT32_MAX ? INT32_MAX : int32_t(st.st_size);
 }
 
@@ -316,9 +432,8 @@ int64_t wall_clock_ns() {
 }
 
 bool dos_file_stamp(const std::string& name, DosFileStamp& stamp, WallClock now) {
-    std::string path = dos_path(name);
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!status_of(name, st) || !S_ISREG(st.st_mode)) return false;
     stamp.device = uint64_t(st.st_dev);
     stamp.inode = uint64_t(st.st_ino);
     stamp.size = int64_t(st.st_size);
@@ -326,6 +441,18 @@ bool dos_file_stamp(const std::string& name, DosFileStamp& stamp, WallClock now)
     stamp.changed_ns = ns_of(st.st_ctim);
     int64_t latest = std::max(stamp.modified_ns, stamp.changed_ns);
     stamp.settled = latest + settle_ns < now();
+    return true;
+}
+
+bool dos_open_file_stamp(DosFile& f, DosFileStamp& stamp) {
+    struct stat st {};
+    if (::fstat(::fileno(f.fp.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp = DosFileStamp{};
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    stamp.size = int64_t(st.st_size);
+    stamp.modified_ns = ns_of(st.st_mtim);
+    stamp.changed_ns = ns_of(st.st_ctim);
     return true;
 }
 
@@ -379,38 +506,79 @@ int dos_chdir(const std::string& path) {
 
 const char* dos_getenv(const char* name) { return std::getenv(name); }
 
-std::string scratch_base_dir() {
+namespace {
+
+// Where the scratch directory goes; refusal says why it may not go there
+// (empty when it may).
+std::string choose_scratch_base(std::string& refusal) {
+    refusal.clear();
+    struct stat st {};
     const char* tmp = std::getenv("TMPDIR");
-    if (tmp && *tmp && is_directory(tmp)) return tmp;
+    if (tmp && *tmp && ::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (!others_may_write(st)) return tmp;
+        refusal = std::string("TMPDIR ") + tmp + " may be written by other users, no scratch files made there";
+        return tmp;
+    }
     // The scratch files live no longer than the run, and on a disk their
     // directory's making and removal wait for the file system's journal
     // (and, where the disk discards freed blocks, for that): a fifth of a
     // one-page batch print. A file system in memory takes them when there is
     // one: the user's own runtime directory, else the machine's.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); usable_base(runtime, true)) return runtime;
-    if (usable_base("/dev/shm", false)) return "/dev/shm";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); usable_runtime(runtime)) return runtime;
+    if (usable_shared_memory("/dev/shm")) return "/dev/shm";
+    if (::stat("/tmp", &st) == 0 && others_may_write(st))
+        refusal = "/tmp may be written by other users, no scratch files made there";
     return "/tmp";
 }
+
+}  // namespace
+
+std::string scratch_base_dir() {
+    std::string refusal;
+    return choose_scratch_base(refusal);
+}
+
+std::string scratch_refusal() { return scratch_refusal_text(); }
 
 const std::string& scratch_dir() {
     std::string& path = scratch_path();
     if (!path.empty()) return path;
-    std::string templ = scratch_base_dir() + "/tessary-XXXXXX";
-    // A signal between making the directory and noting its name for the
-    // signal handlers would leave it behind: the signals wait.
+    std::string base = choose_scratch_base(scratch_refusal_text());
+    if (!scratch_refusal_text().empty()) {
+        scratch_failure() = EPERM;
+        return path;
+    }
+    std::string templ = base + "/tessary-XXXXXX";
+    if (templ.size() >= HeldScratch::max_path) {
+        scratch_failure() = ENAMETOOLONG;
+        return path;
+    }
+    // A signal between making the directory and holding it for the signal
+    // handlers would leave it behind: the signals wait.
     sigset_t held, before;
     sigemptyset(&held);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&held, sig);
     ::sigprocmask(SIG_BLOCK, &held, &before);
+    int error = 0;
     if (::mkdtemp(templ.data())) {
-        ::chmod(templ.c_str(), 0700);
-        path = templ;
-        signal_paths.count = 0;
-        remember_for_signal(path);
-        scratch_failure() = 0;
+        // The directory made is the one held, whatever its name leads to later.
+        int fd = ::open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0) {
+            held_scratch.device = st.st_dev;
+            held_scratch.inode = st.st_ino;
+            std::memcpy(held_scratch.path, templ.c_str(), templ.size() + 1);
+            held_scratch.count = 0;
+            held_scratch.fd = fd;
+            path = templ;
+        } else {
+            error = fd < 0 ? errno : EPERM;
+            if (fd >= 0) ::close(fd);
+        }
     } else {
-        scratch_failure() = errno;
+        error = errno;
     }
+    scratch_failure() = error;
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     return path;
 }
@@ -418,24 +586,36 @@ const std::string& scratch_dir() {
 void scratch_remove() {
     std::string& path = scratch_path();
     if (path.empty()) return;
+    const int dir = held_scratch.fd;
+    for (int i = 0; i < held_scratch.count; ++i) ::unlinkat(dir, held_scratch.names[i], 0);
     // The program removes its scratch files itself before it ends, so the
-    // directory is looked through only when it is not empty yet.
-    if (::rmdir(path.c_str()) != 0) {
-        if (DirPtr d{::opendir(path.c_str())}) {
-            while (dirent* e = ::readdir(d.get())) {
-                std::string name = e->d_name;
-                if (name != "." && name != "..") ::unlink((path + "/" + name).c_str());
+    // directory is looked through only when it is not empty yet; through
+    // its descriptor, never its name.
+    struct stat st {};
+    remove_held_directory_by_name();
+    if (::lstat(held_scratch.path, &st) == 0 && st.st_dev == held_scratch.device && st.st_ino == held_scratch.inode) {
+        int listing = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (listing >= 0) {
+            if (DirPtr d{::fdopendir(listing)}) {
+                while (dirent* e = ::readdir(d.get())) {
+                    std::string name = e->d_name;
+                    if (name != "." && name != "..") ::unlinkat(dir, name.c_str(), 0);
+                }
+            } else {
+                ::close(listing);
             }
         }
-        ::rmdir(path.c_str());
+        remove_held_directory_by_name();
     }
+    held_scratch.fd = -1;
+    ::close(dir);
+    held_scratch.count = 0;
     path.clear();
-    signal_paths.count = 0;
 }
 
 void scratch_remove_from_signal() {
-    int n = signal_paths.count;
-    if (n == 0) return;
-    for (int i = n - 1; i >= 1; --i) ::unlink(signal_paths.paths[i]);
-    ::rmdir(signal_paths.paths[0]);
+    const int dir = held_scratch.fd;
+    if (dir < 0) return;
+    for (int i = held_scratch.count - 1; i >= 0; --i) ::unlinkat(dir, held_scratch.names[i], 0);
+    remove_held_directory_by_name();
 }

@@ -22,6 +22,11 @@ struct DosFile {
     bool ended_by_ctrl_z = false;  // text mode: a Ctrl-Z ended the text before the end of the file
     int32_t crlf_ends = 0;   // text mode: CR LF pairs read as LF so far
     int32_t lf_ends = 0;     // text mode: lone LFs read so far
+    int32_t given = 0;       // text mode: characters given so far
+    // Text mode: where each CR LF pair read as LF stands among the
+    // characters given, so that a file kept with LF line ends can have the
+    // CR of such a pair back as a character of its own.
+    std::vector<int32_t> folded_crlf = {};
 };
 
 using DosFilePtr = std::unique_ptr<DosFile>;
@@ -88,6 +93,8 @@ int64_t wall_clock_ns();
 // followed); false otherwise. Whether it has settled is judged at the time
 // the clock gives.
 bool dos_file_stamp(const std::string& name, DosFileStamp& stamp, WallClock now = wall_clock_ns);
+// The stamp of an open file, looked at on its descriptor (not settled).
+bool dos_open_file_stamp(DosFile& f, DosFileStamp& stamp);
 
 // The directory search: normal files only, DOS masks (case blind, * and ?).
 struct FindData {
@@ -111,10 +118,18 @@ std::string dos_getcwd();
 const char* dos_getenv(const char* name);
 
 // Where the scratch directory is made: TMPDIR when it names a directory,
-// else a file system in memory the user may write (XDG_RUNTIME_DIR when it
-// is the user's own, then /dev/shm), else /tmp.
+// else a file system in memory the user may write that has room (
+// XDG_RUNTIME_DIR when it is the user's own with mode 0700, then /dev/shm),
+// else /tmp. A directory where another user may rename entries (writable by
+// others without the sticky bit, or another user's) is refused.
 std::string scratch_base_dir();
+// Why the last try to make the scratch directory refused its place, in
+// words naming it; empty when it did not.
+std::string scratch_refusal();
 // The private scratch directory; created on first use, removed by platform_shutdown.
+// It is held by a descriptor: its files are made, opened and removed
+// relative to it, and it is removed by its name only while that still
+// leads to the directory made.
 // Empty when it could not be made (the scratch files then cannot be opened,
 // and a failed dos_open of one leaves the reason in errno).
 const std::string& scratch_dir();

@@ -22,11 +22,20 @@ std::string dos_text_image(const uint8_t* text, size_t n, bool crlf) {
     return out;
 }
 
-int dos_rewrite_file(const std::string& name, const std::string& bytes) {
+int dos_rewrite_file(const std::string& name, const std::string& bytes, const DosFileStamp* loaded) {
     std::string path = dos_path(name);
     if (path.empty()) return 0;
+    FileIdentity expected = {};
     CarefulWay way;
+    if (loaded) {
+        expected = FileIdentity{loaded->device, loaded->inode, loaded->size, loaded->modified_ns};
+        way.expected = &expected;
+    }
     way.existing_only = true;
+    // The copy of the old text lasts through the machine stopping, and a
+    // shorter new text is padded with blank lines before the file is cut.
+    way.lasting_copy = true;
+    way.pad = '\n';
     way.backup = [] { return dos_path(backup_name); };
     return careful_save(path, bytes.data(), bytes.size(), way) ? 1 : 0;
 }

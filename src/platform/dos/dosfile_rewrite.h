@@ -23,5 +23,12 @@ std::string dos_text_image(const uint8_t* text, size_t n, bool crlf);
 // is removed once the new contents are complete and synced. The signals that
 // end the program wait until the file is whole again.
 //
+// With loaded, the file must still be the one read then (the same device,
+// inode, size and modification time, looked at on a descriptor opened
+// without following links): a file saved by an editor meanwhile, or a link
+// put in its place, is left as it is, with errno ESTALE.
+//
 // Result 1 on success, 0 when the file was left as it was.
-[[nodiscard]] int dos_rewrite_file(const std::string& name, const std::string& bytes);
+struct DosFileStamp;
+[[nodiscard]] int dos_rewrite_file(const std::string& name, const std::string& bytes,
+                                   const DosFileStamp* loaded = nullptr);

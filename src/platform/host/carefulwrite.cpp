@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <memory>
@@ -150,6 +151,18 @@ bool fail(CarefulFile& f, int error) {
 
 bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns;
+}
+
+// Whether the old file, open, is still the one expected (when one is).
+bool still_expected(CarefulFile& f) {
+    if (!f.expect_known) return true;
+    struct stat now {};
+    if (::fstat(f.old_fd, &now) != 0) return fail(f, errno);
+    return same_identity(identity_of(now), f.expected) || fail(f, ESTALE);
+}
+
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -288,13 +301,16 @@ bool give_old_identity(const CarefulFile& f) {
 // tells whether there is one. false (error set) when a link under a fixed
 // name is refused or cannot be read.
 bool find_file(CarefulFile& f, const std::string& path, bool fixed_name, bool& exists) {
+    if (fixed_name) {
+        if (!resolve_fixed_name(path, f.path, f.old, exists)) return fail(f, errno);
+        return true;
+    }
     struct stat at_name {};
     exists = ::lstat(path.c_str(), &at_name) == 0;
     if (!exists && errno != ENOENT) return fail(f, errno);
     f.path = path;
     f.old = at_name;
     if (!exists || !S_ISLNK(at_name.st_mode)) return true;
-    if (fixed_name && !fixed_name_link_may_be_followed(at_name)) return fail(f, EACCES);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (real) {
         f.path = real.get();
@@ -307,11 +323,6 @@ bool find_file(CarefulFile& f, const std::string& path, bool fixed_name, bool& e
         exists = false;
         if (f.path.empty()) return fail(f, errno);
     }
-    // The link may have been put in another's place between the look and now.
-    struct stat again {};
-    if (fixed_name && (::lstat(path.c_str(), &again) != 0 || !same_entry(again, at_name) ||
-                       !fixed_name_link_may_be_followed(again)))
-        return fail(f, EACCES);
     return true;
 }
 
@@ -337,9 +348,9 @@ bool open_old_file(CarefulFile& f) {
     if (f.old_fd < 0) return fail(f, errno);
     struct stat opened {};
     if (::fstat(f.old_fd, &opened) != 0) return fail(f, errno);
-    if (!same_entry(opened, f.old) || !S_ISREG(opened.st_mode)) return fail(f, EAGAIN);
+    if (!same_entry(opened, f.old) || !S_ISREG(opened.st_mode)) return fail(f, f.expect_known ? ESTALE : EAGAIN);
     f.old = opened;
-    return true;
+    return still_expected(f);
 }
 
 bool old_file_readable(const CarefulFile& f) {
@@ -372,9 +383,60 @@ bool start_in_place(CarefulFile& f) {
     return true;
 }
 
+// A directory of the user's own, made with mode 0700 (and its parents as
+// needed) when it is not there.
+bool own_directory(const std::string& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        std::string parent = directory_of(dir);
+        if (parent != dir && parent != "/" && !parent.empty()) (void)own_directory(parent);
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::lstat(dir.c_str(), &st) != 0) return false;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+constexpr const char* note_prefix = "interrupted-";
+
+// A note in the state folder that the copy is there, for the next start
+// should this rewrite not finish; its name, or empty.
+std::string leave_note(const std::string& copy) {
+    std::string dir = careful_state_dir();
+    if (dir.empty() || copy.empty() || copy[0] != '/') return std::string();
+    std::string note = dir + "/" + note_prefix + "XXXXXX";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fill_in_name(note);
+        if (::symlink(copy.c_str(), note.c_str()) == 0) {
+            sync_directory(dir);
+            return note;
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::string();
+}
+
+// The copy that lasts: beside the file when its directory may be written,
+// else in the state folder. The descriptor, or -1.
+int open_lasting_copy(const CarefulFile& f, std::string& made) {
+    made = f.path + ".old-XXXXXX";
+    if (::access(directory_of(f.path).c_str(), W_OK | X_OK) == 0) {
+        int fd = make_unique_file(made, 0600);
+        if (fd >= 0) return fd;
+    }
+    std::string state = careful_state_dir();
+    if (state.empty()) return -1;
+    made = state + "/" + base_of(f.path) + ".old-XXXXXX";
+    return make_unique_file(made, 0600);
+}
+
 // Where the copy of the old content goes: the way's place, or a file of
 // its own in the temporary directory. The descriptor, or -1.
 int open_backup(const CarefulFile& f, std::string& made) {
+    if (f.lasting_copy) {
+        int fd = open_lasting_copy(f, made);
+        if (fd >= 0) return fd;
+    }
     made = f.backup ? f.backup() : std::string();
     if (!made.empty()) return ::open(made.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     const char* tmp = std::getenv("TMPDIR");
@@ -388,6 +450,10 @@ void reset(CarefulFile& f, const CarefulWay& way) {
     f.path.clear();
     f.temp_path.clear();
     f.backup = way.backup;
+    f.lasting_copy = way.lasting_copy;
+    f.pad = way.pad;
+    f.expect_known = way.expected != nullptr;
+    f.expected = way.expected ? *way.expected : FileIdentity{};
     f.route = CarefulRoute::none;
     f.old = {};
     f.replaces_old = false;
@@ -405,7 +471,60 @@ CarefulFile::~CarefulFile() {
     if (!committed) careful_abandon(*this);
 }
 
+FileIdentity identity_of(const struct stat& st) {
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                        int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 bool fixed_name_link_may_be_followed(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
+
+bool resolve_fixed_name(const std::string& path, std::string& resolved, struct stat& st, bool& exists) {
+    // Each link is looked at and read through one descriptor of the link
+    // itself, so that the link judged is the link followed: a link put in
+    // its place meanwhile (and perhaps put back) is never taken.
+    constexpr int most_links = 40;
+    std::string at = path;
+    for (int links = 0; links <= most_links; ++links) {
+        int fd = ::open(at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) return false;
+            // Nothing there yet: a file is made where the name (or the last link) points.
+            resolved = at;
+            exists = false;
+            st = {};
+            return true;
+        }
+        if (::fstat(fd, &st) != 0) {
+            int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            ::close(fd);
+            resolved = at;
+            exists = true;
+            return true;
+        }
+        if (!fixed_name_link_may_be_followed(st)) {
+            ::close(fd);
+            errno = EACCES;
+            return false;
+        }
+        std::vector<char> buf(PendingTemp::max_length);
+        ssize_t n = ::readlinkat(fd, "", buf.data(), buf.size() - 1);
+        int error = errno;
+        ::close(fd);
+        if (n <= 0) {
+            errno = n == 0 ? ENOENT : error;
+            return false;
+        }
+        std::string to(buf.data(), size_t(n));
+        at = to[0] == '/' || at.find('/') == std::string::npos ? to : directory_of(at) + "/" + to;
+    }
+    errno = ELOOP;
+    return false;
+}
 
 std::string link_target(const std::string& link) {
     std::vector<char> buf(PendingTemp::max_length);
@@ -431,12 +550,13 @@ bool careful_open(CarefulFile& f, const std::string& path, const CarefulWay& way
     bool exists = false;
     if (!find_file(f, named, way.fixed_name, exists)) return false;
     if (!exists) {
+        if (way.expected) return fail(f, ESTALE);
         if (way.existing_only) return fail(f, ENOENT);
         // New: the mode any new file gets here.
         return make_new_beside(f, 0666) || fail(f, errno);
     }
-    if (S_ISDIR(f.old.st_mode)) return fail(f, EISDIR);
-    if (!S_ISREG(f.old.st_mode)) return way.existing_only ? fail(f, EINVAL) : open_directly(f);
+    if (S_ISDIR(f.old.st_mode)) return fail(f, way.expected ? ESTALE : EISDIR);
+    if (!S_ISREG(f.old.st_mode)) return way.expected ? fail(f, ESTALE) : way.existing_only ? fail(f, EINVAL) : open_directly(f);
     if (!open_old_file(f)) return false;
     f.replaces_old = true;
     // Every name of a hard-linked file must see the new content.
@@ -488,6 +608,7 @@ bool careful_write(CarefulFile& f, const void* data, size_t n) {
 }
 
 bool careful_replace_by_rename(CarefulFile& f) {
+    if (f.replaces_old && !still_expected(f)) return false;
     // The owner and the attributes were given before the content; the mode
     // again after it, as a write clears the set-id bits.
     if (f.replaces_old && ::fchmod(f.fd, f.old.st_mode & permission_bits) != 0) return fail(f, errno);
@@ -501,7 +622,7 @@ bool careful_replace_by_rename(CarefulFile& f) {
     // file would be replaced.
     struct stat at_name {};
     if (f.replaces_old && (::stat(f.path.c_str(), &at_name) != 0 || !same_entry(at_name, f.old)))
-        return fail(f, EAGAIN);
+        return fail(f, f.expect_known ? ESTALE : EAGAIN);
     const bool swapped = f.replaces_old && !f.synced;
     bool renamed = settle_noted_temp(f.temp_path, f.path.c_str(), swapped);
     f.temp_path.clear();
@@ -510,8 +631,20 @@ bool careful_replace_by_rename(CarefulFile& f) {
     return true;
 }
 
+// The held content over the old one, cut to its length. A shorter content
+// is padded to the old length first and cut only once that is on the disk.
+bool put_held_contents(const CarefulFile& f, off_t old_size) {
+    if (f.pad == 0 || off_t(f.held.size()) >= old_size)
+        return put_contents(f.old_fd, f.held.data(), f.held.size(), f.synced);
+    std::string padded = f.held;
+    padded.append(size_t(old_size) - f.held.size(), f.pad);
+    return write_all_at(f.old_fd, padded.data(), padded.size(), 0) && (!f.synced || ::fdatasync(f.old_fd) == 0) &&
+           put_contents(f.old_fd, f.held.data(), f.held.size(), f.synced);
+}
+
 bool careful_rewrite_in_place(CarefulFile& f) {
     SignalsHeld held(true);
+    if (!still_expected(f)) return false;
     std::string backup;
     int copy = open_backup(f, backup);
     if (copy < 0) return fail(f, errno);
@@ -522,13 +655,22 @@ bool careful_rewrite_in_place(CarefulFile& f) {
         ::unlink(backup.c_str());
         return fail(f, error);
     }
-    bool written = put_contents(f.old_fd, f.held.data(), f.held.size(), f.synced);
+    std::string note;
+    if (f.lasting_copy && f.synced) {
+        sync_directory(directory_of(backup));
+        note = leave_note(backup);
+    }
+    bool written = put_held_contents(f, old_size);
     int error = errno;
     // A failed write (a full disk) gets the old content back over the same
-    // blocks; should even that fail, the copy stays for the user.
+    // blocks; should even that fail, the copy stays for the user, and the
+    // note for the next start.
     bool whole = written || copy_contents(copy, f.old_fd, f.synced) == old_size;
     ::close(copy);
-    if (whole) ::unlink(backup.c_str());
+    if (whole) {
+        ::unlink(backup.c_str());
+        if (!note.empty()) ::unlink(note.c_str());
+    }
     // A write by someone other than the owner clears the set-id bits.
     struct stat now {};
     if (::fstat(f.old_fd, &now) == 0 && (now.st_mode & permission_bits) != (f.old.st_mode & permission_bits))
@@ -576,6 +718,44 @@ bool careful_save(const std::string& path, const void* data, size_t n, const Car
     careful_abandon(f);
     errno = f.error ? f.error : EIO;
     return false;
+}
+
+std::string careful_state_dir(bool make) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return std::string();
+        base = std::string(home) + "/.local/state";
+    }
+    std::string dir = base + "/tessary";
+    struct stat st {};
+    if (!make) return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() ? dir : "";
+    return own_directory(dir) ? dir : std::string();
+}
+
+std::vector<std::string> take_interrupted_rewrite_copies() {
+    std::vector<std::string> copies;
+    std::string dir = careful_state_dir(false);
+    if (dir.empty()) return copies;
+    std::vector<std::string> notes;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::strncmp(e->d_name, note_prefix, std::strlen(note_prefix)) == 0) notes.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(notes.begin(), notes.end());
+    for (const std::string& name : notes) {
+        std::string note = dir + "/" + name;
+        std::string copy = link_target(note);
+        struct stat st {};
+        // A note whose copy the user has removed already says nothing.
+        if (!copy.empty() && ::lstat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) copies.push_back(copy);
+        ::unlink(note.c_str());
+    }
+    return copies;
 }
 
 void careful_write_cleanup_from_signal() {

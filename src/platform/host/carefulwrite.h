@@ -38,8 +38,21 @@
 // the machine stopping as well.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
+
+// What a file was when it was read: the write-back of a file read earlier
+// must find the same one (an editor that saved it meanwhile, or a link put
+// in its place, makes another).
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified_ns = 0;
+};
+FileIdentity identity_of(const struct stat& st);
 
 // How a file is written.
 struct CarefulWay {
@@ -61,6 +74,22 @@ struct CarefulWay {
     // place, asked only then; none, or an empty name: a file of its own in
     // the temporary directory.
     std::string (*backup)() = nullptr;
+    // In place: the copy of the old content is one that lasts through the
+    // machine stopping: beside the file when its directory may be written,
+    // else in the state folder (careful_state_dir), with a note there that
+    // the next start finds should the rewrite not finish (backup is not
+    // asked then).
+    bool lasting_copy = false;
+    // In place: a new content shorter than the old one is first written
+    // padded to the old length with this byte, and only then cut, so that
+    // a kill or the machine stopping before the cut leaves the new content
+    // and the padding (for a design: blank lines, which a load passes over),
+    // never the new content with the old one's tail. 0: no padding.
+    char pad = 0;
+    // The file written must still be this one, looked at on the descriptor
+    // opened (without following a link) at the open and again at the
+    // commit: ESTALE, nothing written, when it is not.
+    const FileIdentity* expected = nullptr;
 };
 
 enum class CarefulRoute {
@@ -75,6 +104,10 @@ struct CarefulFile {
     std::string path = {};        // the file written: the name, a link under it resolved
     std::string temp_path = {};   // by rename: the new file until it takes the name
     std::string (*backup)() = nullptr;   // in place: where the copy of the old content goes
+    bool lasting_copy = false;
+    char pad = 0;
+    FileIdentity expected = {};   // the file to be replaced, when expect_known
+    bool expect_known = false;
     CarefulRoute route = CarefulRoute::none;
     int fd = -1;                  // where the writes go (by rename, direct)
     int old_fd = -1;              // the file replaced, opened for reading and writing
@@ -120,9 +153,24 @@ void careful_abandon(CarefulFile& f);
 // The link rule for names the program gives itself, from the link's own
 // status: it belongs to the user running the program or to root.
 bool fixed_name_link_may_be_followed(const struct stat& link);
+// Follows a name the program gives itself to the file it leads to, under
+// the link rule, each link judged and read on one descriptor of the link
+// itself: resolved names the file (or where one is to be made, exists
+// false), st its status. false with errno set (EACCES for a link refused).
+// The file is then opened without following links and must be the one in st.
+bool resolve_fixed_name(const std::string& path, std::string& resolved, struct stat& st, bool& exists);
 // Where a link points, a relative target taken from the link's own
 // directory; empty when it cannot be read.
 std::string link_target(const std::string& link);
+
+// The folder for what the careful writer keeps for the user past a run:
+// $XDG_STATE_HOME/tessary, else ~/.local/state/tessary, made (mode 0700)
+// when needed and make is set; empty when there is none the user owns.
+std::string careful_state_dir(bool make = true);
+// The copies of old contents that rewrites in place left behind unfinished
+// (killed, or the machine stopped), each given once: its note goes as it is
+// taken. The copies themselves stay for the user.
+std::vector<std::string> take_interrupted_rewrite_copies();
 
 // For a signal handler: removes the new files of writes under way.
 void careful_write_cleanup_from_signal();

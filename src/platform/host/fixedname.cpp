@@ -8,8 +8,6 @@
 
 namespace {
 
-bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Closes fd and keeps the errno of a failure before it.
 bool close_keeping_errno(int fd, bool ok) {
     int saved = errno;
@@ -21,32 +19,27 @@ bool close_keeping_errno(int fd, bool ok) {
 }  // namespace
 
 int open_fixed_name(const std::string& path, int flags, mode_t mode) {
-    const int without_trunc = (flags & ~O_TRUNC) | O_CLOEXEC;
-    int fd = ::open(path.c_str(), without_trunc | O_NOFOLLOW, mode);
-    if (fd < 0) {
-        if (errno != ELOOP) return -1;
-        struct stat link {};
-        if (::lstat(path.c_str(), &link) != 0) return -1;
-        if (!S_ISLNK(link.st_mode)) {
-            errno = ELOOP;
-            return -1;
-        }
-        if (!fixed_name_link_may_be_followed(link)) {
-            errno = EACCES;
-            return -1;
-        }
-        fd = ::open(path.c_str(), without_trunc, mode);
-        if (fd < 0) return -1;
-        // The link may have been put in another's place between the look and the open.
-        struct stat again {};
-        if (::lstat(path.c_str(), &again) != 0 || !same_entry(link, again) || !fixed_name_link_may_be_followed(again)) {
-            ::close(fd);
-            errno = EACCES;
-            return -1;
-        }
+    // Opened without following a link: what is decided is decided on the
+    // descriptor. Only a name that is a link is followed, each link judged
+    // on its own descriptor, to a last name opened without following again.
+    const int without_trunc = (flags & ~O_TRUNC) | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(path.c_str(), without_trunc, mode);
+    if (fd < 0 && errno == ELOOP) {
+        std::string resolved;
+        struct stat looked {};
+        bool exists = false;
+        if (!resolve_fixed_name(path, resolved, looked, exists)) return -1;
+        fd = ::open(resolved.c_str(), without_trunc, mode);
+        // A link put there since the look is not followed.
+        if (fd < 0 && errno == ELOOP) errno = EACCES;
     }
+    if (fd < 0) return -1;
     struct stat st {};
-    if ((flags & O_TRUNC) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if (::fstat(fd, &st) != 0) {
+        close_keeping_errno(fd, false);
+        return -1;
+    }
+    if ((flags & O_TRUNC) && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
         close_keeping_errno(fd, false);
         return -1;
     }

@@ -1,4 +1,5 @@
 #include "platform/host/paths.h"
+#include <sys/stat.h>
 
 std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -18,4 +19,10 @@ std::string temporary_name_beside(const std::string& path) {
 std::string beside(const std::string& path, const std::string& name) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }

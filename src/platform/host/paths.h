@@ -17,3 +17,7 @@ std::string temporary_name_beside(const std::string& path);
 // A file named beside another: NAME in the directory of PATH, or NAME
 // itself when PATH names no directory.
 std::string beside(const std::string& path, const std::string& name);
+
+// Whether two names lead to the same file (through links, or as two names
+// of a hard-linked file); false when either leads to nothing.
+bool same_file(const std::string& a, const std::string& b);

@@ -31,4 +31,7 @@ bool whole_file_commit(WholeFile& f) { return careful_commit(f); }
 
 void whole_file_abandon(WholeFile& f) { careful_abandon(f); }
 
-std::string whole_file_failure(const WholeFile& f) { return std::strerror(f.error ? f.error : EIO); }
+std::string whole_file_failure(const WholeFile& f) {
+    if (f.error == EFBIG) return "too large for the file size limit";
+    return std::strerror(f.error ? f.error : EIO);
+}

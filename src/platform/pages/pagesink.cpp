@@ -1,13 +1,16 @@
 // The choice of a page sink by the printer's name.
 #include "platform/pages/pagesink.h"
 #include <cstring>
+#include <strings.h>
 #include "platform/host/modules.h"
 
 namespace {
 
+// The extension in any case: "x.PDF" is as much a PDF's name as "x.pdf",
+// and must never receive the printer's raw bytes.
 bool ends_with(const std::string& name, const char* tail) {
     size_t n = std::strlen(tail);
-    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+    return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, tail) == 0;
 }
 
 }  // namespace

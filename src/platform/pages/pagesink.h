@@ -12,9 +12,11 @@ struct PageSink {
     // could not be kept: the printer then stops, and failure says why
     // (errno is ENOMEM when memory ran out).
     virtual bool take_page(const EscpPage& page, const EscpPaper& paper) = 0;
-    // The stream has ended. complete is false when it ran away (too many
-    // pages): what is not yet out is dropped. False when the output could
-    // not be finished, with failure saying why.
+    // The stream has ended. complete is false when the printer stopped on
+    // trouble (a page not kept, no memory): what is not yet out is dropped.
+    // A stream that ran past the page limit is complete with the pages
+    // taken. False when the output could not be finished, with failure
+    // saying why.
     virtual bool finish(bool complete) = 0;
     std::string failure = {};
 };
@@ -24,7 +26,8 @@ struct PageSink {
 // the PDF module is missing or broken (why says which).
 std::unique_ptr<PageSink> make_page_sink(const std::string& path, std::string& why);
 
-// Whether the printer name selects a sink of pages (a name ending in .png or .pdf).
+// Whether the printer name selects a sink of pages (a name ending in .png or
+// .pdf, in any case).
 bool names_page_sink(const std::string& path);
 
 // The PNG sink alone: PREFIX-1.png, PREFIX-2.png, ...

@@ -2,6 +2,7 @@
 // page leaves the printer, so that it can be looked at while the program
 // runs.
 #include <cerrno>
+#include <cstring>
 #include "platform/host/handles.h"
 #include "platform/host/wholefile.h"
 #include "platform/pages/pagesink.h"
@@ -43,7 +44,9 @@ struct PngPageSink final : PageSink {
         errno = 0;
         if (escp_write_page_file(prefix, page)) return true;
         int reason = errno;
-        failure = "cannot write the page picture " + png_page_file(prefix, page.number);
+        failure = "cannot write the page picture " + png_page_file(prefix, page.number) + ": " +
+                  (reason == EFBIG ? std::string("too large for the file size limit")
+                                   : std::string(std::strerror(reason ? reason : EIO)));
         errno = reason;
         return false;
     }

@@ -459,7 +459,7 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const
 }
 
 std::string escp_runaway_failure() {
-    return "more than " + std::to_string(escp_most_pages) + " pages; the rest of the printer stream was not drawn";
+    return "more than " + std::to_string(escp_most_pages) + " pages; the pages past page " + std::to_string(escp_most_pages) + " were not printed";
 }
 
 bool escp_print_stream(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,

@@ -39,10 +39,13 @@ struct PrinterSink {
 PrinterSink sink;
 // Where the tool's messages go instead of standard error, when it takes them.
 void (*message_taker)(const char*, size_t) = nullptr;
+// The errno of the first trouble, kept past the close for the last words.
+int trouble_error = 0;
 
 // The first trouble is the one that counts; errno says which it is.
 void note_trouble(int error) {
     if (sink.trouble != PrinterTrouble::none) return;
+    trouble_error = error;
     sink.trouble = error == EPIPE ? PrinterTrouble::reader_gone
                    : error == ENOMEM ? PrinterTrouble::out_of_memory
                                      : PrinterTrouble::write_failed;
@@ -80,10 +83,11 @@ void feed_page_pictures(const void* data, size_t n) {
 // The last pages out of the virtual printer; what went wrong is told now.
 PrinterTrouble finish_page_pictures(PrinterTrouble trouble) {
     try {
-        bool complete = escp_finish(sink.pages) >= 0;
-        if (!complete) sink.page_failure = escp_runaway_failure();
+        // A stream past the page limit keeps the pages taken; the rest is
+        // said not to be printed.
+        if (escp_finish(sink.pages) < 0) sink.page_failure = escp_runaway_failure();
         errno = 0;
-        if (!sink.page_sink->finish(complete && trouble == PrinterTrouble::none)) {
+        if (!sink.page_sink->finish(trouble == PrinterTrouble::none)) {
             if (errno == ENOMEM && trouble == PrinterTrouble::none) trouble = PrinterTrouble::out_of_memory;
             if (sink.page_failure.empty() && errno != ENOMEM) sink.page_failure = sink.page_sink->failure;
         }
@@ -103,6 +107,7 @@ void printer_open() {
     if (printer.open) return;
     printer = PrinterState{};
     sink = PrinterSink{};
+    trouble_error = 0;
     const bool named_by_user = !settings.printer.empty();
     printer.path = named_by_user ? settings.printer : default_printer_file;
     if (names_page_sink(printer.path)) {
@@ -200,7 +205,10 @@ PrinterTrouble printer_close() {
     if (printer.virtual_pages) {
         trouble = finish_page_pictures(trouble);
     } else if (sink.fp) {
-        if (!close_file(sink.fp) && trouble == PrinterTrouble::none) trouble = PrinterTrouble::write_failed;
+        if (!close_file(sink.fp) && trouble == PrinterTrouble::none) {
+            trouble = PrinterTrouble::write_failed;
+            trouble_error = errno;
+        }
     }
     sink = PrinterSink{};
     return trouble;
@@ -235,8 +243,11 @@ PrinterTrouble printer_trouble() {
     return sink.trouble;
 }
 
+int printer_trouble_error() { return trouble_error; }
+
 void printer_forget_trouble() {
     sink.trouble = PrinterTrouble::none;
+    trouble_error = 0;
     if (sink.fp) std::clearerr(sink.fp.get());
     // The virtual printer takes pages again after one it could not write.
     if (!sink.pages.runaway) sink.pages.stopped = false;

@@ -58,5 +58,8 @@ bool printer_writable();
 int16_t printer_ready();
 // The first trouble since the stream was opened (or since it was forgotten).
 PrinterTrouble printer_trouble();
+// Why the first trouble came (an errno; EFBIG: the output reached the file
+// size limit), kept past printer_close; 0 when none came.
+int printer_trouble_error();
 // The user has been told: the next print tries again.
 void printer_forget_trouble();

@@ -6,6 +6,7 @@
 #include <memory>
 #include "platform/pc/backend.h"
 #include "platform/dos/dosfile.h"
+#include "platform/host/carefulwrite.h"
 #include "platform/host/fixedname.h"
 #include "platform/pc/printer.h"
 #include "platform/pc/settings.h"
@@ -29,11 +30,12 @@ void end_by_signal(int sig) {
     std::raise(sig);
 }
 
-// Signals the user left ignored (a run under nohup) stay ignored. A pipe
-// closed by its reader (the printer's) is a failed write the program
-// reports and ends on cleanly, not a signal that kills it on the spot.
-void install_cleanup_handlers() {
-    std::signal(SIGPIPE, SIG_IGN);
+// Signals the user left ignored (a run under nohup) stay ignored; the
+// others remove what must not outlive the process before it ends. A file
+// size limit that an output reaches makes the write fail, which the output
+// reports as too large, its earlier file whole; the signal would end the
+// program on the spot without a word.
+void install_ending_handlers() {
     for (int sig : cleanup_signals) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
@@ -42,6 +44,14 @@ void install_cleanup_handlers() {
         sigemptyset(&act.sa_mask);
         ::sigaction(sig, &act, nullptr);
     }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A pipe closed by its reader (the printer's) is a failed write the program
+// reports and ends on cleanly, not a signal that kills it on the spot.
+void install_cleanup_handlers() {
+    std::signal(SIGPIPE, SIG_IGN);
+    install_ending_handlers();
 }
 
 }  // namespace
@@ -55,7 +65,15 @@ void end_if_requested() {
 }
 
 namespace {
+// A rewrite in place that a kill or the machine stopping left unfinished
+// has left the file's old content in a copy: the user hears where, once.
+void name_interrupted_rewrites() {
+    for (const std::string& copy : take_interrupted_rewrite_copies())
+        report_to_user("tessary: a rewrite of a file was interrupted; its old content is kept in " + copy);
+}
+
 void start_common() {
+    name_interrupted_rewrites();
     read_settings();
     vpc.monochrome = adapter_is_mono();
 }
@@ -77,6 +95,9 @@ void platform_start() {
 void platform_start_batch() {
     start_common();
     backend.reset();
+    // A tool killed while it writes leaves no temporary file beside its
+    // output and no scratch directory.
+    install_ending_handlers();
 }
 
 uint16_t bios_equipment_word() { return vpc.monochrome ? equipment_mono : equipment_colour; }

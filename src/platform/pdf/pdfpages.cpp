@@ -16,6 +16,7 @@
 #include <type_traits>
 #include "platform/pages/pagesink.h"
 #include "platform/pdf/cairo_owners.h"
+#include "platform/host/paths.h"
 #include "platform/host/wholefile.h"
 
 namespace {
@@ -168,7 +169,8 @@ struct PdfPageSink final : PageSink {
         }
         pdf.reset(cairo_pdf_surface_create_for_stream(write_to_whole_file, &file, escp_sheet_width,
                                                       escp_sheet_height));
-        cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, path.c_str());
+        // The document's title is its file's name, not where it lies.
+        cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, base_of(path).c_str());
         // A build that must be reproducible names its date: the same
         // stream then gives the same bytes.
         std::string date;
