@@ -1,9 +1,9 @@
-// qxtool export FILE OUT [--dpi N] [--pixel-font]: the chart as vector
+// qxtool export FILE OUT [--dpi N] [--pixel-font] [--watch]: the chart as vector
 // graphics at its true size, for documents. The format is OUT's extension:
 // .svg, .pdf or .png (or --format's). With -o DIR every FILE given becomes
 // DIR/NAME.svg, .pdf or .png; a design that fails is said and the others are
 // made. The chart is built as batch mode builds it, and each OUT is written
-// whole or not at all.
+// whole or not at all. --watch writes OUT again at every save of FILE.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +17,13 @@
 #include "state/appstate.h"
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
+#include "tools/tool_watch.h"
 #include "platform/host/paths.h"
 
 namespace {
 
 constexpr const char* usage_line =
-    "usage: qxtool export FILE OUT [--format F] [--dpi N] [--pixel-font], OUT ending in .svg, .pdf or .png\n"
+    "usage: qxtool export FILE OUT [--format F] [--dpi N] [--pixel-font] [--watch], OUT ending in .svg, .pdf or .png\n"
     "       qxtool export -o DIR --format F [--dpi N] [--pixel-font] FILE..., F svg, pdf or png";
 
 struct ExportFormatName {
@@ -116,10 +117,13 @@ int qx_export(const std::vector<std::string>& args) {
     bool dpi_given = false;
     std::string out_dir;
     std::string format_given;
+    bool watching = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--pixel-font") {
             request.pixel_font = true;
+        } else if (a == watch_option) {
+            watching = true;
         } else if (a == "--dpi") {
             if (i + 1 >= args.size()) return wrong_use("--dpi needs a number");
             if (!parse_dpi(args[++i], request.png_dpi))
@@ -148,6 +152,7 @@ int qx_export(const std::vector<std::string>& args) {
             }
         }
     } else {
+        if (watching) return wrong_use("--watch follows one FILE into one OUT");
         if (format_given.empty()) return wrong_use("-o needs --format");
         if (names.empty()) return wrong_use("missing arguments");
     }
@@ -161,6 +166,12 @@ int qx_export(const std::vector<std::string>& args) {
     if (!exporter) {
         say_error(why);
         return 1;
+    }
+    if (out_dir.empty() && watching) {
+        if (!watchable("export", names[0], names[1])) return usage_status;
+        return remake_at_every_save(names[0], names[1], [&] {
+            return export_one(names[0], names[1], extension, request, *exporter);
+        });
     }
     if (out_dir.empty()) return export_one(names[0], names[1], extension, request, *exporter) ? 0 : 1;
     int status = 0;

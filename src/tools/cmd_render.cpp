@@ -17,6 +17,7 @@
 #include "tokens/reduce.h"
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
+#include "tools/tool_watch.h"
 #include "platform/host/paths.h"
 
 namespace {
@@ -88,7 +89,7 @@ bool build_for(const std::string& file) {
 }
 
 constexpr const char* render_usage =
-    "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1\n"
+    "usage: qxtool render FILE OUT.png [RATIO] [--watch], RATIO a number of at least 1\n"
     "       qxtool render -o DIR [--ratio RATIO] FILE...";
 
 int render_wrong_use(const std::string& why) {
@@ -157,10 +158,13 @@ int qx_render(const std::vector<std::string>& args) {
     double ratio = 1.0;
     std::string out_dir;
     bool ratio_given = false;
+    bool watching = false;
     std::vector<std::string> names;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-o" || a == "--ratio") {
+        if (a == watch_option) {
+            watching = true;
+        } else if (a == "-o" || a == "--ratio") {
             if (i + 1 >= args.size()) return render_wrong_use(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "-o") {
@@ -180,8 +184,13 @@ int qx_render(const std::vector<std::string>& args) {
         if (names.size() < 2) return render_wrong_use("missing arguments");
         if (names.size() > 3 || (names.size() == 3 && ratio_given)) return render_wrong_use("too many arguments");
         if (names.size() == 3 && !parse_ratio(names[2], ratio)) return render_wrong_use("RATIO is a number of at least 1");
+        if (watching) {
+            if (!watchable("render", names[0], names[1])) return usage_status;
+            return remake_at_every_save(names[0], names[1], [&] { return render_one(names[0], names[1], ratio); });
+        }
         return render_one(names[0], names[1], ratio) ? 0 : 1;
     }
+    if (watching) return render_wrong_use("--watch follows one FILE into one OUT.png");
     if (names.empty()) return render_wrong_use("missing arguments");
     int status = 0;
     for (const std::string& design : names) {

@@ -15,7 +15,7 @@ const UsageCase usage_cases[] = {
     {{"parse"}, "qxtool: parse: missing arguments"},
     {{"parse"}, "usage: qxtool parse FILE"},
     {{"tokens", "a.qx", "b.qx"}, "qxtool: tokens: too many arguments"},
-    {{"render", "a.qx"}, "usage: qxtool render FILE OUT.png [RATIO], RATIO a number of at least 1"},
+    {{"render", "a.qx"}, "usage: qxtool render FILE OUT.png [RATIO] [--watch], RATIO a number of at least 1"},
     {{"render", "a.qx", "a.png", "2", "x"}, "qxtool: render: too many arguments"},
     {{"parse", "--strict", "a.qx"}, "qxtool: parse: unknown option --strict"},
     {{"--verbose"}, "qxtool: unknown option --verbose"},

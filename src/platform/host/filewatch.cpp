@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <poll.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -15,6 +16,9 @@ namespace {
 // (write-new-and-rename), deleted and made again, its mode or times set.
 constexpr uint32_t folder_events = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
                                    IN_DELETE | IN_ATTRIB;
+
+// A finished save is waited after only this long, for a burst's next one.
+constexpr int finished_settle_ms = 5;
 
 // Room for many events in one read; each is a header and a name.
 constexpr size_t event_buffer_bytes = 64 * (sizeof(inotify_event) + NAME_MAX + 1);
@@ -91,7 +95,10 @@ bool FileWatch::take_events() {
             if (e->mask & IN_Q_OVERFLOW) about_file = true;  // events were lost: read the file anyway
             if (e->len == 0) continue;
             for (const Watched& w : watched_)
-                if (w.wd == e->wd && w.name == e->name) about_file = true;
+                if (w.wd == e->wd && w.name == e->name) {
+                    about_file = true;
+                    save_finished_ = (e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0;
+                }
         }
     }
     if (about_file) follow_link();
@@ -103,7 +110,7 @@ void FileWatch::settle(int settle_ms, int most_ms) {
     const int64_t give_up = steady_ms() + most_ms;
     for (;;) {
         pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, settle_ms);
+        const int r = ::poll(&p, 1, save_finished_ ? std::min(settle_ms, finished_settle_ms) : settle_ms);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return;  // quiet for settle_ms
         (void)take_events();

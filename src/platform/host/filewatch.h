@@ -30,7 +30,9 @@ public:
     bool take_events();
     // After a change: waits until the file has been left alone for
     // settle_ms (a burst of saves, a file still being written), so that it
-    // is read once, whole, after the last of them. A file written without
+    // is read once, whole, after the last of them. When the last thing seen
+    // was a save finished (the file closed after writing, or renamed into
+    // place) a few milliseconds of quiet are enough. A file written without
     // pause for longer than most_ms is read then all the same.
     void settle(int settle_ms, int most_ms = 1000);
 
@@ -46,4 +48,5 @@ private:
     std::string path_;
     std::string trouble_;
     std::vector<Watched> watched_;
+    bool save_finished_ = false;  // the file's last event ended a save
 };
