@@ -77,7 +77,7 @@ bool build_chart_again(std::string& complaint) {
         return false;
     }
     if (size > largest_design_file) {
-        complaint = "over " + std::to_string(largest_design_file) + " bytes, too large to load";
+        complaint = "over " + std::to_string(largest_design_file) + " bytes: too large";
         return false;
     }
     const InputText last_good = input;
