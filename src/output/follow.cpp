@@ -5,6 +5,7 @@
 #include "frontend/parser.h"
 #include "frontend/syntax_error.h"
 #include "platform/dos/dosfile.h"
+#include "platform/host/report.h"
 #include "platform/pc/printer.h"
 #include "platform/pc/program.h"
 #include "state/appstate.h"
@@ -83,9 +84,15 @@ bool build_chart_again(std::string& complaint) {
     const InputText last_good = input;
     scan.error_code = SyntaxError::none;
     bool built = false;
-    {
+    try {
         QuietBuild quiet;
         built = build_chart() != 0;
+    } catch (const ProgramEnd&) {
+        // Batch mode ends a run the scratch directory cannot serve; what it
+        // printed was gathered here, so it is said on the way out.
+        const std::string why = QuietBuild::first_message();
+        if (!why.empty()) report_to_user("tessary: " + why);
+        throw;
     }
     // The loader forgets a name it could not read: the file may come back.
     app.input_name = name;
