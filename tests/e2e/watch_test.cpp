@@ -313,18 +313,18 @@ TEST(Watch, ExportEndedAtAnyMomentLeavesAWholePdfAndNoTemporaryFile) {
     }
 }
 
-TEST(Watch, WatchNeedsOneFileAndAFileToWrite) {
+TEST(Watch, ExportWatchNeedsAFileToFollowAndAFileToWrite) {
     const std::string dir = fresh_dir();
     ASSERT_TRUE(write_file(dir + "/plan.qx", design_a));
-    RunResult r = run_tessary({.dir = dir, .args = {"--watch"}, .keys = ""});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("tessary: --watch takes one file\n"), std::string::npos) << r.err;
-    r = run_qxtool(dir, {"export", "plan.qx", "-", "--format", "svg", "--watch"});
+    RunResult r = run_qxtool(dir, {"export", "plan.qx", "-", "--format", "svg", "--watch"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("not standard output"), std::string::npos) << r.err;
     r = run_qxtool(dir, {"export", "-", "plan.svg", "--watch"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("standard input cannot be followed"), std::string::npos) << r.err;
+    r = run_qxtool(dir, {"render", "-o", "out", "--watch", "plan.qx"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--watch follows one FILE into one OUT.png"), std::string::npos) << r.err;
 }
 
 }  // namespace
