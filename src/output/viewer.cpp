@@ -110,8 +110,9 @@ std::string arrow_keys() {
 }
 
 // What line 2 says of the file while the chart follows it: the file's
-// field says so, and a save that cannot be drawn takes the place of the
-// help field with what is wrong with it (the last good chart stays).
+// field says so, and what is wrong with a save that cannot be drawn takes
+// the place of the zoom keys, help and the name, which leaves it room for
+// the whole of most messages (the last good chart stays).
 struct WatchLine {
     bool following = false;
     std::string complaint = {};      // empty while the file draws
@@ -123,9 +124,9 @@ constexpr const char* following_field = "Follows: %s";
 
 // A line 2 text: Esc and F1 around the middle field, then the file name.
 std::string framed(const std::string& middle, const char* before_file) {
-    const std::string leave_and_middle = "\x0f  " + hint_of(ViewerCommand::leave) + "  \x0f" + middle + "\x0f  ";
-    if (!watch_line.complaint.empty()) return leave_and_middle + text_for_status(watch_line.complaint);
-    return leave_and_middle + hint_of(ViewerCommand::help) + "  \x0f" + before_file +
+    const std::string leave = "\x0f  " + hint_of(ViewerCommand::leave) + "  \x0f";
+    if (!watch_line.complaint.empty()) return leave + "  " + text_for_status(watch_line.complaint);
+    return leave + middle + "\x0f  " + hint_of(ViewerCommand::help) + "  \x0f" + before_file +
            (watch_line.following ? following_field : file_field);
 }
 
@@ -451,7 +452,8 @@ void place_at_centre(bool fit) {
 
 void show_markers(int16_t flag) {
     auto key_fields = [flag] {
-        if (!flag) return;
+        // A complaint about the followed file stands where the keys go.
+        if (!flag || !watch_line.complaint.empty()) return;
         show_status(key_field_x, 2, key_field);
         show_status(arrows_x, 2, arrows_field);
     };

@@ -192,7 +192,7 @@ TEST(Watch, ASaveThatCannotBeDrawnSaysWhyAndTheLastGoodChartStaysUntilTheNextGoo
     std::vector<Bitmap> charts = graphics_screens(r);
     ASSERT_EQ(charts.size(), 4u);
     EXPECT_TRUE(same_window(charts[1], charts[0]));
-    EXPECT_NE(status_text(charts[1]).find("\u263c  3:3: The keyword"), std::string::npos) << status_text(charts[1]);
+    EXPECT_NE(status_text(charts[1]).find("<ESC> Main Menu  \u263c  3:3: The keyword \"repeat\" is misspelled."), std::string::npos) << status_text(charts[1]);
     EXPECT_TRUE(same_window(charts[2], charts[0]));
     EXPECT_NE(status_text(charts[2]).find("over 27999 bytes: too large"), std::string::npos)
         << status_text(charts[2]);
