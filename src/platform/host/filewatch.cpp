@@ -50,7 +50,11 @@ FileWatch::FileWatch(const std::string& path) : path_(path) {
     }
     watch_folder_of(path);
     if (watched_.empty()) {
-        trouble_ = "cannot watch the folder of " + path + ": " + std::strerror(errno);
+        // The kernel's limit on watches is per user, shared by every program
+        // that watches files; it is what runs out, not the disk.
+        trouble_ = errno == ENOSPC ? "cannot watch the folder of " + path +
+                                         ": the system's limit of watched folders is reached (fs.inotify.max_user_watches)"
+                                   : "cannot watch the folder of " + path + ": " + std::strerror(errno);
         ::close(fd_);
         fd_ = -1;
         return;
