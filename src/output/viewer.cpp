@@ -543,6 +543,7 @@ ViewerCommand viewer_key(uint8_t c, int16_t scan) {
 namespace {
 
 constexpr int settle_ms = 30;             // a save is read once the file has been this long at rest
+
 // The chart in the token file shown where the user was: the same point of
 // the chart at the window's centre (under the cross), at the ratio nearest
 // the one shown, or the fit view if that was up; the nearest place that is
@@ -555,8 +556,8 @@ void show_at_kept_place() {
     int16_t index = 0;
     for (int16_t i = 0; i <= red.fit_index; ++i)
         if (std::abs(red.reduction_ratio[i] - was_ratio) < std::abs(red.reduction_ratio[index] - was_ratio)) index = i;
+    // The ratios are the new chart's own, so the one shown may be gone.
     if (was_fit) index = red.fit_index;
-    // A reduced ratio beyond the last one before the fit view is the fit view.
     red.cur_red_index = index;
     const bool fit = in_fit_view();
     place_at_centre(fit);
@@ -588,19 +589,34 @@ void follow_save(FileWatch& watch) {
     watch.settle(settle_ms);
     std::string complaint;
     const bool built = build_chart_again(complaint);
-
     watch_line.complaint = built ? std::string() : complaint;
     show_at_kept_place();
     wake_answered();
 }
 
+// While it lives, the waits for a key wake for the watched file too and
+// line 2 says that the chart follows it.
+class Following {
+public:
+    explicit Following(const FileWatch& watch) {
+        set_input_wake(watch.descriptor());
+        watch_line = WatchLine{true, {}};
+    }
+    ~Following() {
+        watch_line = WatchLine{};
+        set_input_wake(-1);
+    }
+    Following(const Following&) = delete;
+    Following& operator=(const Following&) = delete;
+};
+
 // The viewer's keys until Esc; with a watch, its saves as well.
 void viewer_loop(FileWatch* watch) {
     for (;;) {
         if (key_waiting()) {
-            int16_t scan_code = 0;
-            uint8_t c = cp437_lower(read_key(&scan_code));
-            if (viewer_key(c, scan_code) == ViewerCommand::leave) break;
+            int16_t scan = 0;
+            uint8_t c = cp437_lower(read_key(&scan));
+            if (viewer_key(c, scan) == ViewerCommand::leave) break;
         } else if (video.print_screen_flag) {
             answer_print_screen();
         } else if (watch && input_wake_ready()) {
@@ -635,13 +651,12 @@ void view_chart_following() {
     }
     if (!build_chart()) return;
     if (!alloc_bbuff()) return;
-    set_input_wake(watch.descriptor());
-    watch_line = WatchLine{true, {}};
-    start_viewer_state();
-    show_full();
-    viewer_loop(&watch);
-    watch_line = WatchLine{};
-    set_input_wake(-1);
+    {
+        const Following following(watch);
+        start_viewer_state();
+        show_full();
+        viewer_loop(&watch);
+    }
     free_bbuff();
     text_mode();
 }
