@@ -5,6 +5,7 @@
 #include "frontend/parser.h"
 #include "frontend/syntax_error.h"
 #include "platform/dos/dosfile.h"
+#include "platform/dos/names.h"
 #include "platform/host/report.h"
 #include "platform/pc/printer.h"
 #include "platform/pc/program.h"
@@ -68,6 +69,15 @@ std::string syntax_complaint() {
            syntax_message_text(scan.error_code);
 }
 
+// A message that names the file names it as the screens do, each
+// character a glyph of the code page.
+std::string shown_as_on_screen(std::string message, const std::string& name) {
+    if (name.empty()) return message;
+    const size_t at = message.find(name);
+    if (at != std::string::npos) message.replace(at, name.size(), name_on_screen(name));
+    return message;
+}
+
 }  // namespace
 
 bool build_chart_again(std::string& complaint) {
@@ -99,7 +109,7 @@ bool build_chart_again(std::string& complaint) {
     app.run_failed = 0;
     if (built) return true;
     if (scan.error_code != SyntaxError::none) complaint = syntax_complaint();
-    else complaint = QuietBuild::first_message();
+    else complaint = shown_as_on_screen(QuietBuild::first_message(), name);
     if (complaint.empty()) complaint = cannot_draw_text;
     scan.error_code = SyntaxError::none;
     input = last_good;

@@ -185,20 +185,23 @@ TEST(Watch, ASaveThatCannotBeDrawnSaysWhyAndTheLastGoodChartStaysUntilTheNextGoo
     // Line 3 begins with a word the parser takes for a misspelt keyword.
     const std::string broken = "title \"Greet\"\n\"read the hour\"\nread the minute\n";
     const std::string too_large = "title \"Big\"\n" + std::string(28000, ' ') + "\"x\"\n";
-    RunResult r = watch_run(dir, "<Enter><wait-change><wait-change><wait-change><Esc>e",
+    RunResult r = watch_run(dir, "<Enter><wait-change><wait-change><wait-change><wait-change><Esc>e",
                             {{2, [&] { write_in_place(path, broken); }},
                              {3, [&] { write_in_place(path, too_large); }},
-                             {4, [&] { write_in_place(path, design_b); }}});
+                             {4, [&] { ASSERT_EQ(::unlink(path.c_str()), 0); }},
+                             {5, [&] { write_in_place(path, design_b); }}});
     std::vector<Bitmap> charts = graphics_screens(r);
-    ASSERT_EQ(charts.size(), 4u);
+    ASSERT_EQ(charts.size(), 5u);
     EXPECT_TRUE(same_window(charts[1], charts[0]));
     EXPECT_NE(status_text(charts[1]).find("<ESC> Main Menu  \u263c  3:3: The keyword \"repeat\" is misspelled."), std::string::npos) << status_text(charts[1]);
     EXPECT_TRUE(same_window(charts[2], charts[0]));
     EXPECT_NE(status_text(charts[2]).find("over 27999 bytes: too large"), std::string::npos)
         << status_text(charts[2]);
-    EXPECT_TRUE(same_window(charts[3], fresh_view(design_b)));
-    EXPECT_NE(status_text(charts[3]).find("<F1> Help  \u263c  Follows: plan.qx"), std::string::npos)
-        << status_text(charts[3]);
+    EXPECT_TRUE(same_window(charts[3], charts[0]));
+    EXPECT_NE(status_text(charts[3]).find("\u263c  cannot open the file"), std::string::npos) << status_text(charts[3]);
+    EXPECT_TRUE(same_window(charts[4], fresh_view(design_b)));
+    EXPECT_NE(status_text(charts[4]).find("<F1> Help  \u263c  Follows: plan.qx"), std::string::npos)
+        << status_text(charts[4]);
     // Followed, never written.
     EXPECT_EQ(read_file(path), design_b);
 }
