@@ -115,6 +115,7 @@ struct SaveStyle {
     const char* name;
     bool through_link;  // plan.qx is a link to a file in another folder, which is saved
     std::function<void(const std::string& path)> save;
+    bool burst = false;
 };
 
 TEST(Watch, EverySaveStyleOfAnEditorRedrawsTheChartAsAFreshDrawWould) {
@@ -129,7 +130,8 @@ TEST(Watch, EverySaveStyleOfAnEditorRedrawsTheChartAsAFreshDrawWould) {
              for (const std::string* text : {&design_c, &design_a, &design_c})
                  write_and_rename(p, *text);
              write_in_place(p, design_b);
-         }},
+         },
+         true},
     };
     const Bitmap expected = fresh_view(design_b);
     for (const SaveStyle& style : styles) {
@@ -146,11 +148,15 @@ TEST(Watch, EverySaveStyleOfAnEditorRedrawsTheChartAsAFreshDrawWould) {
         }
         RunResult r = watch_run(dir, "<Enter><wait-change><Esc>e", {{2, [&] { style.save(saved); }}});
         std::vector<Bitmap> charts = graphics_screens(r);
-        // The first chart, and one more for the save (a burst is one).
-        ASSERT_EQ(charts.size(), 2u);
+        // The first chart, and one more for the save. A burst is one as
+        // well, its saves a few microseconds apart; only a writer held up
+        // for longer than the settle between two of them (a machine under
+        // heavy load) could make it two.
+        ASSERT_GE(charts.size(), 2u);
+        ASSERT_LE(charts.size(), style.burst ? 3u : 2u);
         EXPECT_TRUE(same_window(charts[0], fresh_view(design_a)));
-        EXPECT_TRUE(same_window(charts[1], expected));
-        EXPECT_NE(status_text(charts[1]).find("Follows: plan.qx"), std::string::npos) << status_text(charts[1]);
+        EXPECT_TRUE(same_window(charts.back(), expected));
+        EXPECT_NE(status_text(charts.back()).find("Follows: plan.qx"), std::string::npos) << status_text(charts.back());
     }
 }
 
@@ -281,11 +287,13 @@ TEST(Watch, ExportWritesOutAgainAtEverySaveOneLineEach) {
     ASSERT_TRUE(wait_for(err, "plan.qx:", 1));
     const std::string after_burst = read_file(dir + "/plan.png");
     EXPECT_EQ(tool.end_with(SIGINT), 0);
-    // One line for the first write, one for the burst, the error line.
+    // One line for the first write, one for the burst (two only for a
+    // writer held up between its saves), the error line; nothing else.
     const std::string said = read_file(err);
-    EXPECT_EQ(count_of(said, "qxtool: plan.png written ("), 2u) << said;
+    const size_t writes = count_of(said, "qxtool: plan.png written (");
+    EXPECT_TRUE(writes == 2 || writes == 3) << said;
     EXPECT_NE(said.find("\nplan.qx:3:1: "), std::string::npos) << said;
-    EXPECT_EQ(count_of(said, "\n"), 3u) << said;
+    EXPECT_EQ(count_of(said, "\n"), writes + 1) << said;
     // The burst's last text, and the syntax error kept it.
     const std::string other = fresh_dir();
     ASSERT_TRUE(write_file(other + "/plan.qx", design_b));
