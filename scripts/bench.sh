@@ -16,7 +16,7 @@ build="${BENCH_BUILD_DIR:-$root/build-bench}"
 reps="${BENCH_REPETITIONS:-5}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-if ! ninja -C "$build" bench_render bench_pipeline bench_process bench_export bench_design bench_launch bench_floor >"$build/bench-build.log" 2>&1; then
+if ! ninja -C "$build" bench_render bench_pipeline bench_process bench_export bench_watch bench_design bench_launch bench_floor >"$build/bench-build.log" 2>&1; then
   echo "bench: the benchmarks did not build (is libbenchmark-dev installed?); see $build/bench-build.log" >&2
   exit 1
 fi
@@ -65,6 +65,7 @@ rows=(
   "bench_export|BM_LargestExportPdfPixelFont|-|ms|qxtool export of the largest design to PDF, --pixel-font"
   "bench_export|BM_LargestExportPng|3|x|qxtool export of the largest design to PNG at 120 dpi, whole process"
   "bench_export|BM_LargestExportPng300|3|x|qxtool export of the largest design to PNG at 300 dpi, whole process"
+  "bench_watch|BM_WatchLargestSaveToScreen|50|ms|tessary --watch of the largest design: from a save to the next headless picture"
 )
 
 # Runs one benchmark alone (each run gets a CSV header of its own, so that

@@ -6,10 +6,14 @@
 // cross where the user came from.
 #include "output/viewer.h"
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include "construct/chart.h"
 #include "output/status.h"
+#include "output/follow.h"
+#include "platform/host/filewatch.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/wakeup.h"
 #include "platform/host/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/program.h"
@@ -105,16 +109,31 @@ std::string arrow_keys() {
     return name_of(left) + name_of(up) + name_of(down) + name_of(right);
 }
 
+// What line 2 says of the file while the chart follows it: the file's
+// field says so, and what is wrong with a save that cannot be drawn takes
+// the place of the zoom keys, help and the name, which leaves it room for
+// the whole of most messages (the last good chart stays).
+struct WatchLine {
+    bool following = false;
+    std::string complaint = {};      // empty while the file draws
+};
+WatchLine watch_line;
+
+constexpr const char* file_field = "File:  %s";
+constexpr const char* following_field = "Follows: %s";
+
 // A line 2 text: Esc and F1 around the middle field, then the file name.
 std::string framed(const std::string& middle, const char* before_file) {
-    return "\x0f  " + hint_of(ViewerCommand::leave) + "  \x0f" + middle + "\x0f  " + hint_of(ViewerCommand::help) +
-           "  \x0f" + before_file + "File:  %s";
+    const std::string leave = "\x0f  " + hint_of(ViewerCommand::leave) + "  \x0f";
+    if (!watch_line.complaint.empty()) return leave + "  " + text_for_status(watch_line.complaint);
+    return leave + middle + "\x0f  " + hint_of(ViewerCommand::help) + "  \x0f" + before_file +
+           (watch_line.following ? following_field : file_field);
 }
 
-const std::string full_size_line = framed(std::string(zoom_keys().size(), ' '), "  ");
-const std::string reduced_line = arrow_keys() + " " + framed(way_back_keys(), " ");
-const std::string help_line = framed(zoom_keys(), "  ");
-const std::string fit_help_line = framed(way_back_keys(), " ");
+std::string full_size_line() { return framed(std::string(zoom_keys().size(), ' '), "  "); }
+std::string reduced_line() { return arrow_keys() + " " + framed(way_back_keys(), " "); }
+std::string help_line() { return framed(zoom_keys(), "  "); }
+std::string fit_help_line() { return framed(way_back_keys(), " "); }
 const std::string key_field = zoom_keys();
 const std::string arrows_field = arrow_keys();
 
@@ -177,7 +196,7 @@ void render_around_window() {
     fillbbuff();
     viewer.just_drawn = 1;
     blank_status(text_x, 1, scroll_progress_blanks);
-    show_status_with_name(text_x, 2, full_size_line.c_str());
+    show_status_with_name(text_x, 2, full_size_line().c_str());
 }
 
 void reduce_and_render() {
@@ -188,7 +207,7 @@ void reduce_and_render() {
     fillbbuff();
     viewer.just_drawn = 1;
     blank_status(reduced_text_x, 1, reduced_progress_blanks);
-    show_status_with_name(reduced_text_x, 2, reduced_line.c_str());
+    show_status_with_name(reduced_text_x, 2, reduced_line().c_str());
 }
 
 void open_fit_view() {
@@ -360,27 +379,23 @@ void place_bbuff() {
 void show_full() {
     viewer.max_x = up_to_multiple_of_8(positive_or_0(red.chart_w - app.view_width));
     viewer.max_y = positive_or_0(red.chart_h - app.view_height);
+    // A chart drawn again may have shrunk under the window.
+    bb.vid_x = clamped(bb.vid_x, viewer.max_x);
+    bb.vid_y = clamped(bb.vid_y, viewer.max_y);
     app.cur_screen = ScreenId::chart_view;
     graphics_mode();
     place_bbuff();
     show_wait();
     fillbbuff();
     blank_status(text_x, 1, full_progress_blanks);
-    show_status_with_name(text_x, 2, full_size_line.c_str());
+    show_status_with_name(text_x, 2, full_size_line().c_str());
     show_markers(1);
     flush_keys();
 }
 
 void set_ratio_index(ViewerCommand zoom) {
     show_markers(0);
-    double r = ratio_now();
-    if (red.cur_red_index == red.fit_index) {
-        viewer.centre_x = int32_t(bb.vid_x * r);
-        viewer.centre_y = int32_t(bb.vid_y * r);
-    } else {
-        viewer.centre_x = int32_t((app.view_width / 2 + bb.vid_x) * r);
-        viewer.centre_y = int32_t((app.view_height / 2 + bb.vid_y) * r);
-    }
+    remember_centre(red.cur_red_index == red.fit_index);
     switch (zoom) {
     case ViewerCommand::enlarge: --red.cur_red_index; break;
     case ViewerCommand::fit_view: red.cur_red_index = red.fit_index; break;
@@ -403,9 +418,24 @@ void set_ratio_index(ViewerCommand zoom) {
     case ViewerCommand::bottom_right:
         break;  // no other ratio
     }
-    r = ratio_now();
+    place_at_centre(red.cur_red_index == red.fit_index);
+}
+
+void remember_centre(bool fit) {
+    const double r = ratio_now();
+    if (fit) {
+        viewer.centre_x = int32_t(bb.vid_x * r);
+        viewer.centre_y = int32_t(bb.vid_y * r);
+    } else {
+        viewer.centre_x = int32_t((app.view_width / 2 + bb.vid_x) * r);
+        viewer.centre_y = int32_t((app.view_height / 2 + bb.vid_y) * r);
+    }
+}
+
+void place_at_centre(bool fit) {
+    const double r = ratio_now();
     int32_t vx, vy;
-    if (red.cur_red_index == red.fit_index) {
+    if (fit) {
         viewer.max_x = int16_t(int32_t(red.chart_w / r));
         viewer.max_y = int16_t(int32_t(red.chart_h / r));
         vx = int32_t(viewer.centre_x / r);
@@ -422,7 +452,8 @@ void set_ratio_index(ViewerCommand zoom) {
 
 void show_markers(int16_t flag) {
     auto key_fields = [flag] {
-        if (!flag) return;
+        // A complaint about the followed file stands where the keys go.
+        if (!flag || !watch_line.complaint.empty()) return;
         show_status(key_field_x, 2, key_field);
         show_status(arrows_x, 2, arrows_field);
     };
@@ -478,7 +509,7 @@ void redisplay() {
     if (in_fit_view()) bb2screen(0, 0);
     else show_window();
     blank_status(text_x, 1, help_blanks);
-    show_status_with_name(text_x, 2, (in_fit_view() ? fit_help_line : help_line).c_str());
+    show_status_with_name(text_x, 2, (in_fit_view() ? fit_help_line() : help_line()).c_str());
 }
 
 void viewer_help() {
@@ -509,12 +540,78 @@ ViewerCommand viewer_key(uint8_t c, int16_t scan) {
     return command;
 }
 
-void view_chart() {
-    if (!build_chart()) return;
-    // A buffer with missing rows has been reported and given back.
-    if (!alloc_bbuff()) return;
-    start_viewer_state();
-    show_full();
+namespace {
+
+constexpr int settle_ms = 30;             // a save is read once the file has been this long at rest
+
+// The chart in the token file shown where the user was: the same point of
+// the chart at the window's centre (under the cross), at the ratio nearest
+// the one shown, or the fit view if that was up; the nearest place that is
+// still there when the chart has shrunk.
+void show_at_kept_place() {
+    const bool was_fit = in_fit_view();
+    const double was_ratio = ratio_now();
+    remember_centre(was_fit);
+    build_ratio_table();
+    int16_t index = 0;
+    for (int16_t i = 0; i <= red.fit_index; ++i)
+        if (std::abs(red.reduction_ratio[i] - was_ratio) < std::abs(red.reduction_ratio[index] - was_ratio)) index = i;
+    // The ratios are the new chart's own, so the one shown may be gone.
+    if (was_fit) index = red.fit_index;
+    red.cur_red_index = index;
+    const bool fit = in_fit_view();
+    place_at_centre(fit);
+    graphics_mode();
+    blank_status(0, 1, scroll_blanks);
+    blank_status(0, 2, scroll_blanks);
+    if (red.cur_red_index == 0) {
+        show_full();
+        return;
+    }
+    if (!fit) {
+        place_bbuff();
+        reduce_and_render();
+        show_markers(1);
+        return;
+    }
+    set_rect(bb.bbuffrect, 0, 0, int16_t(app.view_width + viewer.margin_x), int16_t(app.view_height + viewer.margin_y));
+    const int16_t cross_x = bb.vid_x, cross_y = bb.vid_y;
+    bb.vid_x = bb.vid_y = 0;
+    reduce_and_render();
+    bb.vid_x = cross_x;
+    bb.vid_y = cross_y;
+    toggle_cross();
+}
+
+// A save of the followed file: read it once it has settled, and show the
+// new chart, or the last good one with what is wrong.
+void follow_save(FileWatch& watch) {
+    watch.settle(settle_ms);
+    std::string complaint;
+    const bool built = build_chart_again(complaint);
+    watch_line.complaint = built ? std::string() : complaint;
+    show_at_kept_place();
+    wake_answered();
+}
+
+// While it lives, the waits for a key wake for the watched file too and
+// line 2 says that the chart follows it.
+class Following {
+public:
+    explicit Following(const FileWatch& watch) {
+        set_input_wake(watch.descriptor());
+        watch_line = WatchLine{true, {}};
+    }
+    ~Following() {
+        watch_line = WatchLine{};
+        set_input_wake(-1);
+    }
+    Following(const Following&) = delete;
+    Following& operator=(const Following&) = delete;
+};
+
+// The viewer's keys until Esc; with a watch, its saves as well.
+void viewer_loop(FileWatch* watch) {
     for (;;) {
         if (key_waiting()) {
             int16_t scan = 0;
@@ -522,9 +619,43 @@ void view_chart() {
             if (viewer_key(c, scan) == ViewerCommand::leave) break;
         } else if (video.print_screen_flag) {
             answer_print_screen();
+        } else if (watch && input_wake_ready()) {
+            if (watch->take_events()) follow_save(*watch);
+        } else if (watch) {
+            wait_for_key_or_wake();
         } else {
             idle_wait();
         }
+    }
+}
+
+}  // namespace
+
+void view_chart() {
+    if (!build_chart()) return;
+    // A buffer with missing rows has been reported and given back.
+    if (!alloc_bbuff()) return;
+    start_viewer_state();
+    show_full();
+    viewer_loop(nullptr);
+    free_bbuff();
+    text_mode();
+}
+
+void view_chart_following() {
+    FileWatch watch(app.input_name);
+    if (!watch.ok()) {
+        alert_box(watch.trouble());
+        view_chart();
+        return;
+    }
+    if (!build_chart()) return;
+    if (!alloc_bbuff()) return;
+    {
+        const Following following(watch);
+        start_viewer_state();
+        show_full();
+        viewer_loop(&watch);
     }
     free_bbuff();
     text_mode();

@@ -34,12 +34,19 @@ extern ViewerState viewer;
 void reset(ViewerState& v);
 
 void view_chart();
+// The chart of the input file, drawn again each time the file is saved, at
+// the same place and ratio; the viewer's keys work as in view_chart.
+void view_chart_following();
 void viewer_help();      // F1 in the chart view
 
 // The steps of view_chart, each as designed.
 void place_bbuff();                  // bbuffrect around the window
 void show_full();                    // the first display at full size
 void set_ratio_index(ViewerCommand zoom);  // a zoom command: another ratio, same centre
+// The full-size point at the window's centre, or of the cross (fit true),
+// and the window (the cross) there again at the current ratio, clamped.
+void remember_centre(bool fit);
+void place_at_centre(bool fit);
 void show_markers(int16_t flag);     // 1 draw, 0 erase
 void toggle_cross();                 // the fit view's mark, drawn or removed
 void accelerate(int16_t scan);       // arrow-key steps from the key timing

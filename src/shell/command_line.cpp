@@ -19,6 +19,7 @@ constexpr const char* usage_text =
     "usage: tessary [FILE...]\n"
     "       tessary -P FILE...\n"
     "       tessary --view [FILE]\n"
+    "       tessary --watch FILE\n"
     "       tessary --help | -h | --version\n"
     "\n"
     "Draws structure charts from program designs (.qx files).\n"
@@ -28,6 +29,7 @@ constexpr const char* usage_text =
     "  -P FILE...       batch mode: prettifies each FILE in place\n"
     "  --view FILE      shows FILE's chart at once; Esc leads to the menus in FILE's folder\n"
     "  --view           the menus in ~/charts, or else in the documents folder\n"
+    "  --watch FILE     as --view FILE, and the chart is drawn again each time FILE is saved\n"
     "  -h, --help       this text\n"
     "  --version        the version and the displays this build has\n"
     "\n"
@@ -57,6 +59,14 @@ StartRequest view_request(const std::vector<std::string>& a) {
     return r;
 }
 
+// --watch is a view that follows its file, so there must be one.
+StartRequest watch_request(const std::vector<std::string>& a) {
+    if (a.size() != 3) return wrong_use("--watch takes one file");
+    StartRequest r = view_request(a);
+    r.watch = true;
+    return r;
+}
+
 // A design that cannot be opened is said before the screen is taken.
 bool readable_design(const std::string& file) {
     struct stat st {};
@@ -76,6 +86,7 @@ StartRequest read_start_request(const std::vector<std::string>& a) {
     if (first == "--help" || first == "-h") return StartRequest{.kind = StartKind::help};
     if (first == "--version") return StartRequest{.kind = StartKind::version};
     if (first == "--view") return view_request(a);
+    if (first == "--watch") return watch_request(a);
     // -P (any word that begins so, as designed) may be followed by file names only.
     const bool prettify = begins_with(first, "-P");
     const size_t first_file = prettify ? 2 : 1;

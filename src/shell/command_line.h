@@ -1,6 +1,7 @@
 // What the command line asks of tessary before anything is started: the
 // designed forms (file names for batch printing, -P for batch prettifying),
-// and the ones a Linux user expects (--help, -h, --version, --view FILE).
+// and the ones a Linux user expects (--help, -h, --version, --view FILE,
+// --watch FILE).
 #pragma once
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct StartRequest {
     StartKind kind = StartKind::run;
     bool view = false;            // --view: straight to FILE's chart
     std::string view_file = {};   // empty: --view alone, as the desktop's menu starts it
+    bool watch = false;           // --watch FILE: a view that follows FILE's saves
     std::string complaint = {};   // for wrong_use
 };
 

@@ -405,12 +405,18 @@ void read_command_line(const std::vector<std::string>& arguments) {
 
 namespace {
 
-// --view FILE: the design taken as if chosen in the files menu, and drawn.
-void view_from_command_line(const std::string& file) {
+// --view FILE: the design taken as if chosen in the files menu, and drawn;
+// --watch FILE draws it again at every save.
+void view_from_command_line(const std::string& file, bool following) {
     app.input_name = file;
     set_design_name(app.input_name);
     app.menu_choice = action_draw;
-    perform_action();
+    if (following) {
+        view_chart_following();
+        draw_main_menu();
+    } else {
+        perform_action();
+    }
     check_printer();
 }
 
@@ -424,7 +430,7 @@ int tessary_main(int argc, char** argv) {
     if (request.view) arguments.resize(1);
     view_needs_no_defaults_file = !request.view_file.empty();
     start_up(arguments);
-    if (!request.view_file.empty()) view_from_command_line(base_of(request.view_file));
+    if (!request.view_file.empty()) view_from_command_line(base_of(request.view_file), request.watch);
     run_loop();
     return exit_sequence();
 }

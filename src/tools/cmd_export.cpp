@@ -1,9 +1,10 @@
-// qxtool export FILE OUT [--dpi N] [--pixel-font] [knobs]: the chart as
+// qxtool export FILE OUT [--dpi N] [--pixel-font] [knobs] [--watch]: the chart as
 // vector graphics at its true size, for documents. The format is OUT's
 // extension: .svg, .pdf or .png (or --format's). With -o DIR every FILE
 // given becomes DIR/NAME.svg, .pdf or .png; a design that fails is said and
 // the others are made. The chart is built as batch mode builds it, and each
-// OUT is written whole or not at all.
+// OUT is written whole or not at all. --watch writes OUT again at every
+// save of FILE.
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
@@ -21,13 +22,14 @@
 #include "tools/knobs.h"
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
+#include "tools/tool_watch.h"
 #include "platform/host/paths.h"
 
 namespace {
 
 const std::string usage_line =
-    std::string("usage: qxtool export FILE OUT [--format F] [--dpi N] [--pixel-font] ") + chart_knobs_usage + " " +
-    export_knobs_usage + ", OUT ending in .svg, .pdf or .png\n" +
+    std::string("usage: qxtool export FILE OUT [--format F] [--dpi N] [--pixel-font] [--watch] ") +
+    chart_knobs_usage + " " + export_knobs_usage + ", OUT ending in .svg, .pdf or .png\n" +
     "       qxtool export -o DIR --format F [--dpi N] [--pixel-font] [KNOBS] FILE..., F svg, pdf or png";
 
 struct ExportFormatName {
@@ -168,6 +170,7 @@ int qx_export(const std::vector<std::string>& args) {
     std::string format_given;
     ChartKnobs knobs;
     std::string knob_trouble;
+    bool watching = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         int knob = read_knob(args, i, true, knobs, knob_trouble);
@@ -175,6 +178,8 @@ int qx_export(const std::vector<std::string>& args) {
         if (knob > 0) continue;
         if (a == "--pixel-font") {
             request.pixel_font = true;
+        } else if (a == watch_option) {
+            watching = true;
         } else if (a == "--dpi") {
             if (i + 1 >= args.size()) return wrong_use("--dpi needs a number");
             if (!parse_dpi(args[++i], request.png_dpi))
@@ -203,6 +208,7 @@ int qx_export(const std::vector<std::string>& args) {
             }
         }
     } else {
+        if (watching) return wrong_use("--watch follows one FILE into one OUT");
         if (format_given.empty()) return wrong_use("-o needs --format");
         if (names.empty()) return wrong_use("missing arguments");
     }
@@ -226,6 +232,12 @@ int qx_export(const std::vector<std::string>& args) {
     if (!exporter) {
         say_error(why);
         return 1;
+    }
+    if (out_dir.empty() && watching) {
+        if (!watchable("export", names[0], names[1])) return usage_status;
+        return remake_at_every_save(names[0], names[1], [&] {
+            return export_one(names[0], names[1], extension, request, knobs, *exporter) == 0;
+        });
     }
     if (out_dir.empty()) return export_one(names[0], names[1], extension, request, knobs, *exporter);
     int status = 0;

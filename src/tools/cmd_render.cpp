@@ -19,6 +19,7 @@
 #include "tools/knobs.h"
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
+#include "tools/tool_watch.h"
 #include "platform/host/paths.h"
 
 namespace {
@@ -95,7 +96,7 @@ bool build_for(const std::string& file) {
     return build_chart() != 0;
 }
 
-const std::string render_usage = std::string("usage: qxtool render FILE OUT.png [RATIO] ") + chart_knobs_usage +
+const std::string render_usage = std::string("usage: qxtool render FILE OUT.png [RATIO] [--watch] ") + chart_knobs_usage +
                                  ", RATIO a number of at least 1\n"
                                  "       qxtool render -o DIR [--ratio RATIO] [KNOBS] FILE...";
 
@@ -176,6 +177,7 @@ int qx_render(const std::vector<std::string>& args) {
     double ratio = 1.0;
     std::string out_dir;
     bool ratio_given = false;
+    bool watching = false;
     std::vector<std::string> names;
     ChartKnobs knobs;
     std::string why;
@@ -184,7 +186,9 @@ int qx_render(const std::vector<std::string>& args) {
         int knob = read_knob(args, i, false, knobs, why);
         if (knob < 0) return refused(why);
         if (knob > 0) continue;
-        if (a == "-o" || a == "--ratio") {
+        if (a == watch_option) {
+            watching = true;
+        } else if (a == "-o" || a == "--ratio") {
             if (i + 1 >= args.size()) return render_wrong_use(a + " needs a value");
             const std::string& value = args[++i];
             if (a == "-o") {
@@ -204,8 +208,14 @@ int qx_render(const std::vector<std::string>& args) {
         if (names.size() < 2) return render_wrong_use("missing arguments");
         if (names.size() > 3 || (names.size() == 3 && ratio_given)) return render_wrong_use("too many arguments");
         if (names.size() == 3 && !parse_ratio(names[2], ratio)) return render_wrong_use("RATIO is a number of at least 1");
+        if (watching) {
+            if (!watchable("render", names[0], names[1])) return usage_status;
+            return remake_at_every_save(names[0], names[1],
+                                        [&] { return render_one(names[0], names[1], ratio, knobs) == 0; });
+        }
         return render_one(names[0], names[1], ratio, knobs);
     }
+    if (watching) return render_wrong_use("--watch follows one FILE into one OUT.png");
     if (names.empty()) return render_wrong_use("missing arguments");
     int status = 0;
     for (const std::string& design : names) {

@@ -62,6 +62,14 @@ TEST(CommandLine, EachFormIsAnsweredAsAUserExpects) {
         {{"--view", "bad.qx"}, "<Enter><Enter>e", 0, "", "", defaults, true,
          "The keyword \"while\" is misspelled."},
         {{"--view", "good.qx"}, "<Enter><Esc>e", 0, "", "", defaults, true, "Input file:   good.qx"},
+        // --watch is a view that follows its file: it needs exactly one.
+        {{"--watch"}, "", 2, "", "tessary: --watch takes one file\nusage:", none, false, ""},
+        {{"--watch", "a.qx", "b.qx"}, "", 2, "", "tessary: --watch takes one file\nusage:", none, false, ""},
+        {{"--watch", "missing.qx"}, "", 1, "",
+         "tessary: cannot open missing.qx: No such file or directory\n", none, false, ""},
+        {{"--watch", "bad.qx"}, "<Enter><Enter>e", 0, "", "", defaults, true,
+         "The keyword \"while\" is misspelled."},
+        {{"--watch", "good.qx"}, "<Enter><Esc>e", 0, "", "", defaults, true, "Input file:   good.qx"},
     };
     for (const Case& c : cases) {
         std::string shown_args;

@@ -16,8 +16,8 @@ const UsageCase usage_cases[] = {
     {{"parse"}, "usage: qxtool parse FILE"},
     {{"tokens", "a.qx", "b.qx"}, "qxtool: tokens: too many arguments"},
     {{"render", "a.qx"},
-     "usage: qxtool render FILE OUT.png [RATIO] [--width LENGTH] [--height LENGTH] [--line-width N|LENGTH] "
-     "[--sideways], RATIO a number of at least 1"},
+     "usage: qxtool render FILE OUT.png [RATIO] [--watch] [--width LENGTH] [--height LENGTH] "
+     "[--line-width N|LENGTH] [--sideways], RATIO a number of at least 1"},
     {{"render", "a.qx", "a.png", "2", "x"}, "qxtool: render: too many arguments"},
     {{"parse", "--strict", "a.qx"}, "qxtool: parse: unknown option --strict"},
     {{"--verbose"}, "qxtool: unknown option --verbose"},

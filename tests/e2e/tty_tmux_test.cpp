@@ -832,3 +832,39 @@ TEST_F(TtyTmux, TheWheelMovesTheChartAndTheMouseIsLeftAloneElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// tessary --watch in one pane of a split, a shell in the other that saves
+// the design: each save is drawn in the terminal, a typo's place shows on
+// the status line over the last good chart, and the next save brings the
+// chart back.
+TEST_F(TtyTmux, ASplitWithAShellSavingTheDesignAndTheChartFollowingIt) {
+    ASSERT_TRUE(copy_example("if.qx"));
+    ASSERT_EQ(::rename((dir + "/if.qx").c_str(), (dir + "/plan.qx").c_str()), 0);
+    TmuxTerminal t(dir, 170, 30);
+    ASSERT_TRUE(t.start());
+    // The shell beside the program's, which keeps the keys.
+    ASSERT_TRUE(t.tmux({"split-window", "-h", "-d", "-t", "main", "-c", dir, "sh"}).ok);
+    t.run_tessary("", "--watch plan.qx");
+    ASSERT_TRUE(t.shows("Type <CR> to continue."));
+    t.keys({"Enter"});
+    auto following = [](const std::string& s) { return has_braille(s) && s.find("Follows: plan.qx") != std::string::npos; };
+    ASSERT_TRUE(t.wait_for(following)) << t.screen();
+    const std::string first = t.screen();
+    auto shell_saves = [&](const std::string& text) {
+        t.tmux({"send-keys", "-t", "main:0.1", "-l", "printf '" + text + "' > plan.qx"});
+        t.tmux({"send-keys", "-t", "main:0.1", "Enter"});
+    };
+    shell_saves("title \"Greet\"\\n\"read the hour\"\\nread the minute\\n");
+    ASSERT_TRUE(t.shows("3:3: The keyword"));
+    EXPECT_TRUE(has_braille(t.screen()));
+    shell_saves("title \"Count\"\\nfor \"i in 1..3\" do\\n  \"say i\"\\nendfor\\n");
+    ASSERT_TRUE(t.wait_for([&](const std::string& s) { return following(s) && s != first; })) << t.screen();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.shows("Tessary Main Menu"));
+    t.keys({"e"});
+    t.expect_ended_with("status=0");
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <algorithm>
+#include <thread>
 #include <gtest/gtest-spi.h>
 
 namespace window_e2e {
@@ -201,6 +202,46 @@ TEST_F(WindowSession, ChooseDrawZoomPrintAndExitAsAPersonWould) {
 // prettify starts: the prettifier finishes, the program leaves as from
 // the main menu, and the design is the old text or the prettified one,
 // whole, with no temporary file beside it.
+// The window follows a watched file as the headless screen does: the
+// chart after a save, dot for dot, status line and all.
+TEST_F(WindowSession, AWatchedFileIsDrawnAgainInTheWindowAtItsSave) {
+    const std::string first = "title \"Greet\"\n\"read the hour\"\n";
+    const std::string saved = "title \"Count\"\nfor \"i in 1..3\" do\n  \"say i\"\nendfor\n";
+    const std::string script = "<Enter><wait-change><Esc>e";
+    auto save_when = [](const std::string& log, const std::string& plan, const std::string& text) {
+        for (int tries = 0; tries < 10000 && read_file(log).find("--- screen 2 ") == std::string::npos; ++tries)
+            ::usleep(2000);
+        ASSERT_TRUE(write_file(plan + ".new~", text));
+        ASSERT_EQ(::rename((plan + ".new~").c_str(), plan.c_str()), 0);
+    };
+    const std::string hdir = output_e2e::fresh_dir();
+    ASSERT_TRUE(write_file(hdir + "/plan.qx", first));
+    RunResult headless;
+    std::thread run([&] { headless = run_tessary({.dir = hdir, .args = {"--watch", "plan.qx"}, .keys = script}); });
+    save_when(hdir + "/screens.log", hdir + "/plan.qx", saved);
+    run.join();
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    std::vector<Bitmap> expected = output_e2e::graphics_screens(headless);
+    ASSERT_EQ(expected.size(), 2u);
+
+    const std::string wdir = output_e2e::fresh_dir();
+    ASSERT_TRUE(write_file(wdir + "/plan.qx", first));
+    ::mkdir((wdir + "/tmp").c_str(), 0700);
+    Spawned p = spawn(wdir, {TESSARY_BIN, "--watch", "plan.qx"},
+                      {{"DISPLAY", display.name}, {"TESSARY_DISPLAY", "window"}, {"TMPDIR", wdir + "/tmp"},
+                       {"TESSARY_SCREEN_LOG", wdir + "/window.log"}, {"TESSARY_KEYS", script}});
+    ASSERT_GT(p.pid, 0);
+    save_when(wdir + "/window.log", wdir + "/plan.qx", saved);
+    int status = 0;
+    ASSERT_EQ(::waitpid(p.pid, &status, 0), p.pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(wdir + "/err.txt");
+    std::vector<Bitmap> shown = window_screens(wdir, "window.log");
+    // The about screen, the first chart, the chart after the save, the menu.
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(window_shows(shown[1], expected_graphics(expected[0]), "the first chart"));
+    EXPECT_TRUE(window_shows(shown[2], expected_graphics(expected[1]), "the chart after the save"));
+}
+
 TEST_F(WindowSession, ClosingTheWindowDuringPrettifyLeavesTheDesignWhole) {
     // A design near the loader's limit, laid out untidily, gives the
     // prettifier something to do.

@@ -6,13 +6,17 @@
 #include "platform/pc/settings.h"
 #include "platform/backend/choose.h"
 #include "platform/backend/headless.h"
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 #include "platform/pc/backend.h"
 #include "platform/host/cp437.h"
 #include "platform/host/handles.h"
@@ -22,6 +26,7 @@
 #include "platform/dos/dosfile.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/program.h"
+#include "platform/pc/wakeup.h"
 #include "platform/host/termtext.h"
 
 namespace {
@@ -29,6 +34,7 @@ namespace {
 constexpr int64_t ms_per_key = 100;
 constexpr size_t max_script_bytes = 16u << 20;   // a script from standard input is read up to here
 constexpr size_t max_key_name = 16;
+constexpr int change_wait_ms = 20000;             // <wait-change> gives up after this long
 
 struct NamedKey {
     const char* name;
@@ -94,6 +100,8 @@ bool parse_bracket(const std::string& s, size_t& i, std::vector<ScriptItem>& out
     std::string name = s.substr(i + 1, close - i - 1);
     if (const NamedKey* k = find_named_key(name)) {
         out.push_back(ScriptItem{ScriptItem::press, Key{k->ch, k->scan}, 0});
+    } else if (name == "wait-change") {
+        out.push_back(ScriptItem{ScriptItem::wait_change, Key{}, 0});
     } else if (name == "PrtSc") {
         out.push_back(ScriptItem{ScriptItem::print_screen, Key{}, 0});
     } else if (name.rfind("wait:", 0) == 0 && all_digits(name.substr(5))) {
@@ -124,14 +132,29 @@ public:
     }
 
     void present(bool before_key_wait) override {
-        if (before_key_wait && log_) log_screen();
+        // A wake that brought nothing to draw leaves the same screen, which
+        // is logged once: the log is often in the watched folder itself.
+        const bool same_after_wake = woke_ && vpc.generation == logged_generation_;
+        woke_ = false;
+        if (before_key_wait && log_ && !same_after_wake) log_screen();
     }
 
     bool wait_input(int timeout_ms) override {
         // Keys are typed only while the program waits; a poll finds none.
         if (timeout_ms == 0) return true;
         while (next_ < script_.size()) {
-            const ScriptItem& item = script_[next_++];
+            const ScriptItem& item = script_[next_];
+            if (item.kind == ScriptItem::wait_change) {
+                // Only a wait for the change itself waits here; a wait for
+                // keys alone (a dialog, the menus) goes on to the next key.
+                if (input_wake() < 0 || change_answered()) {
+                    ++next_;
+                    change_deadline_ = -1;
+                    continue;
+                }
+                return change_came();
+            }
+            ++next_;
             if (item.kind == ScriptItem::wait) {
                 clock_ += item.ms;
                 continue;
@@ -170,6 +193,37 @@ private:
         }
     }
 
+    // The step that waits for a change is done once the program has drawn
+    // one (a wake may bring only another file of the folder).
+    bool change_answered() {
+        if (change_deadline_ < 0) {
+            answered_before_ = wakes_answered();
+            change_deadline_ = steady_ms() + change_wait_ms;
+            return false;
+        }
+        return wakes_answered() != answered_before_;
+    }
+
+    // Waits on the followed file for as long as a person would edit it
+    // before giving up; what came is then looked at by the program.
+    bool change_came() {
+        pollfd p{input_wake(), POLLIN, 0};
+        int r = 0;
+        do r = ::poll(&p, 1, int(std::max<int64_t>(change_deadline_ - steady_ms(), 0)));
+        while (r < 0 && errno == EINTR);
+        if (r > 0) {
+            woke_ = true;
+            return true;
+        }
+        std::fputs("tessary: the key script waited for a change of the file that never came\n", stderr);
+        return false;
+    }
+
+    static int64_t steady_ms() {
+        using namespace std::chrono;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
     void log_screen() {
         errno = 0;
         write_screen_entry();
@@ -178,6 +232,7 @@ private:
 
     void write_screen_entry() {
         ++screens_;
+        logged_generation_ = vpc.generation;
         if (vpc.mode == VideoMode::text) {
             std::string entry = text_screen_entry(vpc, screens_);
             std::fwrite(entry.data(), 1, entry.size(), log_.get());
@@ -206,6 +261,10 @@ private:
     std::string log_path_;
     FilePtr log_;
     int screens_ = 0;
+    int64_t change_deadline_ = -1;     // while a <wait-change> step waits
+    unsigned answered_before_ = 0;
+    bool woke_ = false;                // the last wait ended for a wake, not a key
+    decltype(vpc.generation) logged_generation_ = {};
 };
 
 }  // namespace

@@ -14,16 +14,19 @@
 
 // One step of a key script.
 struct ScriptItem {
-    enum Kind : uint8_t { press, wait, print_screen };
+    enum Kind : uint8_t { press, wait, print_screen, wait_change };
     Kind kind = press;
     Key key = {};          // for press
     int64_t ms = 0;        // for wait
 };
 
 // Script syntax: "<Name>" a named key, "<wait:MS>" lets MS milliseconds
-// pass, a newline (or CR LF) is Enter, "<<" is the key "<", a letter in
-// UTF-8 is the key of its code page character (none when the code page
-// lacks it, as on a terminal), and every other byte is the key of that
+// pass, "<wait-change>" waits until the file the program follows (tessary
+// --watch) changes, so that the program draws it again (where the program
+// waits for keys alone, in a dialog or the menus, it goes on at once), a
+// newline (or CR LF) is Enter, "<<" is the key "<", a letter in UTF-8 is
+// the key of its code page character (none when the code page lacks it, as
+// on a terminal), and every other byte is the key of that
 // character. A "<" that starts no known name is the key "<" itself.
 std::vector<ScriptItem> parse_key_script(const std::string& script);
 

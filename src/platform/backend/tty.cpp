@@ -27,6 +27,7 @@
 #include "platform/backend/tty_signals.h"
 #include "platform/host/cp437.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/wakeup.h"
 #include "platform/pc/program.h"
 #include "platform/pc/vpc.h"
 
@@ -274,6 +275,11 @@ public:
             // ESC becomes the Esc key without spinning.
             int64_t expiry = tty_ms_until_expiry(decoder_, now);
             if (expiry >= 0) wait = expiry;
+            // Waiting for a followed file as well: whichever comes first.
+            if (wait > 0 && input_wake() >= 0 && decoder_.pending.empty()) {
+                if (wait_for_terminal_or_wake(int(wait))) return true;
+                wait = 0;
+            }
             bool got_key = read_once(int(wait), hold_ends, timeout_ms != 0);
             if (!hold_ends) end_if_asked();
             if (TtyContinued how = tty_take_continued(); how != TtyContinued::no) redraw_after_stop(how);
@@ -313,6 +319,15 @@ private:
     // One read with a timeout; true when a key was pushed. hold_ends: a
     // Ctrl-C is noted, not acted on. program_waits: the program waits for a
     // key (it is not polling in the middle of work).
+    // Waits up to wait_ms on the terminal and the descriptor of wakeup.h;
+    // true when the descriptor is readable (the terminal's bytes are read
+    // by read_once after it). A signal ends the wait early, as it ends a read.
+    static bool wait_for_terminal_or_wake(int wait_ms) {
+        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {input_wake(), POLLIN, 0}};
+        if (::poll(p, 2, wait_ms) <= 0) return false;
+        return (p[1].revents & POLLIN) != 0;
+    }
+
     bool read_once(int wait_ms, bool hold_ends = false, bool program_waits = false) {
         timeout(wait_ms);
         wint_t wch = 0;

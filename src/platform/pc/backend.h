@@ -14,6 +14,8 @@ struct Backend {
     virtual void present(bool before_key_wait) = 0;
     // Waits up to timeout_ms (-1: for ever) for input and pushes what arrives
     // into the key queue. Returns false when no key can ever arrive again.
+    // While the program waits for the descriptor of wakeup.h as well
+    // (input_wake() is not -1), it returns once that is readable, key or not.
     virtual bool wait_input(int timeout_ms) = 0;
     // The screen of the current video mode is about to give way to another
     // mode. A backend that shows only some of the screens it is offered may

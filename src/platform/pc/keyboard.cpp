@@ -8,6 +8,7 @@
 #include "platform/pc/printer.h"
 #include "platform/pc/program.h"
 #include "platform/pc/video.h"
+#include "platform/pc/wakeup.h"
 
 namespace {
 
@@ -61,6 +62,13 @@ bool key_waiting() {
 void idle_wait() {
     if (!vpc.keys.empty()) return;
     wait_for_input(idle_wait_ms);
+}
+
+void wait_for_key_or_wake() {
+    if (!vpc.keys.empty() || input_wake_ready()) return;
+    arm_input_wake(true);
+    wait_for_input(-1);
+    arm_input_wake(false);
 }
 
 void kbd_push(Key key) { vpc.keys.push_back(key); }

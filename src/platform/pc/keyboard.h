@@ -39,6 +39,10 @@ bool key_waiting();
 // used-up script counts as a wait for a key.
 void idle_wait();
 
+// For a loop that also waits on the descriptor of wakeup.h: blocks, with
+// no time limit, until a key arrives or the descriptor is readable.
+void wait_for_key_or_wake();
+
 // Backends put keys here. A Print Screen key in graphics mode is not queued:
 // it runs the program's Print Screen handler (see video.h).
 void kbd_push(Key key);

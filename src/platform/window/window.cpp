@@ -23,6 +23,7 @@
 #include "platform/window/window_keys.h"
 #include "platform/window/window_place.h"
 #include "platform/window/window_screen.h"
+#include "platform/window/window_wake.h"
 #include "platform/host/cp437.h"
 #include "platform/dos/dosfile.h"
 #include "platform/host/handles.h"
@@ -32,6 +33,7 @@
 #include "platform/pc/program.h"
 #include "platform/host/termtext.h"
 #include "platform/pc/vpc.h"
+#include "platform/pc/wakeup.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ struct SurfaceFree {
 // window. Xlib would otherwise end the process on the spot, without the
 // program's clean-up, or the program would wait for events that never come.
 constexpr int status_display_gone = 1;
-constexpr int display_check_ms = 250;        // how often a long wait looks whether the display is still there
+constexpr int display_check_ms = 250;
+constexpr int64_t script_change_wait_ms = 20000;  // a script's <wait-change> gives up after this long        // how often a long wait looks whether the display is still there
 constexpr const char* display_gone_line = "tessary: the window's display went away; the program ends\n";
 volatile bool display_gone = false;          // set by the X error handler
 
@@ -202,8 +205,10 @@ public:
             show_title();
             // A loop that waits for a key a little at a time (the viewer)
             // shows the same screen at every turn: it is logged once.
-            if (log_ && !logged_since_key_) log_screen();
+            // A followed file's change drawn is a new screen, as a key's is.
+            if (log_ && (!logged_since_key_ || wakes_answered() != logged_answers_)) log_screen();
             logged_since_key_ = true;
+            logged_answers_ = wakes_answered();
         }
     }
 
@@ -222,12 +227,14 @@ public:
         }
         if (scripted_) return type_from_script();
         int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+        // A followed file's change ends the wait as a key does.
+        const WakeRelay wake(input_wake(), wake_event_);
         for (;;) {
             // A close that came while the program worked is acted on at once.
             if (end_if_closed()) return true;
             bool got = wait_for_events(deadline);
             end_if_display_gone();
-            got = end_if_closed() || got;
+            got = end_if_closed() || got || wake.fired();
             if (got) return true;
             if (deadline >= 0 && now_ms() >= deadline) return true;
         }
@@ -439,7 +446,15 @@ private:
 
     bool type_from_script() {
         while (next_ < script_.size()) {
-            const ScriptItem& item = script_[next_++];
+            const ScriptItem& item = script_[next_];
+            if (item.kind == ScriptItem::wait_change) {
+                if (change_drawn()) {
+                    ++next_;
+                    continue;
+                }
+                return wait_for_change();
+            }
+            ++next_;
             if (item.kind == ScriptItem::wait) {
                 int64_t until = now_ms() + item.ms;
                 while (now_ms() < until) {
@@ -455,6 +470,38 @@ private:
             if (got) return true;
         }
         return false;
+    }
+
+    // A script's <wait-change> is done once the program has drawn a change
+    // (not every wake brings one); where the program waits for keys alone
+    // there is nothing to wait for.
+    bool change_drawn() {
+        if (input_wake() < 0) {
+            change_waited_ = false;
+            return true;
+        }
+        if (!change_waited_) {
+            change_waited_ = true;
+            answered_before_ = wakes_answered();
+            return false;
+        }
+        if (wakes_answered() == answered_before_) return false;
+        change_waited_ = false;
+        return true;
+    }
+
+    bool wait_for_change() {
+        const WakeRelay wake(input_wake(), wake_event_);
+        const int64_t until = now_ms() + script_change_wait_ms;
+        while (!wake.fired() && now_ms() < until) {
+            wait_for_events(until);
+            end_if_closed();
+        }
+        if (!wake.fired()) {
+            std::fputs("tessary: the key script waited for a change of the file that never came\n", stderr);
+            return false;
+        }
+        return true;
     }
 
     void type_key(Key key) {
@@ -608,6 +655,9 @@ private:
     SDL_Surface* surface_ = nullptr;                  // the window's own, owned by SDL
     std::unique_ptr<SDL_Surface, SurfaceFree> canvas_ = {};
     bool scripted_ = false;
+    uint32_t wake_event_ = SDL_RegisterEvents(1);     // our event for a followed file's change
+    bool change_waited_ = false;                      // a <wait-change> of the script is under way
+    unsigned answered_before_ = 0;
     std::vector<ScriptItem> script_ = {};
     size_t next_ = 0;
     std::string log_path_ = {};
@@ -616,6 +666,7 @@ private:
     FilePtr log_ = {};
     int screens_ = 0;
     bool logged_since_key_ = false;                   // the screen of this wait is in the log
+    unsigned logged_answers_ = 0;                     // the changes drawn when it was logged
     std::chrono::steady_clock::time_point start_;
     bool stopped_ = false;
     bool close_requested_ = false;    // the window's close button, not yet acted on
