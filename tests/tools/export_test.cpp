@@ -426,6 +426,9 @@ TEST(QxtoolExport, ALongChartGoesOntoPages) {
 // comes out whole, past the 66,000 rows that once ran out of memory. The
 // address space is limited to 200 MB; the picture is some 550 MB of pixels.
 TEST(QxtoolExport, ATallPictureIsWrittenWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory cannot be limited";
+#endif
     std::string dir = make_temp_dir();
     std::string tall = "title \"Tall\"\n";
     for (int i = 0; i < 400; ++i) tall += "\"statement " + std::to_string(i) + "\"\n";
