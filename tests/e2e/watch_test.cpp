@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -99,6 +100,30 @@ const std::string design_c = "title \"Three\"\n\"one\"\n\"two\"\n\"three\"\n";
 
 void write_in_place(const std::string& path, const std::string& text) { ASSERT_TRUE(write_file(path, text)); }
 
+// The program running in dir (found by its working directory), or -1.
+pid_t program_in(const std::string& dir) {
+    std::error_code ignored;
+    const std::filesystem::path want = std::filesystem::canonical(dir, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (read_file(entry.path().string() + "/comm") != "tessary\n") continue;
+        if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) == want) return pid_t(std::stoi(name));
+    }
+    return -1;
+}
+
+// The saves of a burst, made while the program is stopped: it then finds
+// them all when it goes on, as it would on a quick machine, however long
+// this thread was held up between two of them.
+void burst_while_stopped(const std::string& dir, const std::function<void()>& saves) {
+    const pid_t program = program_in(dir);
+    ASSERT_GT(program, 0) << "no program runs in " << dir;
+    ASSERT_EQ(::kill(program, SIGSTOP), 0);
+    saves();
+    ASSERT_EQ(::kill(program, SIGCONT), 0);
+}
+
 // As most editors save: a new file beside the old one, renamed over it.
 void write_and_rename(const std::string& path, const std::string& text) {
     ASSERT_TRUE(write_file(path + ".new~", text));
@@ -115,7 +140,6 @@ struct SaveStyle {
     const char* name;
     bool through_link;  // plan.qx is a link to a file in another folder, which is saved
     std::function<void(const std::string& path)> save;
-    bool burst = false;
 };
 
 TEST(Watch, EverySaveStyleOfAnEditorRedrawsTheChartAsAFreshDrawWould) {
@@ -127,11 +151,12 @@ TEST(Watch, EverySaveStyleOfAnEditorRedrawsTheChartAsAFreshDrawWould) {
         {"through a link, by rename", true, [](const std::string& p) { write_and_rename(p, design_b); }},
         {"a burst of saves, the last one wins", false,
          [](const std::string& p) {
-             for (const std::string* text : {&design_c, &design_a, &design_c})
-                 write_and_rename(p, *text);
-             write_in_place(p, design_b);
-         },
-         true},
+             burst_while_stopped(p.substr(0, p.rfind('/')), [&] {
+                 for (const std::string* text : {&design_c, &design_a, &design_c})
+                     write_and_rename(p, *text);
+                 write_in_place(p, design_b);
+             });
+         }},
     };
     const Bitmap expected = fresh_view(design_b);
     for (const SaveStyle& style : styles) {
@@ -148,12 +173,8 @@ TEST(Watch, EverySaveStyleOfAnEditorRedrawsTheChartAsAFreshDrawWould) {
         }
         RunResult r = watch_run(dir, "<Enter><wait-change><Esc>e", {{2, [&] { style.save(saved); }}});
         std::vector<Bitmap> charts = graphics_screens(r);
-        // The first chart, and one more for the save. A burst is one as
-        // well, its saves a few microseconds apart; only a writer held up
-        // for longer than the settle between two of them (a machine under
-        // heavy load) could make it two.
-        ASSERT_GE(charts.size(), 2u);
-        ASSERT_LE(charts.size(), style.burst ? 3u : 2u);
+        // The first chart, and one more for the save; a burst is one as well.
+        ASSERT_EQ(charts.size(), 2u);
         EXPECT_TRUE(same_window(charts[0], fresh_view(design_a)));
         EXPECT_TRUE(same_window(charts.back(), expected));
         EXPECT_NE(status_text(charts.back()).find("Follows: plan.qx"), std::string::npos) << status_text(charts.back());
