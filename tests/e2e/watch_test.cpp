@@ -302,17 +302,21 @@ TEST(Watch, ExportWritesOutAgainAtEverySaveOneLineEach) {
     WatchingTool tool(dir, {"export", "plan.qx", "plan.png", "--watch"});
     const std::string err = dir + "/err.txt";
     ASSERT_TRUE(wait_for(err, " written (", 1));
+    // The burst is made while the tool is stopped, so that it finds the
+    // saves together however long this thread is held up between them.
+    ASSERT_EQ(::kill(tool.pid, SIGSTOP), 0);
     for (const std::string* text : {&design_c, &design_a, &design_b}) write_and_rename(dir + "/plan.qx", *text);
+    ASSERT_EQ(::kill(tool.pid, SIGCONT), 0);
     ASSERT_TRUE(wait_for(err, " written (", 2));
     write_in_place(dir + "/plan.qx", "title \"t\"\n\"a\" if\n");
     ASSERT_TRUE(wait_for(err, "plan.qx:", 1));
     const std::string after_burst = read_file(dir + "/plan.png");
     EXPECT_EQ(tool.end_with(SIGINT), 0);
-    // One line for the first write, one for the burst (two only for a
-    // writer held up between its saves), the error line; nothing else.
+    // One line for the first write, one for the burst, the error line;
+    // nothing else.
     const std::string said = read_file(err);
     const size_t writes = count_of(said, "qxtool: plan.png written (");
-    EXPECT_TRUE(writes == 2 || writes == 3) << said;
+    EXPECT_EQ(writes, 2u) << said;
     EXPECT_NE(said.find("\nplan.qx:3:1: "), std::string::npos) << said;
     EXPECT_EQ(count_of(said, "\n"), writes + 1) << said;
     // The burst's last text, and the syntax error kept it.

@@ -9,6 +9,11 @@
 
 namespace {
 Display* as_display(void* p) { return static_cast<Display*>(p); }
+
+// A window that went away between two requests (a program that ended) is
+// an error the test sees in what follows, never an end of the test itself,
+// which Xlib's own handler would make it.
+int note_error(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 XClient::~XClient() {
@@ -16,6 +21,7 @@ XClient::~XClient() {
 }
 
 bool XClient::open(const std::string& name) {
+    XSetErrorHandler(note_error);
     dpy = XOpenDisplay(name.c_str());
     return dpy != nullptr;
 }
@@ -25,8 +31,32 @@ void XClient::close() {
     dpy = nullptr;
 }
 
+namespace {
+
+bool in_tree(Display* d, Window w) {
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned n = 0;
+    bool found = false;
+    if (XQueryTree(d, root, &root, &parent, &children, &n))
+        for (unsigned i = 0; i < n && !found; ++i) found = children[i] == w;
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+void XClient::wait_until_gone(unsigned long w) {
+    Display* d = as_display(dpy);
+    for (int tries = 0; tries < 250 && in_tree(d, Window(w)); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 bool XClient::find_window(const std::string& title_start) {
     Display* d = as_display(dpy);
+    // The window found before belongs to a program that has ended, though
+    // the server may show it a moment longer: its going is waited for
+    // first (a new program's window may later take the same number).
+    if (window) wait_until_gone(window);
     window = 0;
     for (int tries = 0; tries < 500; ++tries) {
         Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
@@ -139,6 +169,7 @@ void XClient::resize(int width, int height) {
 #else
 
 XClient::~XClient() {}
+void XClient::wait_until_gone(unsigned long) {}
 void XClient::close() {}
 void XClient::type_key_with(const std::string&, const std::string&) {}
 void XClient::click(unsigned) {}

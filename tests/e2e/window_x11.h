@@ -18,6 +18,8 @@ struct XClient {
     // Waits up to a few seconds for a viewable top-level window whose title
     // starts with the text.
     bool find_window(const std::string& title_start);
+    // Waits (a few seconds at most) until the window is gone from the screen.
+    void wait_until_gone(unsigned long w);
     // A press and release of the key with this X name ("Return", "s", "Escape").
     void type_key(const std::string& keysym_name);
     // The window's pixels, 1 where bright.
