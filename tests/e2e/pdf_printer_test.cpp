@@ -1,6 +1,7 @@
 // The virtual printer's PDF: a batch print into NAME.pdf has as many pages
 // as the same print into PNG pages, each page the paper's size with the
-// same dots, normally, sideways and on short paper.
+// same dots, normally, sideways and on short paper; the dots are embedded on
+// the printer's own grid, 120 an inch across and 72 down.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdint>
@@ -39,15 +40,59 @@ std::vector<PdfPage> pdf_pages(const std::string& dir, const std::string& pdf) {
     return pages;
 }
 
-// Dots the two pictures do not share, paper beyond either counted as blank.
-int64_t dots_apart(const Bitmap& a, const Bitmap& b) {
+struct PdfImage {
+    int width = 0, height = 0;   // pixels
+    int x_ppi = 0, y_ppi = 0;
+};
+
+// The images each page embeds, as pdfimages lists them.
+std::vector<PdfImage> pdf_images(const std::string& dir, const std::string& pdf) {
+    RunResult list = run_program(dir, "/usr/bin/pdfimages", {"-list", pdf});
+    std::vector<PdfImage> images;
+    std::istringstream in(list.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        int page = 0, num = 0, comp = 0, bpc = 0, object = 0, generation = 0;
+        char type[32], color[32], enc[32], interp[32];
+        PdfImage i;
+        if (std::sscanf(line.c_str(), "%d %d %31s %d %d %31s %d %d %31s %31s %d %d %d %d", &page, &num, type, &i.width,
+                        &i.height, color, &comp, &bpc, enc, interp, &object, &generation, &i.x_ppi, &i.y_ppi) == 14)
+            images.push_back(i);
+    }
+    return images;
+}
+
+// Dots a page at 120 rows an inch and one at 72 do not share, the 72's
+// rows stretched: a 1/72-inch dot row covers the 120's rows from 5k / 3
+// on, paper beyond either counted as blank.
+int64_t dots_apart(const Bitmap& square, const Bitmap& pins) {
     int64_t n = 0;
-    for (int y = 0; y < std::max(a.height, b.height); ++y)
-        for (int x = 0; x < std::max(a.width, b.width); ++x) {
-            bool ia = x < a.width && y < a.height && a.pixel(x, y);
-            bool ib = x < b.width && y < b.height && b.pixel(x, y);
-            if (ia != ib) ++n;
+    for (int y = 0; y < std::max(square.height, pins.height * 5 / 3); ++y) {
+        const int k = (3 * y + 2) / 5;   // the dot row whose rows hold y
+        for (int x = 0; x < std::max(square.width, pins.width); ++x) {
+            bool a = x < square.width && y < square.height && square.pixel(x, y);
+            bool b = x < pins.width && k < pins.height && pins.pixel(x, k);
+            if (a != b) ++n;
         }
+    }
+    return n;
+}
+
+// Rows whose long runs of ink (a rule of the chart) go on in the row below:
+// a line two rows thick.
+int thick_rules(const Bitmap& page) {
+    int n = 0;
+    for (int y = 0; y + 1 < page.height; ++y) {
+        int run = 0, both = 0;
+        for (int x = 0; x < page.width; ++x) {
+            run = page.pixel(x, y) ? run + 1 : 0;
+            both = run > 0 && page.pixel(x, y + 1) ? both + 1 : 0;
+            if (run >= 200 && both >= 200) {
+                ++n;
+                break;
+            }
+        }
+    }
     return n;
 }
 
@@ -57,11 +102,12 @@ TEST(PdfPrinter, PagesAreThePngPrintersPagesOnTheOptionsPaper) {
         std::vector<int16_t> options;
         double width_in, length_in;
         size_t least_pages;
+        bool one_dot_rules;   // the chart's rules across the paper are one dot row (not sideways)
     };
     const Case cases[] = {
-        {"normal", {1016, 792, 0, 0, 629, 900, 2, 0, 1}, 1016 / 120.0, 11.0, 2},
-        {"sideways", {808, 792, 0, 0, 900, 182, 2, 1, 0}, 808 / 60.0, 11.0, 2},
-        {"short paper", {1016, 500, 0, 0, 629, 600, 2, 0, 0}, 1016 / 120.0, 500 / 72.0, 2},
+        {"normal", {1016, 792, 0, 0, 629, 900, 2, 0, 1}, 1016 / 120.0, 11.0, 2, true},
+        {"sideways", {808, 792, 0, 0, 900, 182, 2, 1, 0}, 808 / 60.0, 11.0, 2, false},
+        {"short paper", {1016, 500, 0, 0, 629, 600, 2, 0, 0}, 1016 / 120.0, 500 / 72.0, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,8 +120,12 @@ TEST(PdfPrinter, PagesAreThePngPrintersPagesOnTheOptionsPaper) {
         std::vector<PdfPage> pages = pdf_pages(dir, "chart.pdf");
         ASSERT_GE(pages.size(), c.least_pages);
         EXPECT_FALSE(file_exists(dir + "/pages-" + std::to_string(pages.size() + 1) + ".png"));
+        std::vector<PdfImage> images = pdf_images(dir, "chart.pdf");
+        ASSERT_EQ(images.size(), pages.size());
+        // Each dot row of the pins one row of the picture, and one column
+        // of it a double-density dot.
         ASSERT_EQ(run_program(dir, "/usr/bin/pdftocairo",
-                              {"-png", "-gray", "-r", "120", "-antialias", "none", "chart.pdf", dir + "/pdf"})
+                              {"-png", "-gray", "-rx", "120", "-ry", "72", "-antialias", "none", "chart.pdf", dir + "/pdf"})
                       .status,
                   0);
         for (size_t i = 0; i < pages.size(); ++i) {
@@ -89,8 +139,16 @@ TEST(PdfPrinter, PagesAreThePngPrintersPagesOnTheOptionsPaper) {
             std::string raster = dir + "/pdf-" + number + ".png";
             if (!file_exists(raster)) raster = dir + "/pdf-0" + number + ".png";
             ASSERT_TRUE(read_bitmap(raster, pdf)) << raster;
+            EXPECT_EQ(images[i].x_ppi, 120);
+            EXPECT_EQ(images[i].y_ppi, 72);
+            EXPECT_EQ(images[i].width, png.width);
+            EXPECT_EQ(images[i].height, int(pages[i].height));
             EXPECT_GT(png.dark_count(), 0);
             EXPECT_EQ(dots_apart(png, pdf), 0);
+            if (c.one_dot_rules) {
+                EXPECT_GT(thick_rules(png), 0) << "the PNG page draws some one-dot rules two rows thick";
+                EXPECT_EQ(thick_rules(pdf), 0) << "a one-dot rule is one row of the PDF's picture";
+            }
         }
     }
 }

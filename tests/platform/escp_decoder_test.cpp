@@ -41,12 +41,17 @@ struct Glyphs {
     }
 };
 
-std::vector<EscpPage> decode(const std::string& stream, const uint8_t* glyphs = nullptr) {
+std::vector<EscpPage> decode(const std::string& stream, const uint8_t* glyphs = nullptr,
+                             const EscpPaper& paper = EscpPaper{},
+                             int rows_per_inch = escp_square_rows_per_inch) {
     std::vector<EscpPage> pages;
-    int n = escp_decode(bytes(stream), glyphs, [&](const EscpPage& p) {
-        pages.push_back(p);
-        return true;
-    });
+    int n = escp_decode(
+        bytes(stream), glyphs, paper,
+        [&](const EscpPage& p) {
+            pages.push_back(p);
+            return true;
+        },
+        rows_per_inch);
     EXPECT_EQ(n, int(pages.size()));
     return pages;
 }
@@ -186,6 +191,60 @@ TEST(EscpDecoder, BandAcrossThePerforationGoesOnBothSheets) {
     EXPECT_FALSE(ink_at(pages[1], 0, 6));
 }
 
+// On the pins' own grid (the PDF pages) each 1/72-inch dot row is one row of
+// the page, 72 an inch down, the columns as on the square grid; a paper
+// moved by 1/216 inches that are not a whole dot row puts the pins on the
+// nearest row.
+TEST(EscpDecoder, OnThePinsGridEachDotRowIsOneRow) {
+    Glyphs g;
+    const std::string bands24 = "\x1b\x33\x18";
+    const std::string dot = image('L', {0x80});
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::set<Pixel> expected;
+    } cases[] = {
+        {"top and bottom pins, two bands down", bands24 + "\n\n" + image('L', {0x00, 0x80, 0x01}),
+         {{1, 16}, {2, 23}}},
+        {"all eight pins, one row each", image('L', {0xFF}),
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}}},
+        {"single density columns are two pixels wide", image('K', {0x80, 0x40}), {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {"a text line of 1/6 inch is twelve rows", "\n" + dot, {{0, 12}}},
+        {"a character's rows lie on the pins", "A", {{0, 0}, {10, 7}, {11, 7}}},
+        {"1/216 inch stays on the row", "\x1b\x33\x01\n" + dot, {{0, 0}}},
+        {"2/216 inch goes to the next row", "\x1b\x33\x02\n" + dot, {{0, 1}}},
+        {"4/216 inch is nearest the next row", "\x1b\x33\x04\n" + dot, {{0, 1}}},
+        {"two moves of 1/216 inch", "\x1b\x33\x01\n\n" + dot, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<EscpPage> pages = decode(c.stream, g.table, EscpPaper{}, escp_pin_rows_per_inch);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].rows_per_inch, 72);
+        EXPECT_EQ(pages[0].width, 1020);   // 8.5 inches at 120 dots an inch
+        EXPECT_EQ(pages[0].height, 792);   // 11 inches at 72 rows an inch
+        EXPECT_EQ(inked(pages[0]), c.expected);
+    }
+    std::vector<EscpPage> square = decode(dot, nullptr);
+    ASSERT_EQ(square.size(), 1u);
+    EXPECT_EQ(square[0].rows_per_inch, 120);
+    std::vector<EscpPage> short_form = decode(dot, nullptr, EscpPaper{8.5, 5}, escp_pin_rows_per_inch);
+    ASSERT_EQ(short_form.size(), 1u);
+    EXPECT_EQ(short_form[0].height, 360);
+}
+
+// Half a band down, then 98 bands: the band's pins 0 to 3 print on the
+// last four rows of the sheet, pins 4 to 7 on the first four of the next.
+TEST(EscpDecoder, OnThePinsGridABandAcrossThePerforationSplitsByPins) {
+    std::string s = "\x1b\x33\x0c\n\x1b\x33\x18";
+    for (int i = 0; i < 98; ++i) s += "\n";
+    s += image('L', {0xFF});
+    std::vector<EscpPage> pages = decode(s, nullptr, EscpPaper{}, escp_pin_rows_per_inch);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(inked(pages[0]), (std::set<Pixel>{{0, 788}, {0, 789}, {0, 790}, {0, 791}}));
+    EXPECT_EQ(inked(pages[1]), (std::set<Pixel>{{0, 0}, {0, 1}, {0, 2}, {0, 3}}));
+}
+
 TEST(EscpDecoder, PageIsAsWideAsTheCarriageWhenInkGoesBeyondTheSheet) {
     std::vector<uint8_t> columns(1100, 0);
     columns.back() = 0x80;
@@ -270,6 +329,7 @@ TEST(EscpDecoder, PiecesGiveTheSamePagesEachAsItsFormFeedArrives) {
 // of a glyph, on the sheet its paper position falls on, counted from the
 // top of the first sheet. Pages are compared row byte for row byte.
 struct DotModel {
+    int rows_per_inch = escp_square_rows_per_inch;
     int form_units = escp_sheet_units;
     int form_rows = escp_sheet_height;
     int head_x = 0;
@@ -281,7 +341,13 @@ struct DotModel {
     };
     std::vector<Sheet> sheets = {};
 
-    static int pixel_row(long units) { return int(units * escp_page_dpi / escp_units_per_inch); }
+    // The square grid's rows tile the dot rows; a row of the pins' grid is
+    // the one nearest the paper's position.
+    int pixel_row(long units) const {
+        if (rows_per_inch == escp_pin_rows_per_inch)
+            return int((units * rows_per_inch + escp_units_per_inch / 2) / escp_units_per_inch);
+        return int(units * rows_per_inch / escp_units_per_inch);
+    }
 
     void dot(int x0, int x1, long units) {
         x1 = std::min(x1, escp_carriage_width);
@@ -318,8 +384,9 @@ struct DotModel {
 // Random bit images of both densities and random text (some sheets text
 // alone), on lines spaced at random, reaching across the carriage's edge and across the perforation,
 // on the printer's own sheets and on forms of other lengths (one of them
-// with a last pin row that falls short of a pixel row): every page is the
-// model's sheet, dot for dot, and as wide as the model's ink.
+// with a last pin row that falls short of a pixel row), 120 rows an inch
+// down and on the pins' own grid: every page is the model's sheet, dot for
+// dot, and as wide as the model's ink.
 TEST(EscpDecoder, BitImagesAndTextLandDotForDotAsTheModelDrawsThem) {
     std::mt19937 random(20261226);
     auto below = [&](unsigned n) { return unsigned(random() % n); };
@@ -330,9 +397,12 @@ TEST(EscpDecoder, BitImagesAndTextLandDotForDotAsTheModelDrawsThem) {
         SCOPED_TRACE("run " + std::to_string(run));
         EscpPaper paper{8.5, lengths[run % 4]};
         DotModel model;
+        // Each length on both grids.
+        model.rows_per_inch = run / 4 % 2 ? escp_pin_rows_per_inch : escp_square_rows_per_inch;
+        model.form_rows = model.pixel_row(model.form_units);
         if (paper.length_inches > 0) {
             model.form_units = int(paper.length_inches * escp_units_per_inch + 0.5);
-            model.form_rows = DotModel::pixel_row(model.form_units);
+            model.form_rows = model.pixel_row(model.form_units);
         }
         // Every third run prints text alone.
         const bool text_only = run % 3 == 1;
@@ -374,11 +444,7 @@ TEST(EscpDecoder, BitImagesAndTextLandDotForDotAsTheModelDrawsThem) {
                 model.head_x = 0;
             }
         }
-        std::vector<EscpPage> pages;
-        escp_decode(bytes(stream), glyphs.table, paper, [&](const EscpPage& p) {
-            pages.push_back(p);
-            return true;
-        });
+        std::vector<EscpPage> pages = decode(stream, glyphs.table, paper, model.rows_per_inch);
         ASSERT_FALSE(pages.empty());
         for (const EscpPage& page : pages) {
             SCOPED_TRACE("page " + std::to_string(page.number));

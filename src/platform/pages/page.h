@@ -5,8 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-// The pages come out at this many pixels per inch, both ways.
+// The pages come out at this many pixels per inch across, the columns of
+// the printer's double density.
 constexpr int escp_page_dpi = 120;
+// Down, a page comes at one of two densities. At 120 rows an inch, as
+// across, a picture of it shows every dot as large as it was printed, each
+// 1/72-inch dot row taking one or two rows: the PNG pages. At 72, each dot
+// row of the pins is one row of the page, for a sink that scales the page
+// to the paper itself (the PDF pages), so that a one-dot line stays one
+// dot. A sheet still takes escp_sheet_height rows at most.
+constexpr int escp_square_rows_per_inch = escp_page_dpi;
+constexpr int escp_pin_rows_per_inch = 72;
 // A letter sheet; a page that carries ink beyond its width comes out as wide
 // as the printer's carriage.
 constexpr int escp_sheet_width = 1020;       // 8.5 inches
@@ -21,7 +30,8 @@ constexpr int escp_most_pages = 9999;
 struct EscpPage {
     int number = 0;                   // 1, 2, ...
     int width = 0;                    // pixels at escp_page_dpi
-    int height = 0;
+    int height = 0;                   // rows at rows_per_inch
+    int rows_per_inch = escp_square_rows_per_inch;   // or escp_pin_rows_per_inch
     size_t stride = 0;                // bytes from one row to the next
     std::vector<uint8_t> bits = {};   // at least height rows of stride bytes
 };

@@ -19,6 +19,8 @@ struct PageSink {
     // saying why.
     virtual bool finish(bool complete) = 0;
     std::string failure = {};
+    // The rows per inch down the sink wants its pages at (page.h).
+    int rows_per_inch = escp_square_rows_per_inch;
 };
 
 // The sink a printer name selects: NAME.png gives NAME-1.png, NAME-2.png,

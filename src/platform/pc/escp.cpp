@@ -4,7 +4,9 @@
 // line feeds move the paper by the current spacing in 1/216 inch and bring
 // the head back to the left edge, a form feed moves on to the next sheet.
 // Every sheet that leaves the printer becomes a page picture of 120 pixels
-// per inch both ways, so each dot is drawn as large as it was printed.
+// per inch across and, as its sink asks, 120 rows per inch down, so that
+// each dot is drawn as large as it was printed, or 72, a row for each dot
+// row of the pins.
 #include "platform/pc/escp.h"
 #include <algorithm>
 #include <array>
@@ -32,11 +34,19 @@ constexpr uint8_t delete_code = 127;
 using Sheet = EscpSheet;
 using Decoder = EscpPrinter;
 
-// Pixel rows of a dot row at a paper position: the 1/72-inch dot rows tile
-// the 120-pixel rows, taking one or two each.
-int pixel_row(int units) { return units * escp_page_dpi / units_per_inch; }
+// The pixel row a paper position begins. At 120 rows an inch the
+// 1/72-inch dot rows tile the rows, taking one or two each. At 72 each dot
+// row is one row, and a position between two rows takes the nearer: every
+// stream the program sends moves the paper by whole dot rows (its bands by
+// 24/216 inch, its text lines by 36/216), so its dots all fall on a row.
+int pixel_row(const Decoder& d, int units) {
+    if (d.rows_per_inch == escp_pin_rows_per_inch) return (units + pin_pitch / 2) / pin_pitch;
+    return units * escp_square_rows_per_inch / units_per_inch;
+}
 
-constexpr int sheet_rows = escp_sheet_height;   // the rows of the longest form
+// The rows of the longest form at 120 rows an inch; a sheet of 72 uses the
+// first of them.
+constexpr int sheet_rows = escp_sheet_height;
 static_assert(escp_carriage_width % 8 == 0, "a row's last byte ends at the carriage's edge");
 
 uint8_t* sheet_row(Sheet& s, int y) { return s.ink.data() + size_t(y) * escp_sheet_stride; }
@@ -88,7 +98,7 @@ void ink_dot(Decoder& d, int x, int width, int units) {
     int x0 = std::max(x, 0), x1 = std::min(x + width, escp_carriage_width);
     if (x1 <= x0) return;
     mark(*target, x1);
-    int y0 = pixel_row(units), y1 = std::min(pixel_row(units + pin_pitch), d.form_rows);
+    int y0 = pixel_row(d, units), y1 = std::min(pixel_row(d, units + pin_pitch), d.form_rows);
     if (y0 < y1) ink_span(*target, x0, x1, y0, y1);
 }
 
@@ -116,6 +126,7 @@ void hand_over(Decoder& d, Sheet& s) {
     d.page.number = d.pages;
     d.page.width = s.right_edge > escp_sheet_width ? escp_carriage_width : escp_sheet_width;
     d.page.height = d.form_rows;
+    d.page.rows_per_inch = d.rows_per_inch;
     d.page.stride = escp_sheet_stride;
     PageLoan loan(s, d.page);
     if (!d.page_done || !d.page_done(d.page)) d.stopped = true;
@@ -175,8 +186,8 @@ PinRows pin_rows(Decoder& d, int pin) {
     PinRows r;
     r.sheet = sheet_at(d, units);
     if (r.sheet) {
-        r.first = pixel_row(units);
-        r.end = std::min(pixel_row(units + pin_pitch), d.form_rows);
+        r.first = pixel_row(d, units);
+        r.end = std::min(pixel_row(d, units + pin_pitch), d.form_rows);
     }
     return r;
 }
@@ -408,9 +419,11 @@ void decode_pending(Decoder& d, bool at_end) {
 }  // namespace
 
 void escp_start(EscpPrinter& printer, const uint8_t* glyphs, const EscpPaper& paper,
-                std::function<bool(const EscpPage&)> page_done) {
+                std::function<bool(const EscpPage&)> page_done, int rows_per_inch) {
     printer = EscpPrinter{};
     printer.glyphs = glyphs;
+    printer.rows_per_inch =
+        rows_per_inch == escp_pin_rows_per_inch ? escp_pin_rows_per_inch : escp_square_rows_per_inch;
     printer.page_done = std::move(page_done);
     escp_load_paper(printer, paper);
 }
@@ -419,7 +432,7 @@ void escp_start(EscpPrinter& printer, const uint8_t* glyphs, const EscpPaper& pa
 void escp_load_paper(EscpPrinter& printer, const EscpPaper& paper) {
     int units = paper.length_inches > 0 ? int(paper.length_inches * units_per_inch + 0.5) : sheet_units;
     printer.form_units = std::clamp(units, pin_pitch, sheet_units);
-    printer.form_rows = pixel_row(printer.form_units);
+    printer.form_rows = pixel_row(printer, printer.form_units);
 }
 
 void escp_feed(EscpPrinter& d, const uint8_t* data, size_t n) {
@@ -451,9 +464,9 @@ int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
 }
 
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
-                 const std::function<bool(const EscpPage&)>& page_done) {
+                 const std::function<bool(const EscpPage&)>& page_done, int rows_per_inch) {
     EscpPrinter printer;
-    escp_start(printer, glyphs, paper, page_done);
+    escp_start(printer, glyphs, paper, page_done, rows_per_inch);
     escp_feed(printer, stream.data(), stream.size());
     return escp_finish(printer);
 }
@@ -466,11 +479,14 @@ bool escp_print_stream(const std::vector<uint8_t>& stream, const uint8_t* glyphs
                        PageSink& sink, int& pages, std::string& failure) {
     pages = 0;
     failure.clear();
-    int decoded = escp_decode(stream, glyphs, paper, [&](const EscpPage& page) {
-        if (!sink.take_page(page, paper)) return false;
-        ++pages;
-        return true;
-    });
+    int decoded = escp_decode(
+        stream, glyphs, paper,
+        [&](const EscpPage& page) {
+            if (!sink.take_page(page, paper)) return false;
+            ++pages;
+            return true;
+        },
+        sink.rows_per_inch);
     bool finished = sink.finish(decoded >= 0);
     if (decoded < 0)
         failure = escp_runaway_failure();

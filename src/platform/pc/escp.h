@@ -57,7 +57,8 @@ struct EscpPrinter {
     std::function<bool(const EscpPage&)> page_done = {};   // false: stop decoding
     std::vector<uint8_t> pending = {};     // bytes of a command still arriving
     int form_units = escp_sheet_units;     // the length of a sheet of the form loaded
-    int form_rows = escp_sheet_height;     // the same in pixel rows
+    int rows_per_inch = escp_square_rows_per_inch;   // the pages' rows down (page.h)
+    int form_rows = escp_sheet_height;     // the form's length in those rows
     EscpSheet sheet = {};                  // the sheet under the head
     EscpSheet following = {};              // the next sheet, where a band reaches into it
     EscpPage page = {};                    // the page handed over, lent the sheet's rows
@@ -71,9 +72,11 @@ struct EscpPrinter {
 };
 
 // Starts a printer afresh with the paper given; page_done receives each
-// finished page in order.
+// finished page in order, made at rows_per_inch down:
+// escp_pin_rows_per_inch, or escp_square_rows_per_inch for any other value.
 void escp_start(EscpPrinter& printer, const uint8_t* glyphs, const EscpPaper& paper,
-                std::function<bool(const EscpPage&)> page_done);
+                std::function<bool(const EscpPage&)> page_done,
+                int rows_per_inch = escp_square_rows_per_inch);
 // Loads other paper: the form is as long as it from the next sheet on.
 void escp_load_paper(EscpPrinter& printer, const EscpPaper& paper);
 // Decodes what arrived; a command cut off at the end waits for the rest.
@@ -89,13 +92,15 @@ int escp_finish(EscpPrinter& printer);
 // Result as escp_finish.
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
                  const std::function<bool(const EscpPage&)>& page_done);
-// The same on a form as long as the paper.
+// The same on a form as long as the paper, the pages made at rows_per_inch down.
 int escp_decode(const std::vector<uint8_t>& stream, const uint8_t* glyphs, const EscpPaper& paper,
-                 const std::function<bool(const EscpPage&)>& page_done);
+                 const std::function<bool(const EscpPage&)>& page_done,
+                 int rows_per_inch = escp_square_rows_per_inch);
 
 // A whole stream through the virtual printer into a sink of pages: false
 // (with the reason in failure) when a page could not be kept or the stream
-// ran past escp_most_pages. pages: how many the sink took.
+// ran past escp_most_pages. pages: how many the sink took. The pages are
+// made at the rows per inch the sink asks for.
 [[nodiscard]] bool escp_print_stream(const std::vector<uint8_t>& stream, const uint8_t* glyphs,
                                      const EscpPaper& paper, PageSink& sink, int& pages, std::string& failure);
 

@@ -53,10 +53,10 @@ void note_trouble(int error) {
 
 EscpPaper paper_loaded() { return EscpPaper{printer.paper_width_inches, printer.paper_length_inches}; }
 
-// Each page goes to the sink when it leaves the virtual printer. Text is
-// drawn with the full-size chart font the program has loaded. A page that
-// cannot be kept stops the printer: the trouble counts from then on, and is
-// told at the end.
+// Each page goes to the sink when it leaves the virtual printer, made at
+// the rows per inch the sink asks for. Text is drawn with the full-size
+// chart font the program has loaded. A page that cannot be kept stops the
+// printer: the trouble counts from then on, and is told at the end.
 void start_page_pictures() {
     escp_start(sink.pages, vpc.bios_font, paper_loaded(), [](const EscpPage& page) {
         errno = 0;
@@ -69,7 +69,7 @@ void start_page_pictures() {
         sink.page_failure = sink.page_sink->failure;
         note_trouble(EIO);
         return false;
-    });
+    }, sink.page_sink->rows_per_inch);
 }
 
 void feed_page_pictures(const void* data, size_t n) {

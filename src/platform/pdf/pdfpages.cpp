@@ -1,7 +1,9 @@
 // The PDF module: the virtual printer's pages as one PDF file, each page
-// the paper's size, the printed dots on it as a one-bit image at the
-// printer's resolution (a stencil the PDF keeps losslessly), so that a PDF
-// printer prints the same dots with the same page breaks.
+// the paper's size, the printed dots on it as a one-bit image on the
+// printer's own grid, 120 dots an inch across and one row for each 1/72-inch
+// dot row of the pins (a stencil the PDF keeps losslessly, scaled to the page
+// without smoothing), so that a PDF printer prints the same dots with the
+// same page breaks, and a one-dot line stays one dot.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <algorithm>
@@ -44,7 +46,7 @@ int inked_width(const EscpPage& page) {
 // nothing printed is lost.
 void page_size(const EscpPage& page, const EscpPaper& paper, double& width, double& height) {
     width = double(page.width) / escp_page_dpi * points_per_inch;
-    height = double(page.height) / escp_page_dpi * points_per_inch;
+    height = double(page.height) / page.rows_per_inch * points_per_inch;
     if (paper.width_inches > 0) {
         width = paper.width_inches * points_per_inch;
         if (inked_width(page) > int(paper.width_inches * escp_page_dpi))
@@ -106,8 +108,7 @@ bool draw_page(cairo_surface_t* pdf, const EscpPage& page, const EscpPaper& pape
     SurfacePtr image = page_image(page);
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return false;
     ContextPtr cr(cairo_create(pdf));
-    double scale = points_per_inch / escp_page_dpi;
-    cairo_scale(cr.get(), scale, scale);
+    cairo_scale(cr.get(), points_per_inch / escp_page_dpi, points_per_inch / page.rows_per_inch);
     PatternPtr mask(cairo_pattern_create_for_surface(image.get()));
     cairo_pattern_set_filter(mask.get(), CAIRO_FILTER_NEAREST);
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
@@ -160,7 +161,7 @@ struct PdfPageSink final : PageSink {
     SurfacePtr pdf;
     int pages = 0;
 
-    explicit PdfPageSink(std::string p) : path(std::move(p)) {}
+    explicit PdfPageSink(std::string p) : path(std::move(p)) { rows_per_inch = escp_pin_rows_per_inch; }
 
     bool begin() {
         if (!whole_file_open(file, path)) {
