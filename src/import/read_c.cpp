@@ -49,7 +49,6 @@ std::string condition_text(const std::string& source, TSNode parenthesized) {
     return fold_text(raw);
 }
 
-bool is_comment(TSNode n) { return is_type(n, "comment"); }
 
 bool is_jump(TSNode n) {
     return is_type(n, "break_statement") || is_type(n, "return_statement") || is_type(n, "continue_statement") ||
@@ -100,12 +99,6 @@ std::vector<Step> branch(Walk& w, TSNode n) {
     return out;
 }
 
-Step make(StepKind kind, std::string text) {
-    Step s;
-    s.kind = kind;
-    s.text = std::move(text);
-    return s;
-}
 
 Step decision(Walk& w, TSNode n) {
     Step s = make(StepKind::decision, condition_text(w.source, field(n, "condition")));
@@ -232,11 +225,7 @@ void add_statement(Walk& w, TSNode n, TSNode before, std::vector<Step>& out) {
     Deeper deeper(w);
     if (deeper.too_deep()) return;
     const std::string& src = w.source;
-    if (is_comment(n)) {
-        if (w.settings.comments && stands_alone(n, before))
-            out.push_back(make(StepKind::simple, comment_box_text(raw_text(src, n))));
-        return;
-    }
+    if (took_comment(w, n, before, out)) return;
     if (is_type(n, "compound_statement")) {
         add_statements(w, named_children(n), out);
         return;

@@ -9,14 +9,7 @@ const TSLanguage* python_language() { return tree_sitter_python(); }
 
 namespace {
 
-Step make(StepKind kind, std::string text) {
-    Step s;
-    s.kind = kind;
-    s.text = std::move(text);
-    return s;
-}
 
-bool is_comment(TSNode n) { return is_type(n, "comment"); }
 
 // The definition a decorated definition decorates.
 TSNode undecorated(TSNode n) {
@@ -239,11 +232,7 @@ void add_statement(Walk& w, TSNode n, TSNode before, std::vector<Step>& out) {
     Deeper deeper(w);
     if (deeper.too_deep()) return;
     const std::string& src = w.source;
-    if (is_comment(n)) {
-        if (w.settings.comments && stands_alone(n, before))
-            out.push_back(make(StepKind::simple, comment_box_text(raw_text(src, n))));
-        return;
-    }
+    if (took_comment(w, n, before, out)) return;
     if (is_call_statement(n)) {
         out.push_back(make(StepKind::call, text_of(src, n)));
         return;

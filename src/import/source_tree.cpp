@@ -102,3 +102,19 @@ std::string comment_box_text(const std::string& comment) {
     }
     return "(" + fold_text(body) + ")";
 }
+
+bool is_comment(TSNode n) { return is_type(n, "comment"); }
+
+Step make(StepKind kind, std::string text) {
+    Step s;
+    s.kind = kind;
+    s.text = std::move(text);
+    return s;
+}
+
+bool took_comment(const Walk& w, TSNode n, TSNode before, std::vector<Step>& out) {
+    if (!is_comment(n)) return false;
+    if (w.settings.comments && stands_alone(n, before))
+        out.push_back(make(StepKind::simple, comment_box_text(raw_text(w.source, n))));
+    return true;
+}

@@ -57,6 +57,12 @@ uint32_t line_of(TSNode n);
 bool stands_alone(TSNode comment, TSNode before);
 // A comment's words in brackets, its markers taken off.
 std::string comment_box_text(const std::string& comment);
+bool is_comment(TSNode n);
+// A step of a kind with its text.
+Step make(StepKind kind, std::string text);
+// A comment met among the statements: with --comments, one standing alone
+// becomes a box of its own; any other is dropped. False when n is no comment.
+bool took_comment(const Walk& w, TSNode n, TSNode before, std::vector<Step>& out);
 
 // The readers of each language: the language's tree-sitter grammar, and
 // what they find in a tree.

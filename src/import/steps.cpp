@@ -53,6 +53,17 @@ void keyword_line(int depth, const char* keyword, std::string& out) {
 
 void write_steps(const std::vector<Step>& steps, int depth, std::string& out);
 
+// A loop of the design: its keyword, its quoted text, " do", the body one
+// level in, and its closing keyword.
+void loop(int depth, const char* keyword, const Step& s, const char* closing, std::string& out) {
+    indent(depth, out);
+    out += keyword;
+    quoted(s.text, out);
+    out += " do\n";
+    write_steps(s.body, depth + 1, out);
+    keyword_line(depth, closing, out);
+}
+
 void write_step(const Step& s, int depth, std::string& out) {
     switch (s.kind) {
     case StepKind::simple:
@@ -87,22 +98,8 @@ void write_step(const Step& s, int depth, std::string& out) {
         }
         keyword_line(depth, "endcase", out);
         return;
-    case StepKind::while_loop:
-        indent(depth, out);
-        out += "while ";
-        quoted(s.text, out);
-        out += " do\n";
-        write_steps(s.body, depth + 1, out);
-        keyword_line(depth, "endwhile", out);
-        return;
-    case StepKind::for_loop:
-        indent(depth, out);
-        out += "for ";
-        quoted(s.text, out);
-        out += " do\n";
-        write_steps(s.body, depth + 1, out);
-        keyword_line(depth, "endfor", out);
-        return;
+    case StepKind::while_loop: loop(depth, "while ", s, "endwhile", out); return;
+    case StepKind::for_loop: loop(depth, "for ", s, "endfor", out); return;
     case StepKind::repeat_loop:
         keyword_line(depth, "repeat", out);
         write_steps(s.body, depth + 1, out);
