@@ -8,9 +8,28 @@
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/printer.h"
+#include "platform/pc/wakeup.h"
 #include "state/appstate.h"
 
 namespace {
+
+// The error screen stays until a key. While a file is being followed, a
+// save of it ends the wait as well, without taking a key, so that the
+// design can be drawn again.
+void leave_on_key_or_save() {
+    if (!input_wake_set()) {
+        read_key();
+        return;
+    }
+    for (;;) {
+        if (key_waiting()) {
+            read_key();
+            return;
+        }
+        if (input_wake_ready() && wake_was_change()) return;
+        wait_for_key_or_wake();
+    }
+}
 
 // The message pieces: a whole message, or the keyword text that goes
 // between the keyword prefix and the expected or misspelled ending.
@@ -186,7 +205,7 @@ void report_on_screen(SyntaxError code, int32_t pos) {
     }
     normal_video();
     restore_cursor();
-    read_key();
+    leave_on_key_or_save();
 }
 
 void report_on_printer(SyntaxError code, int32_t pos) { printer_puts(syntax_report_on_paper(code, pos).c_str()); }

@@ -119,3 +119,8 @@ bool build_chart_again(std::string& complaint) {
     return false;
 }
 
+void forget_failed_draw(const std::string& name) {
+    app.input_name = name;
+    app.run_failed = 0;
+    scan.error_code = SyntaxError::none;
+}

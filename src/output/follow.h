@@ -10,3 +10,8 @@
 // the last good chart are put back, so that it can still be scrolled and
 // zoomed. The file itself is only read.
 [[nodiscard]] bool build_chart_again(std::string& complaint);
+
+// After a first draw that failed (its error screen shown), the program is
+// put back as it was before it, so that the design can be drawn again under
+// its name.
+void forget_failed_draw(const std::string& name);

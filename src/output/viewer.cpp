@@ -610,6 +610,16 @@ public:
     Following& operator=(const Following&) = delete;
 };
 
+// The watch while the design is first drawn: the error screen of a design
+// that cannot be drawn is left by a save of the file as well as by a key.
+FileWatch* watch_at_start = nullptr;
+bool saved_at_start = false;
+bool took_save_at_start() {
+    if (!watch_at_start->take_events()) return false;
+    saved_at_start = true;
+    return true;
+}
+
 // The viewer's keys until Esc; with a watch, its saves as well.
 void viewer_loop(FileWatch* watch) {
     for (;;) {
@@ -649,12 +659,31 @@ void view_chart_following() {
         view_chart();
         return;
     }
-    if (!build_chart()) return;
+    // A design that cannot be drawn is shown on the error screen until a
+    // key, which leaves as from a view, or until the file is saved again,
+    // when it is tried again.
+    bool after_save = false;
+    const std::string name = app.input_name;
+    for (;;) {
+        watch_at_start = &watch;
+        saved_at_start = false;
+        set_input_wake(watch.descriptor());
+        set_wake_filter(took_save_at_start);
+        const bool built = build_chart() != 0;
+        set_wake_filter(nullptr);
+        set_input_wake(-1);
+        if (built) break;
+        if (!saved_at_start) return;
+        watch.settle(settle_ms);
+        forget_failed_draw(name);
+        after_save = true;
+    }
     if (!alloc_bbuff()) return;
     {
         const Following following(watch);
         start_viewer_state();
         show_full();
+        if (after_save) wake_answered();
         viewer_loop(&watch);
     }
     free_bbuff();

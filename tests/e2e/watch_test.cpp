@@ -233,6 +233,32 @@ TEST(Watch, ASaveThatCannotBeDrawnSaysWhyAndTheLastGoodChartStaysUntilTheNextGoo
     EXPECT_EQ(read_file(path), design_b);
 }
 
+// A design that cannot be drawn when the watch starts shows the error
+// screen; the next save draws the chart, and the watch goes on from there.
+// A key on the error screen leaves as from a view.
+TEST(Watch, ADesignBrokenAtTheStartIsDrawnAtItsNextSave) {
+    const std::string broken = "title \"Greet\"\n\"read the hour\"\nread the minute\n";
+    {
+        const std::string dir = fresh_dir();
+        const std::string path = dir + "/plan.qx";
+        ASSERT_TRUE(write_file(path, broken));
+        RunResult r = watch_run(dir, "<Enter><wait-change><Esc>e", {{2, [&] { write_in_place(path, design_a); }}});
+        ASSERT_GE(r.screens.size(), 2u);
+        EXPECT_TRUE(screen_contains(r.screens[1], "<CR> to exit")) << "the error screen first";
+        std::vector<Bitmap> charts = graphics_screens(r);
+        ASSERT_EQ(charts.size(), 1u);
+        EXPECT_TRUE(same_window(charts[0], fresh_view(design_a)));
+        EXPECT_NE(status_text(charts[0]).find("Follows: plan.qx"), std::string::npos) << status_text(charts[0]);
+    }
+    {
+        const std::string dir = fresh_dir();
+        ASSERT_TRUE(write_file(dir + "/plan.qx", broken));
+        RunResult r = watch_run(dir, "<Enter><Enter>e", {});
+        EXPECT_TRUE(graphics_screens(r).empty());
+        EXPECT_TRUE(screen_contains(r.screens.back(), "Current directory:")) << "the main menu at the end";
+    }
+}
+
 TEST(Watch, TheWindowStaysWhereItWasAfterAChangeAboveAndBelowIt) {
     const std::string dir = fresh_dir();
     copy_example(dir, "ledger.qx");

@@ -6,6 +6,7 @@ namespace {
 int wake_fd = -1;
 bool wake_armed = false;
 unsigned answered = 0;
+bool (*wake_filter)() = nullptr;
 }  // namespace
 
 void set_input_wake(int fd) { wake_fd = fd < 0 ? -1 : fd; }
@@ -15,6 +16,12 @@ bool input_wake_ready() {
     pollfd p{wake_fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
+
+bool input_wake_set() { return wake_fd >= 0; }
+
+void set_wake_filter(bool (*took_change)()) { wake_filter = took_change; }
+
+bool wake_was_change() { return !wake_filter || wake_filter(); }
 
 void arm_input_wake(bool armed) { wake_armed = armed; }
 

@@ -11,6 +11,14 @@
 void set_input_wake(int fd);
 // True when the descriptor is readable now (never waits).
 bool input_wake_ready();
+// True while the program names a descriptor (a file is being followed).
+bool input_wake_set();
+// Not every wake is a change the program waits for (the folder of a
+// followed file has other files). A wait that ends only on a change asks
+// this filter, which takes what came and says whether it was one; none:
+// every wake is.
+void set_wake_filter(bool (*took_change)());
+bool wake_was_change();
 
 // The program has drawn what a wake brought (not every wake brings
 // something: the folder of a watched file has other files). A key script
