@@ -1,7 +1,7 @@
 // The import of a source file: parse it with the language's grammar, find
 // its functions, and write the design of each that parses.
 #include "import/import.h"
-#include <cstring>
+#include "platform/host/paths.h"
 #include "frontend/inputtext.h"
 #include "import/source_tree.h"
 
@@ -10,11 +10,6 @@ namespace {
 // A parse that takes longer than this is given up, so that no input can
 // keep the tool busy for ever.
 constexpr uint64_t parse_time_limit_us = 20'000'000;
-
-bool ends_with(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
 
 // Text files hold no NUL; a binary file almost always does, early on.
 bool looks_binary(const std::string& source) { return source.find('\0') != std::string::npos; }

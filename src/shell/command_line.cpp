@@ -37,8 +37,6 @@ constexpr const char* usage_text =
     "folder the program starts in. Exit status: 0 done, 1 a failure (said on the\n"
     "terminal), 2 wrong use of the command line.\n";
 
-bool begins_with(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
-
 // A word of one dash is the designed program's: any but -P is passed over
 // and the program runs with its menus, as it always did. Long options are
 // this program's own, so one it does not know is a mistake worth saying.
@@ -79,6 +77,8 @@ bool readable_design(const std::string& file) {
 }
 
 }  // namespace
+
+bool begins_with(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 StartRequest read_start_request(const std::vector<std::string>& a) {
     if (a.size() < 2) return StartRequest{};

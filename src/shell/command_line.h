@@ -23,6 +23,9 @@ struct StartRequest {
 
 constexpr int wrong_use_status = 2;
 
+// Whether a command-line word begins so.
+bool begins_with(const std::string& s, const char* prefix);
+
 // arguments[0] is the program.
 StartRequest read_start_request(const std::vector<std::string>& arguments);
 

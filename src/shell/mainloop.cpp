@@ -63,10 +63,6 @@ constexpr const char* printer_pipe_closed = "tessary: the printer's pipe was clo
 constexpr const char* printer_output_lost = "tessary: the printer's last output could not be written";
 constexpr const char* printer_output_too_large = "tessary: the printer's output is too large for the file size limit";
 
-bool begins_with(const std::string& s, const char* prefix) {
-    return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 // The list came from argc, so its length fits.
 int32_t argument_count() { return int32_t(app.args.size()); }
 

@@ -6,7 +6,6 @@
 // OUT is written whole or not at all. --watch writes OUT again at every
 // save of FILE.
 #include <sys/stat.h>
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
 #include "tools/tool_watch.h"
-#include "platform/host/paths.h"
 
 namespace {
 
@@ -42,19 +40,9 @@ constexpr ExportFormatName export_formats[] = {
     {".png", ExportFormat::png},
 };
 
-bool ends_with_blind(const std::string& name, const std::string& tail) {
-    if (name.size() <= tail.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        char c = name[name.size() - tail.size() + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != tail[i]) return false;
-    }
-    return true;
-}
-
 bool format_of(const std::string& out, ExportFormat& format) {
     for (const ExportFormatName& f : export_formats)
-        if (ends_with_blind(out, f.extension)) {
+        if (has_extension(out, f.extension)) {
             format = f.format;
             return true;
         }
@@ -152,14 +140,6 @@ int export_one(const std::string& given, const std::string& out_given, const std
     return status;
 }
 
-// DIR/NAME.EXT for a design named DIR0/NAME.qx.
-std::string output_in(const std::string& dir, const std::string& design, const std::string& extension) {
-    std::string name = base_of(design);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return dir + "/" + name + extension;
-}
-
 }  // namespace
 
 int qx_export(const std::vector<std::string>& args) {
@@ -240,15 +220,8 @@ int qx_export(const std::vector<std::string>& args) {
         });
     }
     if (out_dir.empty()) return export_one(names[0], names[1], extension, request, knobs, *exporter);
-    int status = 0;
-    for (const std::string& design : names) {
-        if (design == standard_stream_name) {
-            say_error("export: standard input has no name to make a file name of; give it as FILE OUT");
-            status = std::max(status, 1);
-            continue;
-        }
-        status = std::max(status, export_one(design, output_in(out_dir, design, extension), extension, request,
-                                             knobs, *exporter));
-    }
-    return status;
+    return make_each_into(names, out_dir, extension, "export", "FILE OUT",
+                          [&](const std::string& design, const std::string& out) {
+                              return export_one(design, out, extension, request, knobs, *exporter);
+                          });
 }

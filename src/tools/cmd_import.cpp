@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include "import/import.h"
+#include "platform/host/paths.h"
 #include "platform/host/termtext.h"
 #include "platform/host/wholefile.h"
 #include "tools/qxtool.h"
@@ -89,11 +90,6 @@ std::string names_of(const std::vector<const ImportedFunction*>& functions) {
     std::string out;
     for (const ImportedFunction* f : functions) out += (out.empty() ? "" : ", ") + f->name;
     return out;
-}
-
-bool ends_with(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 bool write_whole(const std::string& path, const std::string& bytes) {

@@ -20,7 +20,6 @@
 #include "tools/qxtool.h"
 #include "tools/tool_cli.h"
 #include "tools/tool_watch.h"
-#include "platform/host/paths.h"
 
 namespace {
 
@@ -155,14 +154,6 @@ int render_one(const std::string& given, const std::string& out, double ratio, c
     return status;
 }
 
-// DIR/NAME.png for a design named DIR0/NAME.qx.
-std::string picture_in(const std::string& dir, const std::string& design) {
-    std::string name = base_of(design);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return dir + "/" + name + ".png";
-}
-
 }  // namespace
 
 int qx_ratios(const std::vector<std::string>& args) {
@@ -217,14 +208,8 @@ int qx_render(const std::vector<std::string>& args) {
     }
     if (watching) return render_wrong_use("--watch follows one FILE into one OUT.png");
     if (names.empty()) return render_wrong_use("missing arguments");
-    int status = 0;
-    for (const std::string& design : names) {
-        if (design == standard_stream_name) {
-            say_error("render: standard input has no name to make a file name of; give it as FILE OUT.png");
-            status = std::max(status, 1);
-            continue;
-        }
-        status = std::max(status, render_one(design, picture_in(out_dir, design), ratio, knobs));
-    }
-    return status;
+    return make_each_into(names, out_dir, ".png", "render", "FILE OUT.png",
+                          [&](const std::string& design, const std::string& out) {
+                              return render_one(design, out, ratio, knobs);
+                          });
 }

@@ -3,6 +3,7 @@
 // editor or make wants one line per error, named by the tool, so the pages
 // are gathered and said again in that form.
 #include "tools/tool_cli.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "frontend/syntax_error.h"
 #include "platform/dos/dosfile.h"
 #include "platform/host/handles.h"
+#include "platform/host/paths.h"
 #include "platform/host/termtext.h"
 #include "platform/pc/printer.h"
 
@@ -147,4 +149,22 @@ void say_batch_messages(const DesignName& design) {
         // Said once, even when the messages are asked for again.
         scan.error_code = SyntaxError::none;
     }
+}
+
+int make_each_into(const std::vector<std::string>& designs, const std::string& dir, const std::string& extension,
+                   const std::string& subcommand, const std::string& single_form,
+                   const std::function<int(const std::string& design, const std::string& out)>& make) {
+    int status = 0;
+    for (const std::string& design : designs) {
+        if (design == standard_stream_name) {
+            say_error(subcommand + ": standard input has no name to make a file name of; give it as " + single_form);
+            status = std::max(status, 1);
+            continue;
+        }
+        std::string name = base_of(design);
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) name.erase(dot);
+        status = std::max(status, make(design, dir + "/" + name + extension));
+    }
+    return status;
 }

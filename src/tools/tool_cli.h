@@ -3,7 +3,9 @@
 // the batch messages of the program's code said in that form.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 constexpr int usage_status = 2;
 constexpr const char* standard_stream_name = "-";
@@ -42,3 +44,12 @@ void say_batch_messages(const DesignName& design);
 // The syntax error of the design just loaded, as batch mode prints it (no
 // form feed, a line end after every line), under the name the design is shown by.
 std::string syntax_report_for(const DesignName& design);
+
+// A run of -o DIR: each design made into DIR/NAME.EXT (NAME its file's name
+// without the extension) by make(design, out), one after the other, a
+// failing one said and the rest made. Standard input has no name to make a
+// file name of: it is refused, its single form (FILE OUT, FILE OUT.png)
+// named. The worst status of them all.
+int make_each_into(const std::vector<std::string>& designs, const std::string& dir, const std::string& extension,
+                   const std::string& subcommand, const std::string& single_form,
+                   const std::function<int(const std::string& design, const std::string& out)>& make);

@@ -1,5 +1,7 @@
 #include "platform/host/paths.h"
+#include <strings.h>
 #include <sys/stat.h>
+#include <cstring>
 
 std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -10,6 +12,16 @@ std::string directory_of(const std::string& path) {
 std::string base_of(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ends_with(const std::string& name, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+}
+
+bool has_extension(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, extension) == 0;
 }
 
 std::string temporary_name_beside(const std::string& path) {

@@ -9,6 +9,13 @@ std::string directory_of(const std::string& path);
 // The last part of a name, after its last slash.
 std::string base_of(const std::string& path);
 
+// Whether a name ends in the tail given, letters as they are.
+bool ends_with(const std::string& name, const char* tail);
+// Whether a name ends in an extension (".pdf") in any case of its letters,
+// after at least one character of its own: "x.PDF" names a PDF as much as
+// "x.pdf" does.
+bool has_extension(const std::string& name, const char* extension);
+
 // The pattern of a hidden temporary file beside the file named, for
 // mkostemp: "DIR/.NAME.XXXXXX". A file made so lies on the same disk, so it
 // can take the name by a rename.
