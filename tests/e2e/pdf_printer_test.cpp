@@ -195,6 +195,18 @@ TEST(PdfPrinter, SourceDateEpochMakesThePdfReproducible) {
 }
 
 // TESSARY_PAPER puts every page on an A4 or letter sheet; another name is refused.
+// examples/loops.qx printed into chart.pdf in a folder of its own, on the sheet named.
+RunResult print_loops_on(const std::string& dir, const char* paper) {
+    write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
+    RunOptions o;
+    o.dir = dir;
+    o.args = {"design.qx"};
+    o.keys = "\n";
+    o.screen_log = false;
+    o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}, {"TESSARY_PAPER", paper}};
+    return run_tessary(o);
+}
+
 TEST(PdfPrinter, TessaryPaperNamesTheSheet) {
     struct Case {
         const char* paper;
@@ -203,28 +215,14 @@ TEST(PdfPrinter, TessaryPaperNamesTheSheet) {
     for (const Case& c : {Case{"a4", 210 / 25.4, 297 / 25.4}, Case{"letter", 8.5, 11}}) {
         SCOPED_TRACE(c.paper);
         std::string dir = make_temp_dir();
-        write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
-        RunOptions o;
-        o.dir = dir;
-        o.args = {"design.qx"};
-        o.keys = "\n";
-        o.screen_log = false;
-        o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}, {"TESSARY_PAPER", c.paper}};
-        ASSERT_EQ(run_tessary(o).status, 0);
+        ASSERT_EQ(print_loops_on(dir, c.paper).status, 0);
         std::vector<PdfPage> pages = pdf_pages(dir, "chart.pdf");
         ASSERT_FALSE(pages.empty());
         EXPECT_NEAR(pages[0].width / 72, c.width_in, 1 / 72.0);
         EXPECT_NEAR(pages[0].height / 72, c.length_in, 1 / 72.0);
     }
     std::string dir = make_temp_dir();
-    write_file(dir + "/design.qx", read_file(source_dir() + "/examples/loops.qx"));
-    RunOptions o;
-    o.dir = dir;
-    o.args = {"design.qx"};
-    o.keys = "\n";
-    o.screen_log = false;
-    o.env = {{"TESSARY_PRINTER", dir + "/chart.pdf"}, {"TESSARY_PAPER", "b5"}};
-    RunResult r = run_tessary(o);
+    RunResult r = print_loops_on(dir, "b5");
     EXPECT_NE((r.out + r.err).find("TESSARY_PAPER b5: takes a4 or letter"), std::string::npos) << r.out << r.err;
     EXPECT_FALSE(file_exists(dir + "/chart.pdf"));
 }

@@ -91,4 +91,23 @@ TEST(ExampleDesigns, MeetEveryCheckOfTheDesignTargets) {
     fuzz_stop();
 }
 
+// The sources of the guide's charts from code meet every check of the
+// import's targets, as its designs meet those of the design targets.
+TEST(ExampleSources, MeetEveryCheckOfTheImportTargets) {
+    fs::path code = fs::path(TESSARY_SOURCE_DIR) / "examples" / "code";
+    std::vector<fs::path> sources;
+    for (const fs::directory_entry& e : fs::directory_iterator(code)) sources.push_back(e.path());
+    ASSERT_FALSE(sources.empty());
+    for (const fs::path& source : sources) {
+        SCOPED_TRACE(source.string());
+        std::vector<uint8_t> text = bytes_of(source);
+        const std::string extension = source.extension().string();
+        ASSERT_TRUE(extension == ".c" || extension == ".py") << "a source of neither language";
+        EXPECT_EQ(extension == ".c" ? fuzz_import_c(text.data(), text.size())
+                                    : fuzz_import_python(text.data(), text.size()),
+                  "");
+    }
+    fuzz_stop();
+}
+
 }  // namespace
